@@ -1,0 +1,40 @@
+# Helpers shared by the folders: tests, fuzz targets and their corpus replays.
+
+set(KV_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+set(KV_TEST_ENV
+  "LSAN_OPTIONS=suppressions=${KV_LSAN_SUPP}:print_suppressions=0"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# kv_add_test(name SOURCES ... LIBS ... [ENV ...] [FIXTURES ...] [TIMEOUT s])
+function(kv_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;FIXTURES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KV_TEST_ENV};${T_ENV}" TIMEOUT ${T_TIMEOUT})
+  if(T_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+endfunction()
+
+# kv_add_fuzz(name SOURCES ... LIBS ... CORPUS dir)
+# With KV_FUZZ (clang) a libFuzzer binary <name>; always a replay binary <name>_replay
+# whose test feeds every file of the seed corpus through the same entry point.
+function(kv_add_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+  add_test(NAME ${name}_replay COMMAND ${name}_replay ${F_CORPUS})
+  set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${KV_TEST_ENV}" TIMEOUT 300)
+  if(KV_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()
