@@ -1,12 +1,26 @@
+#include "app/KV612.h"
 #include <QApplication>
-#include <QMainWindow>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTextCodec>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("OOO NPF PELK");
-    QCoreApplication::setApplicationName("Terminal KV-612");
-    QMainWindow w;
-    w.show();
+    QCoreApplication::setOrganizationName(QStringLiteral("OOO NPF PELK"));
+    QCoreApplication::setApplicationName(QStringLiteral("Terminal KV-612"));
+
+    // The toolkit's own texts (standard buttons, dialogs) in the system's language; a
+    // missing translation leaves them as they are.
+    QTranslator translator;
+    translator.load(QStringLiteral("qtbase_") + QLocale::system().name(),
+                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    app.installTranslator(&translator);
+
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    auto* w = new KV612;
+    w->show();
     return app.exec();
 }

@@ -1,0 +1,158 @@
+// The main window: construction, the controller connection, closing a record and shut-down.
+#include "app/KV612.h"
+#include "app/CDevTree.h"
+#include "app/CLogEdit.h"
+#include "app/Images.h"
+#include "app/TUsbWatch.h"
+#include "app/WinId.h"
+#include "config/Prompter.h"
+#include "config/TCrc16.h"
+#include "link/TDevThread.h"
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalMapper>
+#include <QStatusBar>
+#include <QThread>
+
+KV612::KV612() : QMainWindow(nullptr)
+{
+    kvInitImages();
+    devIdent.clear();
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    level = 1;
+
+    crc = new TCrc16;
+
+    devThread = new TDevThread(this, &devFifos, level);
+    // The terminal engines join here: TThreadNet and TThreadAud, each with this window as
+    // parent and &termFifos, never started.
+
+    connect(devThread, SIGNAL(conn(bool)), this, SLOT(conn(bool)));
+    // The engines' settings slots: setNetCfg -> TThreadNet::setCfg, setAudOutCfg ->
+    // TThreadAud::setOutCfg, setAudInpCfg -> TThreadAud::setInpCfg (direct calls).
+
+    mdiArea = new QMdiArea;
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea);
+
+    devFileClear(&devCfg);
+    devFileClear(&devRead);
+    termFileClear(&termCfg);
+    devIdent.set(&devCfg.ident);
+    devCfgFile = nullptr;
+    termCfgFile = nullptr;
+    devConnected = false;
+    portMode[0] = portMode[1] = 0;
+
+    mapOpen = new QSignalMapper(this);
+    mapShow = new QSignalMapper(this);
+    mapVisible = new QSignalMapper(this);
+
+    createActions();
+    createMenus();
+    createToolBars();
+    createDocks();
+    statusBar();
+
+    connect(mapOpen, SIGNAL(mapped(int)), this, SLOT(winOpen(int)));
+    connect(mapShow, SIGNAL(mapped(int)), this, SLOT(showPanels(int)));
+    connect(mapVisible, SIGNAL(mapped(int)), this, SLOT(visibilityPanels(int)));
+
+    mapMonitor = new QSignalMapper(this);
+    connect(mapMonitor, SIGNAL(mapped(int)), this, SLOT(runDevMonitor(int)));
+    for (int n = 0; n < 4; ++n) {
+        TFifo* ring = devFifos.at(TDevFifos::mon(n));
+        mapMonitor->setMapping(ring, n);
+        connect(ring, SIGNAL(EnableChange()), mapMonitor, SLOT(map()));
+    }
+
+    winIds.insert(QStringLiteral("Задачи - Прочитать"), WinId::TskRead);
+    winIds.insert(QStringLiteral("Задачи - Записать"), WinId::DevWrite);
+    winIds.insert(QStringLiteral("О программе"), WinId::About);
+
+    setWindowTitle(QStringLiteral("Терминал") + QStringLiteral(" ") + QStringLiteral("KV-612"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/chip.ico")));
+    setMinimumSize(150, 200);
+    resize(900, 600);
+
+    // Linux has no device-change window message: udev tells of USB devices coming and
+    // going, and each notice has the link look for the controller again.
+    usbWatcher = new TUsbWatch(this);
+    connect(usbWatcher, SIGNAL(chgDev()), devThread, SLOT(update()));
+    devThread->update();
+
+    loadStartup();
+}
+
+KV612::~KV612()
+{
+    if (!shutDone) {
+        devThread->stop();
+        devThread->wait();
+    }
+    // The sub-windows, the terminal dock, the link and the engines point into the rings
+    // and records, which are members: remove them while those still exist.
+    delete mdiArea;
+    mdiArea = nullptr;
+    delete termDock;
+    termDock = nullptr;
+    delete usbWatcher;
+    usbWatcher = nullptr;
+    delete devThread;
+    devThread = nullptr;
+    delete crc;
+    delete devCfgFile;
+    delete termCfgFile;
+}
+
+void KV612::conn(bool on)
+{
+    devConnected = on;
+    treeTasks();
+}
+
+void KV612::shut()
+{
+    const int answer = Prompter::get()->ask(
+        this, Prompter::Question, windowTitle(), QStringLiteral("Удалить конфигурацию ?"),
+        {QStringLiteral("Контроллера"), QStringLiteral("Терминала"), QStringLiteral("Отмена")}, 1);
+    if (answer == 0)
+        shutCfgDev();
+    else if (answer == 1)
+        shutCfgTerm();
+}
+
+void KV612::closeEvent(QCloseEvent* event)
+{
+    shutDown();
+    event->accept();
+}
+
+// Shut-down, in this order: the terminal engines quit, the link stops and is waited for,
+// a pause of one second, the terminal dock goes, every sub-window closes and the log is
+// disconnected from the window's and the link's messages.
+void KV612::shutDown()
+{
+    if (shutDone)
+        return;
+    shutDone = true;
+    // TThreadNet: quit(0), and wait() while it runs; TThreadAud: quit(0), no wait.
+    devThread->stop();
+    devThread->wait();
+    QThread::sleep(1);
+    delete termDock;
+    termDock = nullptr;
+    mdiArea->closeAllSubWindows();
+    disconnect(this, SIGNAL(mes(QString)), this, SLOT(log(QString)));
+    disconnect(devThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
+}
+
+void KV612::showStatus(const QString& text)
+{
+    statusBar()->showMessage(text, 2000);
+}

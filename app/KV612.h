@@ -1,0 +1,216 @@
+#pragma once
+// The main window: owns the configuration records, the FIFO sets, the controller
+// link and the terminal engines, and opens every other window (the window factory).
+#include "config/DevFile.h"
+#include "config/DevIdent.h"
+#include "config/DevPort.h"
+#include "config/SrvLevel.h"
+#include "config/TTermFifoSet.h"
+#include "config/TermFile.h"
+#include "link/TDevFifos.h"
+#include <QMainWindow>
+#include <QMap>
+#include <QStringList>
+
+class CDevTree;
+class CLogEdit;
+class QAction;
+class QDockWidget;
+class QFile;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSignalMapper;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCrc16;
+class TDevThread;
+class TUsbWatch;
+
+class KV612 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    KV612();
+    ~KV612() override;
+
+    // Panel numbers of showPanels / visibilityPanels.
+    enum Panel { PanelLog = 0, PanelDev = 1, PanelRad = 2, PanelTerm = 3 };
+
+    // Trees (window identifiers and titles).
+    void treeDev(bool show);
+    void treeDevEmpty(bool show);
+    void treeTasks();
+    void treeTerm(bool show);
+    void treeTermEmpty(bool visible);
+    void clrTree(CDevTree* tree);
+
+    // Closing windows.
+    void closeWin(const QString& title);
+    void loadRadMode(int port);
+
+    // Service levels.
+    void setLevel(int newLevel);
+
+    // Configuration records and files.
+    bool loadCfgFile(const QString& path);
+    void loadStartup();
+    void shutCfgDev();
+    void shutCfgTerm();
+    void updateRecentFiles();
+    static QString strippedName(const QString& fullPath);
+
+    // What the other windows and the tests read of the main window.
+    int serviceLevel() const { return level; }
+    bool connected() const { return devConnected; }
+    DevFile* devRecord() { return &devCfg; }
+    DevFile* devReadRecord() { return &devRead; }
+    TermFile* termRecord() { return &termCfg; }
+    DevIdent* ident() { return &devIdent; }
+    TDevThread* link() { return devThread; }
+    TDevFifos* linkFifos() { return &devFifos; }
+    TTermFifoSet* termFifoSet() { return &termFifos; }
+    TUsbWatch* usbWatch() { return usbWatcher; }
+    QMdiArea* mdi() { return mdiArea; }
+    const QMap<QString, int>& windowIds() const { return winIds; }
+    quint16 radPortMode(int port) const { return portMode[port & 1]; }
+    QMdiSubWindow* findWin(const QString& title) const;
+
+signals:
+    void mes(const QString);
+    void setNetCfg(quint8, TTermNetCfg);
+    void setAudOutCfg(quint8, TAudOutCfg);
+    void setAudInpCfg(TAudInpCfg);
+    void setTermCh(quint8, bool);
+    void setRadMode(DevPort, quint16);
+
+public slots:
+    void winOpen(int id);
+    void winClose(QString title, bool saved);
+    void create();
+    void open();
+    void save();
+    void saveAs();
+    void openRecentFile();
+    void shut();
+    void showPanels(int panel);
+    void visibilityPanels(int panel);
+    void runDevMonitor(int channel);
+    void user();
+    void service();
+    void openItem(QTreeWidgetItem* item, int column);
+    void radMode(DevPort port, quint16 mode);
+    QWidget* openWinTskDsp();
+    QWidget* openWinTskMcu();
+    void closeWinTskRd(bool saved);
+    void log(const QString text);
+    void conn(bool on);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createDocks();
+    QAction* newAction(const QString& text, const char* icon, const QString& tip);
+
+    QTreeWidgetItem* addTopItem(QTreeWidget* tree, const QStringList& path, const QString& text,
+                                const char* icon, int side, int type, int index);
+    QTreeWidgetItem* addChildItem(QTreeWidgetItem* parent, const QStringList& path, const QString& text,
+                                  const char* icon, int side, int type, int index);
+    QTreeWidgetItem* newTopItem(QTreeWidget* tree, const QString& text, const char* icon);
+    QTreeWidgetItem* newChildItem(QTreeWidgetItem* parent, const QString& text, const char* icon);
+    void registerTitle(const QStringList& path, const QString& text, int side, int type, int index);
+    void clrItem(QTreeWidgetItem* item, QStringList& path);
+    QDockWidget* dockOf(const QTreeWidget* tree) const;
+
+    QWidget* winOpenDev(int type, int index);
+    QWidget* winOpenTerm(int type, int index);
+    QWidget* winOpenTsk(int type);
+    void winCloseDev(QWidget* window, int type, int index, bool saved);
+    void winCloseTerm(int type, int index, bool saved);
+    void winCloseTsk(int type, bool saved);
+    static QWidget* windowIn(QMdiSubWindow* sub);
+
+    void shutDown();
+    void showStatus(const QString& text);
+
+    QDockWidget* logDock = nullptr;
+    QDockWidget* devDock = nullptr;
+    QDockWidget* radDock = nullptr;
+    // The terminal dock. Until the radio-panel dock joins, a plain dock holds its place
+    // in the layout and in the panel actions.
+    QDockWidget* termDock = nullptr;
+    QMdiArea* mdiArea = nullptr;
+    CLogEdit* logEdit = nullptr;
+    CDevTree* devTree = nullptr;
+    CDevTree* termTree = nullptr;
+
+    QMenu* menuFile = nullptr;
+    QMenu* menuTasks = nullptr;
+    QMenu* menuPanels = nullptr;
+    QMenu* menuOptions = nullptr;
+    QMenu* menuWindow = nullptr;
+    QMenu* menuHelp = nullptr;
+    QToolBar* toolFile = nullptr;
+    QToolBar* toolTasks = nullptr;
+
+public:
+    // Actions (Part of the menus and tool bars; the tests trigger them).
+    QAction* actNew = nullptr;
+    QAction* actOpen = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actSaveAs = nullptr;
+    QAction* actShut = nullptr;
+    QAction* actExit = nullptr;
+    QAction* actPanelLog = nullptr;
+    QAction* actPanelDev = nullptr;
+    QAction* actPanelRad = nullptr;
+    QAction* actPanelTerm = nullptr;
+    QAction* actRead = nullptr;
+    QAction* actWrite = nullptr;
+    QAction* actLoad = nullptr;
+    QAction* actUser = nullptr;
+    QAction* actService = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actWinClose = nullptr;
+    QAction* actWinCloseAll = nullptr;
+    QAction* actWinTile = nullptr;
+    QAction* actWinCascade = nullptr;
+    QAction* recentSeparator = nullptr;
+    static constexpr int MaxRecentFiles = 5;
+    QAction* actRecent[MaxRecentFiles] = {};
+
+    QDockWidget* dock(int panel) const;
+    CDevTree* deviceTree() const { return devTree; }
+    CDevTree* terminalTree() const { return termTree; }
+    CLogEdit* logView() const { return logEdit; }
+
+private:
+    QFile* devCfgFile = nullptr;
+    QFile* termCfgFile = nullptr;
+    SrvLevel level = 1;
+    TCrc16* crc = nullptr;
+    DevIdent devIdent;
+    DevFile devCfg;
+    DevFile devRead;
+    TermFile termCfg;
+    TDevThread* devThread = nullptr;
+    // The terminal's network engine (TThreadNet) and audio engine (TThreadAud) are
+    // built, wired and shut down here once they exist: see the constructor and shutDown().
+    quint16 portMode[2] = {0, 0};
+    QByteArray image; // software image read by openWinTskDsp / openWinTskMcu
+    bool devConnected = false;
+    QMap<QString, int> winIds;
+    QSignalMapper* mapOpen = nullptr;
+    QSignalMapper* mapShow = nullptr;
+    QSignalMapper* mapVisible = nullptr;
+    QSignalMapper* mapMonitor = nullptr;
+    TTermFifoSet termFifos;
+    TDevFifos devFifos;
+    TUsbWatch* usbWatcher = nullptr;
+    bool shutDone = false;
+};

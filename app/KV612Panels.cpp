@@ -1,0 +1,307 @@
+// Actions, menus, tool bars, the four docks, the program log and the monitor switch.
+#include "app/CDevTree.h"
+#include "app/CLogEdit.h"
+#include "app/KV612.h"
+#include "app/WinId.h"
+#include "link/TDevThread.h"
+#include <QAction>
+#include <QDockWidget>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalMapper>
+#include <QTextCursor>
+#include <QTime>
+#include <QToolBar>
+
+QAction* KV612::newAction(const QString& text, const char* icon, const QString& tip)
+{
+    QAction* a = icon ? new QAction(QIcon(QString::fromLatin1(icon)), text, this) : new QAction(text, this);
+    a->setStatusTip(tip);
+    return a;
+}
+
+void KV612::createActions()
+{
+    const QString amp = QStringLiteral("&");
+
+    actNew = newAction(amp + QStringLiteral("Создать"), ":/images/page.png",
+                       QStringLiteral("Cоздать файл конфигурации устройства"));
+    actNew->setShortcut(QKeySequence::New);
+    connect(actNew, SIGNAL(triggered()), this, SLOT(create()));
+
+    actOpen = newAction(amp + QStringLiteral("Открыть"), ":/images/open.png",
+                        QStringLiteral("Открыть файл конфигурации устройства"));
+    actOpen->setShortcut(QKeySequence::Open);
+    connect(actOpen, SIGNAL(triggered()), this, SLOT(open()));
+
+    actSave = newAction(amp + QStringLiteral("Сохранить"), ":/images/save.png",
+                        QStringLiteral("Сохранить файл конфигурации устройства"));
+    actSave->setShortcut(QKeySequence::Save);
+    actSave->setEnabled(false);
+    connect(actSave, SIGNAL(triggered()), this, SLOT(save()));
+
+    actSaveAs = newAction(amp + QStringLiteral("Сохранить как"), ":/images/save_as.png",
+                          QStringLiteral("Сохранить файл конфигурации устройства как..."));
+    actSaveAs->setShortcut(QKeySequence::SaveAs);
+    actSaveAs->setEnabled(false);
+    connect(actSaveAs, SIGNAL(triggered()), this, SLOT(saveAs()));
+
+    for (QAction*& a : actRecent) {
+        a = new QAction(this);
+        a->setVisible(false);
+        connect(a, SIGNAL(triggered()), this, SLOT(openRecentFile()));
+    }
+
+    actShut = newAction(amp + QStringLiteral("Закрыть..."), nullptr,
+                        QStringLiteral("Закрыть файл конфигурации устройства"));
+    actShut->setShortcut(QKeySequence::Close);
+    connect(actShut, SIGNAL(triggered()), this, SLOT(shut()));
+
+    actExit = newAction(amp + QStringLiteral("Выход"), nullptr, QStringLiteral("Выйти из программы"));
+    actExit->setShortcut(QKeySequence::Quit);
+    connect(actExit, SIGNAL(triggered()), this, SLOT(close()));
+
+    struct PanelAction {
+        QAction** act;
+        const char* text;
+        const char* icon;
+        const char* tip;
+        int panel;
+    };
+    const PanelAction panels[] = {
+        {&actPanelLog, "Отчет", ":/images/log_del.png", "Скрыть панель отчета программы", PanelLog},
+        {&actPanelDev, "Контроллер", ":/images/dev_del.png", "Скрыть панель контроллера", PanelDev},
+        {&actPanelRad, "Радиостанции", ":/images/term_del.png", "Скрыть панель удаленных радиостанций",
+         PanelRad},
+        {&actPanelTerm, "Терминал", ":/images/rad_del.png", "Скрыть панель терминала управления", PanelTerm},
+    };
+    for (const PanelAction& p : panels) {
+        *p.act = newAction(amp + QString::fromUtf8(p.text), p.icon, QString::fromUtf8(p.tip));
+        mapShow->setMapping(*p.act, p.panel);
+        connect(*p.act, SIGNAL(triggered()), mapShow, SLOT(map()));
+    }
+
+    struct TaskAction {
+        QAction** act;
+        const char* text;
+        const char* icon;
+        const char* tip;
+        int id;
+    };
+    const TaskAction tasks[] = {
+        {&actRead, "Прочитать", ":/images/db_read.png", "Прочитать конфигурацию из устройства", WinId::TskRead},
+        {&actWrite, "Записать", ":/images/db_save.png", "Записать конфигурацию в устройство", WinId::DevWrite},
+        {&actLoad, "Загрузить ПО", ":/images/db_serv.png", "Обновить программу устройства", WinId::TskDsp},
+    };
+    for (const TaskAction& t : tasks) {
+        *t.act = newAction(amp + QString::fromUtf8(t.text), t.icon, QString::fromUtf8(t.tip));
+        (*t.act)->setEnabled(false);
+        mapOpen->setMapping(*t.act, t.id);
+        connect(*t.act, SIGNAL(triggered()), mapOpen, SLOT(map()));
+    }
+
+    actUser = newAction(amp + QStringLiteral("Пользовательский"), nullptr,
+                        QStringLiteral("Установить пользовательский режим"));
+    actUser->setCheckable(true);
+    actUser->setChecked(level == 1);
+    connect(actUser, SIGNAL(triggered()), this, SLOT(user()));
+
+    actService = newAction(amp + QStringLiteral("Сервис"), ":/images/db_serv.png",
+                           QStringLiteral("Установить сервисный режим"));
+    connect(actService, SIGNAL(triggered()), this, SLOT(service()));
+
+    actAbout = newAction(amp + QStringLiteral("О программе"), ":/images/info.png",
+                         QStringLiteral("Информация о версии программы"));
+    mapOpen->setMapping(actAbout, WinId::About);
+    connect(actAbout, SIGNAL(triggered()), mapOpen, SLOT(map()));
+
+    actWinClose = newAction(QStringLiteral("Закрыть"), ":/images/win_closeAct.png",
+                            QStringLiteral("Закрыть активное окно"));
+    connect(actWinClose, SIGNAL(triggered()), mdiArea, SLOT(closeActiveSubWindow()));
+    actWinCloseAll = newAction(QStringLiteral("Закрыть все"), ":/images/win_closeAll.png",
+                               QStringLiteral("Закрыть все окна"));
+    connect(actWinCloseAll, SIGNAL(triggered()), mdiArea, SLOT(closeAllSubWindows()));
+    actWinTile = newAction(QStringLiteral("Разместить все"), ":/images/win_tile.png",
+                           QStringLiteral("Разместить все окна"));
+    connect(actWinTile, SIGNAL(triggered()), mdiArea, SLOT(tileSubWindows()));
+    actWinCascade = newAction(QStringLiteral("Каскадом"), ":/images/win_cascade.png",
+                              QStringLiteral("Расположить все окна каскадом"));
+    connect(actWinCascade, SIGNAL(triggered()), mdiArea, SLOT(cascadeSubWindows()));
+}
+
+void KV612::createMenus()
+{
+    const QString amp = QStringLiteral("&");
+    QMenuBar* bar = menuBar();
+
+    menuFile = bar->addMenu(amp + QStringLiteral("Файл"));
+    menuFile->addAction(actNew);
+    menuFile->addAction(actOpen);
+    menuFile->addSeparator();
+    menuFile->addAction(actSave);
+    menuFile->addAction(actSaveAs);
+    recentSeparator = menuFile->addSeparator();
+    for (QAction* a : actRecent)
+        menuFile->addAction(a);
+    menuFile->addSeparator();
+    menuFile->addAction(actShut);
+    menuFile->addAction(actExit);
+    updateRecentFiles();
+    bar->addSeparator();
+
+    menuTasks = bar->addMenu(amp + QStringLiteral("Задачи"));
+    menuTasks->addAction(actRead);
+    menuTasks->addAction(actWrite);
+    menuTasks->addSeparator();
+    menuTasks->addAction(actLoad);
+    bar->addSeparator();
+
+    menuPanels = bar->addMenu(amp + QStringLiteral("Панели"));
+    menuPanels->addAction(actPanelDev);
+    menuPanels->addAction(actPanelTerm);
+    menuPanels->addAction(actPanelRad);
+    menuPanels->addAction(actPanelLog);
+    bar->addSeparator();
+
+    menuOptions = bar->addMenu(amp + QStringLiteral("Опции"));
+    menuOptions->addAction(actUser);
+    menuOptions->addAction(actService);
+    bar->addSeparator();
+
+    menuWindow = bar->addMenu(QStringLiteral("Окно"));
+    menuWindow->addAction(actWinCascade);
+    menuWindow->addAction(actWinTile);
+    menuWindow->addSeparator();
+    menuWindow->addAction(actWinClose);
+    menuWindow->addAction(actWinCloseAll);
+    bar->addSeparator();
+
+    menuHelp = bar->addMenu(amp + QStringLiteral("Справка"));
+    menuHelp->addAction(actAbout);
+}
+
+void KV612::createToolBars()
+{
+    toolFile = addToolBar(QStringLiteral("Файл"));
+    toolFile->addAction(actNew);
+    toolFile->addAction(actOpen);
+    toolFile->addAction(actSave);
+    toolFile->addAction(actSaveAs);
+
+    toolTasks = addToolBar(QStringLiteral("Задачи"));
+    toolTasks->addAction(actRead);
+    toolTasks->addAction(actWrite);
+    toolTasks->addAction(actLoad);
+}
+
+void KV612::createDocks()
+{
+    const Qt::DockWidgetAreas areas = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea;
+
+    logDock = new QDockWidget(QStringLiteral(" Отчет программы"), this);
+    logEdit = new CLogEdit;
+    logEdit->setParent(logDock);
+    logEdit->setReadOnly(true);
+    logDock->setWidget(logEdit);
+    logDock->setAllowedAreas(areas);
+    addDockWidget(Qt::BottomDockWidgetArea, logDock);
+
+    connect(this, SIGNAL(mes(QString)), this, SLOT(log(QString)));
+    connect(devThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
+    // The terminal engines' mes(const QString) join the log here as well.
+
+    devDock = new QDockWidget(QStringLiteral(" Контроллер"), this);
+    devDock->setAllowedAreas(areas);
+    addDockWidget(Qt::LeftDockWidgetArea, devDock);
+    radDock = new QDockWidget(QStringLiteral(" Радиостанции"), this);
+    radDock->setAllowedAreas(areas);
+    addDockWidget(Qt::LeftDockWidgetArea, radDock);
+
+    // The terminal dock (WTerm: this window, mdiArea, the two engines, &termFifos,
+    // level) takes this place; setTermCh(quint8,bool) then goes to its Enable(quint8,bool).
+    termDock = new QDockWidget;
+    termDock->setWindowTitle(QStringLiteral(" Терминал"));
+    termDock->setAllowedAreas(areas);
+    addDockWidget(Qt::RightDockWidgetArea, termDock);
+
+    QDockWidget* docks[] = {logDock, devDock, radDock, termDock};
+    for (int panel = PanelLog; panel <= PanelTerm; ++panel) {
+        mapVisible->setMapping(docks[panel], panel);
+        connect(docks[panel], SIGNAL(visibilityChanged(bool)), mapVisible, SLOT(map()));
+    }
+
+    devTree = new CDevTree;
+    connect(devTree, SIGNAL(itemActivated(QTreeWidgetItem*, int)), this,
+            SLOT(openItem(QTreeWidgetItem*, int)));
+    devTree->setParent(devDock);
+    devDock->setWidget(devTree);
+    treeDevEmpty(false);
+
+    termTree = new CDevTree;
+    connect(termTree, SIGNAL(itemActivated(QTreeWidgetItem*, int)), this,
+            SLOT(openItem(QTreeWidgetItem*, int)));
+    termTree->setParent(radDock);
+    radDock->setWidget(termTree);
+}
+
+QDockWidget* KV612::dock(int panel) const
+{
+    switch (panel) {
+    case PanelLog: return logDock;
+    case PanelDev: return devDock;
+    case PanelRad: return radDock;
+    case PanelTerm: return termDock;
+    }
+    return nullptr;
+}
+
+void KV612::showPanels(int panel)
+{
+    if (QDockWidget* d = dock(panel))
+        d->setVisible(d->isHidden());
+}
+
+// A dock counts as shown unless it was hidden itself: before the main window is first
+// shown, and while it is minimised, no dock is visible on screen, yet each keeps its place.
+void KV612::visibilityPanels(int panel)
+{
+    struct PanelLook {
+        QAction* act;
+        const char* name;
+        const char* shown;
+        const char* hidden;
+    };
+    const PanelLook looks[] = {
+        {actPanelLog, "отчета программы", ":/images/log_del.png", ":/images/log_add.png"},
+        {actPanelDev, "контроллера", ":/images/dev_del.png", ":/images/dev_add.png"},
+        {actPanelRad, "удаленных радиостанций", ":/images/term_del.png", ":/images/term_add.png"},
+        {actPanelTerm, "терминала управления", ":/images/rad_del.png", ":/images/rad_add.png"},
+    };
+    QDockWidget* d = dock(panel);
+    if (!d)
+        return;
+    const PanelLook& look = looks[panel];
+    const bool shown = !d->isHidden();
+    look.act->setIcon(QIcon(QString::fromLatin1(shown ? look.shown : look.hidden)));
+    look.act->setStatusTip((shown ? QStringLiteral("Скрыть панель ") : QStringLiteral("Показать панель ")) +
+                           QString::fromUtf8(look.name));
+}
+
+void KV612::runDevMonitor(int channel)
+{
+    if (channel < 0 || channel > 3)
+        return;
+    devThread->setMonitor(quint8(channel), devFifos[TDevFifos::mon(channel)].Enabled());
+}
+
+void KV612::log(const QString text)
+{
+    if (!logEdit)
+        return;
+    QTextCursor cursor(logEdit->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(QTime::currentTime().toString(Qt::TextDate) + QStringLiteral("-> ") + text +
+                      QStringLiteral("\r"));
+}

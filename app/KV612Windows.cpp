@@ -1,0 +1,252 @@
+// The window factory: every window the user opens is built here by its identifier, and
+// closed here on its reqClose(QString,bool), where what it changed is applied.
+#include "app/KV612.h"
+#include "app/WInfo.h"
+#include "app/WinId.h"
+#include "config/Prompter.h"
+#include "link/TDevThread.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QVariant>
+#include <cstring>
+
+namespace {
+// Set on a sub-window that the factory made around a plain widget.
+const char* const wrappedProperty = "kvWrapped";
+} // namespace
+
+QMdiSubWindow* KV612::findWin(const QString& title) const
+{
+    const QList<QMdiSubWindow*> subs = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow* sub : subs)
+        if (sub->windowTitle() == title)
+            return sub;
+    return nullptr;
+}
+
+// The window the factory built: the sub-window itself, or the widget it wraps.
+QWidget* KV612::windowIn(QMdiSubWindow* sub)
+{
+    if (sub->property(wrappedProperty).toBool() && sub->widget())
+        return sub->widget();
+    return sub;
+}
+
+void KV612::winOpen(int id)
+{
+    QString title;
+    for (auto it = winIds.constBegin(); it != winIds.constEnd(); ++it)
+        if (it.value() == id) {
+            title = it.key();
+            break;
+        }
+
+    if (QMdiSubWindow* open = findWin(title)) {
+        mdiArea->setActiveSubWindow(open);
+        return;
+    }
+
+    QWidget* w = nullptr;
+    switch (WinId::side(id)) {
+    case WinId::SideDev: w = winOpenDev(WinId::type(id), WinId::index(id)); break;
+    case WinId::SideTerm: w = winOpenTerm(WinId::type(id), WinId::index(id)); break;
+    case WinId::SideTsk: w = winOpenTsk(WinId::type(id)); break;
+    default: return;
+    }
+    if (!w)
+        return;
+
+    connect(w, SIGNAL(reqClose(QString, bool)), this, SLOT(winClose(QString, bool)));
+    w->setWindowTitle(title);
+    QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(w);
+    if (sub) {
+        mdiArea->addSubWindow(sub);
+    } else {
+        sub = mdiArea->addSubWindow(w);
+        sub->setProperty(wrappedProperty, true);
+        sub->setWindowTitle(title);
+    }
+    sub->show();
+    sub->setContentsMargins(0, 0, 0, 0);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->adjustSize();
+    devThread->reqConn();
+}
+
+// Controller windows (side 0). Each window of a later subsystem is built here by its type
+// on its block of devCfg or its ring of devFifos, and wired to the link.
+QWidget* KV612::winOpenDev(int type, int index)
+{
+    Q_UNUSED(index);
+    switch (type) {
+    default:
+        return nullptr;
+    }
+}
+
+// Terminal windows (side 1) on the blocks of termCfg and the rings of termFifos.
+QWidget* KV612::winOpenTerm(int type, int index)
+{
+    Q_UNUSED(index);
+    switch (type) {
+    default:
+        return nullptr;
+    }
+}
+
+// The read and software tasks and the about box (side 2).
+QWidget* KV612::winOpenTsk(int type)
+{
+    switch (type) {
+    case 2: return openWinTskDsp();
+    case 3: return openWinTskMcu();
+    case 33: return new WInfo(this, 1, 1, 0);
+    default: return nullptr;
+    }
+}
+
+// The DSP and MCU software tasks read their file and build their task window here.
+QWidget* KV612::openWinTskDsp()
+{
+    return nullptr;
+}
+
+QWidget* KV612::openWinTskMcu()
+{
+    return nullptr;
+}
+
+void KV612::winClose(QString title, bool saved)
+{
+    QMdiSubWindow* sub = findWin(title);
+    if (!sub)
+        return;
+    const auto it = winIds.constFind(title);
+    if (it == winIds.constEnd())
+        return;
+    const int id = it.value();
+    QWidget* w = windowIn(sub);
+    disconnect(w, nullptr, this, nullptr);
+    switch (WinId::side(id)) {
+    case WinId::SideTerm: winCloseTerm(WinId::type(id), WinId::index(id), saved); break;
+    case WinId::SideDev: winCloseDev(w, WinId::type(id), WinId::index(id), saved); break;
+    case WinId::SideTsk: winCloseTsk(WinId::type(id), saved); break;
+    default: break;
+    }
+    sub->close();
+}
+
+void KV612::winCloseDev(QWidget* window, int type, int index, bool saved)
+{
+    switch (type) {
+    case 4:
+        if (saved)
+            showStatus(QStringLiteral("Записана конфигурация"));
+        break;
+    case 5:
+        if (saved)
+            showStatus(QStringLiteral("Загружено ID контроллера"));
+        break;
+    case 12:
+        if (saved)
+            loadRadMode(index);
+        break;
+    case 13:
+    case 15:
+    case 16:
+    case 24:
+    case 25:
+    case 26:
+        disconnect(window, nullptr, devThread, nullptr);
+        disconnect(devThread, nullptr, window, nullptr);
+        break;
+    case 30:
+        disconnect(window, SIGNAL(setChs(quint8)), devThread, SLOT(traceChs(quint8)));
+        disconnect(devThread, SIGNAL(conn(bool)), window, SLOT(setRdy(bool)));
+        break;
+    default:
+        break;
+    }
+}
+
+void KV612::winCloseTerm(int type, int index, bool saved)
+{
+    if (!saved || index < 0 || index > 7)
+        return;
+    const quint8 c = quint8(index);
+    switch (type) {
+    case 7:
+        emit setNetCfg(c, termCfg.net[c]);
+        emit setTermCh(c, (termCfg.net[c].flags & 1) != 0);
+        break;
+    case 13:
+        emit setAudInpCfg(termCfg.audInp);
+        break;
+    case 14:
+        emit setAudOutCfg(c, termCfg.audOut[c]);
+        break;
+    default:
+        break;
+    }
+}
+
+void KV612::winCloseTsk(int type, bool saved)
+{
+    switch (type) {
+    case 1:
+        closeWinTskRd(saved);
+        break;
+    case 2:
+        if (saved)
+            showStatus(QStringLiteral("Загружено ПО DSP процессора"));
+        break;
+    case 3:
+        if (saved)
+            showStatus(QStringLiteral("Загружено ПО MCU процессора"));
+        break;
+    default:
+        break;
+    }
+}
+
+void KV612::closeWin(const QString& title)
+{
+    QMdiSubWindow* sub = findWin(title);
+    if (!sub || !winIds.contains(title))
+        return;
+    disconnect(windowIn(sub), nullptr, this, nullptr);
+    sub->close();
+}
+
+void KV612::radMode(DevPort port, quint16 mode)
+{
+    if (port != DevPort0 && port != DevPort1)
+        return;
+    portMode[port] = mode;
+    emit setRadMode(port, mode);
+}
+
+void KV612::loadRadMode(int port)
+{
+    quint16 mode;
+    std::memcpy(&mode, devCfg.radioPort[port & 1], sizeof mode);
+    portMode[port & 1] = mode;
+}
+
+// The read task closed: a successful read replaces the edited controller record, after
+// asking when one is loaded.
+void KV612::closeWinTskRd(bool saved)
+{
+    if (!saved)
+        return;
+    showStatus(QStringLiteral("Прочитана конфигурация"));
+    if (devCfg.kind == CfgKindDev) {
+        if (!Prompter::get()->yesNo(this, windowTitle(), QStringLiteral("Заменить текущую конфигурацию контроллера")))
+            return;
+        shutCfgDev();
+    }
+    std::memcpy(&devCfg, &devRead, sizeof devCfg);
+    devCfg.kind = CfgKindDev;
+    treeDev(true);
+}

@@ -1,0 +1,80 @@
+#include "app/WService.h"
+#include "app/Images.h"
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+WService::WService(QWidget* parent) : WService(parent, TAccessCodes::fromInstallation()) {}
+
+WService::WService(QWidget* parent, const TAccessCodes& codes) : QDialog(parent), access(codes)
+{
+    build();
+}
+
+void WService::build()
+{
+    kvInitImages();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(QStringLiteral(":/images/db_serv.png")));
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QStringLiteral("KV-515B, ") + QStringLiteral("Cервис"));
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(7, 7, 10, 7);
+    main->setSpacing(7);
+    main->setAlignment(Qt::AlignCenter);
+
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setContentsMargins(0, 0, 0, 0);
+    codeRow->setSpacing(2);
+    codeRow->addWidget(new QLabel(QStringLiteral("Сервисный код") + QStringLiteral(":"), this));
+    codeEdit = new QLineEdit(this);
+    codeEdit->setFixedSize(150, 20);
+    codeEdit->setEchoMode(QLineEdit::Password);
+    codeRow->addWidget(codeEdit);
+    main->addLayout(codeRow);
+    const int rowWidth = codeRow->sizeHint().width();
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setFixedWidth(rowWidth);
+    main->addWidget(line, 0, Qt::AlignCenter);
+
+    btnSet = new QPushButton(QStringLiteral("Ввод"), this);
+    btnQuit = new QPushButton(QStringLiteral("Закрыть"), this);
+    btnSet->setFixedSize(75, 23);
+    btnQuit->setFixedSize(75, 23);
+    const int side = qMax(0, (rowWidth - 2 * 75) / 2);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(2);
+    buttonRow->addSpacing(side);
+    buttonRow->addWidget(btnSet);
+    buttonRow->addWidget(btnQuit);
+    buttonRow->addSpacing(side);
+    main->addLayout(buttonRow);
+
+    setMinimumSize(sizeHint());
+    setMaximumSize(sizeHint());
+
+    connect(btnSet, SIGNAL(clicked()), this, SLOT(Set()));
+    connect(btnQuit, SIGNAL(clicked()), this, SLOT(Quit()));
+}
+
+void WService::Set()
+{
+    chosen = access.levelOf(codeEdit->text());
+    if (chosen != 0)
+        accept();
+    else
+        reject();
+}
+
+void WService::Quit()
+{
+    reject();
+}
