@@ -265,13 +265,7 @@ void V612Sim::pushTrace(quint16 ch, const QByteArray& payload)
     const QByteArray d = traceReply(ch, payload);
     if (tracePending > 0) {
         tracePending = 0;
-        QByteArray r;
-        put16(r, 10);
-        put16(r, 1 << 8);
-        put16(r, 0);
-        put16(r, quint16(d.size()));
-        r.append(d);
-        replies.append(Reply{10, 1, r, now()});
+        queueReply(10, 1, 0, d);
         changed.wakeAll();
     } else {
         traceQueue.append(d);
@@ -666,40 +660,44 @@ int V612Sim::usbBulkWrite(usb_dev_handle* h, int ep, const char* bytes, int size
     } else {
         data = answer(p);
     }
-    if (answers) {
-        QByteArray r;
-        put16(r, p.id);
-        put16(r, quint16(p.op << 8 | p.ch));
-        put16(r, 0);
-        put16(r, quint16(data.size()));
-        r.append(data);
-        qint64 ready = now();
-        for (int i = 0; i < edits.size(); ++i) {
-            ReplyEdit& e = edits[i];
-            if ((e.id >= 0 && e.id != p.id) || (e.op >= 0 && e.op != p.op))
-                continue;
-            if (e.setId >= 0)
-                r[0] = char(e.setId >> 8), r[1] = char(e.setId);
-            if (e.setOp >= 0)
-                r[2] = char(e.setOp);
-            if (e.setCh >= 0)
-                r[3] = char(e.setCh);
-            if (e.setRdS >= 0)
-                r[6] = char(e.setRdS >> 8), r[7] = char(e.setRdS);
-            if (e.cutTo >= 0)
-                r.truncate(e.cutTo);
-            ready += e.delayMs;
-            if (e.drop)
-                answers = false;
-            if (e.times > 0 && --e.times == 0)
-                edits.removeAt(i);
-            break;
-        }
-        if (answers)
-            replies.append(Reply{p.id, p.op, r, ready});
-    }
+    if (answers)
+        queueReply(p.id, p.op, p.ch, data);
     changed.wakeAll();
     return size;
+}
+
+void V612Sim::queueReply(quint16 id, quint8 op, quint8 ch, const QByteArray& data)
+{
+    QByteArray r;
+    put16(r, id);
+    put16(r, quint16(op << 8 | ch));
+    put16(r, 0);
+    put16(r, quint16(data.size()));
+    r.append(data);
+    qint64 ready = now();
+    for (int i = 0; i < edits.size(); ++i) {
+        ReplyEdit& e = edits[i];
+        if ((e.id >= 0 && e.id != id) || (e.op >= 0 && e.op != op))
+            continue;
+        if (e.setId >= 0)
+            r[0] = char(e.setId >> 8), r[1] = char(e.setId);
+        if (e.setOp >= 0)
+            r[2] = char(e.setOp);
+        if (e.setCh >= 0)
+            r[3] = char(e.setCh);
+        if (e.setRdS >= 0)
+            r[6] = char(e.setRdS >> 8), r[7] = char(e.setRdS);
+        if (e.cutTo >= 0)
+            r.truncate(e.cutTo);
+        ready += e.delayMs;
+        const bool drop = e.drop;
+        if (e.times > 0 && --e.times == 0)
+            edits.removeAt(i);
+        if (drop)
+            return;
+        break;
+    }
+    replies.append(Reply{id, op, r, ready});
 }
 
 QByteArray V612Sim::nextMonitorPacket()

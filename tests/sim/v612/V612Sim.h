@@ -194,6 +194,7 @@ private:
     void resetLocked();
     int gone(usb_dev_handle* h) const; // 0, or the code for a stale handle
     QByteArray answer(const SimPacket& p);
+    void queueReply(quint16 id, quint8 op, quint8 ch, const QByteArray& data); // edits applied
     QByteArray defaultStat(Stat kind, int ch);
     bool takeFault(quint8 ep, int id, int op, int* code);
     void logTransfer(quint8 ep, int length, int timeout, int result);
