@@ -95,7 +95,7 @@ private slots:
         memset(&t, 0x5A, sizeof t);
         termFileClear(&t);
         QCOMPARE(t.kind, qint32(CfgKindNone));
-        QCOMPARE(int(t.audInp.raw[145]), 0);
+        QCOMPARE(int(t.audInp.packet), 0);
     }
 };
 

@@ -1,0 +1,324 @@
+#include "terminal/engine/TThreadAud.h"
+#include <QAudioDeviceInfo>
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QSignalMapper>
+#include <cstring>
+
+namespace {
+constexpr int FrameSamples = 160;
+constexpr int FrameBytes = 320;
+constexpr int MaxDevices = 256;
+// A PulseAudio input reports a period as ready right after it was read and
+// then reads 0 bytes, every other period; only this many readyRead calls in a
+// row without a byte count as a stalled input that is restarted.
+constexpr int StalledReads = 25;
+// Reads taken in one readyRead call at most (the backend holds a few periods).
+constexpr int MaxReadsPerCall = 64;
+
+// The first device of the mode whose name, cut to 64 characters, is the wanted one.
+bool findDevice(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
+{
+    const QList<QAudioDeviceInfo> list = QAudioDeviceInfo::availableDevices(mode);
+    const int n = qMin(list.size(), MaxDevices);
+    for (int i = 0; i < n; ++i) {
+        if (list.at(i).deviceName().left(TAudNameMax) == wanted) {
+            *found = list.at(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
+} // namespace
+
+QAudioFormat TThreadAud::format()
+{
+    QAudioFormat f;
+    f.setSampleRate(8000);
+    f.setChannelCount(1);
+    f.setSampleSize(16);
+    f.setSampleType(QAudioFormat::SignedInt);
+    f.setByteOrder(QAudioFormat::LittleEndian);
+    f.setCodec(QStringLiteral("audio/pcm"));
+    return f;
+}
+
+TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
+    : QThread(parent), fifos(f), fmt(format())
+{
+    rxMap = new QSignalMapper(this);
+    connect(rxMap, SIGNAL(mappedInt(int)), this, SLOT(rxp(int)));
+    for (int ch = 0; ch < Channels; ++ch) {
+        TAudChan& c = chans[size_t(ch)];
+        c.num = quint8(ch);
+        c.cfg.buffer = AudOutEngineBuffer;
+        c.dec.reset(new TVocDec);
+        c.jbuf.reset(new TVocJBuf(&c.cfg, &c.rep, fifos->at(TTermFifoSet::outMon(ch))));
+        c.gen.reset(new TVocGen(1000, 0.5, fifos->at(TTermFifoSet::outMon(ch))));
+        TFifo* rx = fifos->at(TTermFifoSet::audRx(ch));
+        rxMap->setMapping(rx, ch);
+        connect(rx, SIGNAL(Data()), rxMap, SLOT(map()));
+    }
+    micRec.vox.reset(new TVocVox);
+    connect(micRec.vox.get(), SIGNAL(Sts(bool)), this, SLOT(stsVox(bool)));
+    micRec.enc.reset(new TVocEnc);
+    outMap = new QSignalMapper(this);
+    connect(outMap, SIGNAL(mappedInt(int)), this, SLOT(stateOut(int)));
+    (*fifos)[TTermFifoSet::AudTx].Run(true);
+}
+
+TThreadAud::~TThreadAud()
+{
+    // The devices go before the jitter buffers they pull from.
+    closeInp();
+    for (TAudChan& c : chans)
+        closeOut(c);
+}
+
+void TThreadAud::closeOut(TAudChan& c)
+{
+    if (!c.out)
+        return;
+    c.out->stop();
+    outMap->removeMappings(c.out);
+    delete c.out;
+    c.out = nullptr;
+}
+
+void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
+{
+    if (ch >= Channels)
+        return;
+    TAudChan& c = chans[ch];
+    closeOut(c);
+    c.cfg = cfg;
+    QAudioDeviceInfo dev;
+    if (!findDevice(QAudio::AudioOutput, c.cfg.deviceName(), &dev))
+        return;
+    c.rep = TAudRep{};
+    c.prevTransit = 0;
+    c.jitMean = 0;
+    c.jitDev = 0;
+    c.out = new QAudioOutput(dev, fmt, this);
+    c.out->start(c.jbuf.get());
+    outMap->setMapping(c.out, int(ch));
+    connect(c.out, SIGNAL(stateChanged(QAudio::State)), outMap, SLOT(map()));
+}
+
+void TThreadAud::closeInp()
+{
+    if (!micRec.inp)
+        return;
+    if (micRec.stream)
+        disconnect(micRec.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+    micRec.inp->stop();
+    delete micRec.inp;
+    micRec.inp = nullptr;
+    micRec.stream = nullptr;
+}
+
+bool TThreadAud::startInp()
+{
+    micRec.stream = micRec.inp->start();
+    if (!micRec.stream)
+        return false;
+    connect(micRec.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+    return true;
+}
+
+void TThreadAud::setInpCfg(TAudInpCfg cfg)
+{
+    closeInp();
+    micRec.cfg = cfg;
+    const TAudInpCfg& m = micRec.cfg;
+    micRec.vox->setCfg(m.vox, m.voxOnLevel, m.voxOnTime, m.voxOffLevel, m.voxOffTime);
+    micRec.enc->setCfg(m.mode, m.coding, m.packet);
+    QAudioDeviceInfo dev;
+    const bool found = findDevice(QAudio::AudioInput, m.deviceName(), &dev);
+    if (found) {
+        micRec.fill = 0;
+        micRec.missing = FrameBytes;
+        micRec.idleReads = 0;
+        micRec.inp = new QAudioInput(dev, fmt, this);
+        micRec.inp->setBufferSize(FrameBytes);
+        connect(micRec.inp, SIGNAL(stateChanged(QAudio::State)), this, SLOT(stateInp(QAudio::State)));
+        startInp();
+    }
+    micRec.enc->setInput(found);
+}
+
+void TThreadAud::setRun(quint8 ch, bool on)
+{
+    if (ch >= Channels)
+        return;
+    runMask = on ? quint16(runMask | (1u << ch)) : quint16(runMask & ~(1u << ch));
+}
+
+void TThreadAud::setPtt(quint8 ch, bool pressed)
+{
+    if (ch >= Channels)
+        return;
+    pttMask = pressed ? quint16(pttMask | (1u << ch)) : quint16(pttMask & ~(1u << ch));
+    micRec.enc->setPtt(pttMask != 0);
+}
+
+void TThreadAud::rstRep(quint8 ch)
+{
+    if (ch < Channels)
+        chans[ch].rep = TAudRep{};
+}
+
+void TThreadAud::reqRep(quint8 ch)
+{
+    if (ch >= Channels)
+        return;
+    TAudChan& c = chans[ch];
+    c.rep.bufLoad = c.jbuf->load();
+    (*fifos)[TTermFifoSet::audRep(ch)].Put(&c.rep, quint16(sizeof c.rep));
+}
+
+void TThreadAud::setOutLvl(quint8 ch, qreal level)
+{
+    if (ch < Channels)
+        chans[ch].jbuf->setLvl(level);
+}
+
+void TThreadAud::stateOut(int) {}
+
+void TThreadAud::stateInp(QAudio::State) {}
+
+void TThreadAud::stsVox(bool on)
+{
+    emit inpVox(on);
+}
+
+void TThreadAud::readInp()
+{
+    TAudMic& m = micRec;
+    if (!m.stream) {
+        if (m.inp)
+            m.inp->stop();
+        return;
+    }
+    bool restarted = false;
+    bool gotBytes = false;
+    for (int reads = 0; reads < MaxReadsPerCall; ++reads) {
+        const int n = m.inp->bytesReady();
+        if (n <= 0)
+            break;
+        char* at = reinterpret_cast<char*>(m.frame) + m.fill;
+        const qint64 r = m.stream->read(at, qMin(n, m.missing));
+        if (r == 0)
+            break; // reported ready but not there yet: wait for the next readyRead
+        if (r < 0) {
+            if (restarted)
+                return;
+            // A failed read: capture again from a fresh stream.
+            restarted = true;
+            disconnect(m.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+            m.inp->stop();
+            m.inp->reset();
+            if (!startInp())
+                return;
+            continue;
+        }
+        // Advance by what was read: a short read leaves the rest of the frame to the next reads.
+        gotBytes = true;
+        m.fill += int(r);
+        m.missing -= int(r);
+        if (m.missing == 0)
+            frameDone();
+    }
+    if (gotBytes) {
+        m.idleReads = 0;
+    } else if (++m.idleReads >= StalledReads && !restarted) {
+        m.idleReads = 0;
+        disconnect(m.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+        m.inp->stop();
+        m.inp->reset();
+        startInp();
+    }
+}
+
+void TThreadAud::frameDone()
+{
+    TAudMic& m = micRec;
+    (*fifos)[TTermFifoSet::MicMon].Put(m.frame, FrameBytes);
+    m.vox->feed(m.frame, FrameSamples);
+    int len;
+    quint16 pt;
+    switch (m.cfg.coding) {
+    case 11:
+        len = m.enc->encAlaw(m.frame);
+        pt = 8;
+        break;
+    case 12:
+        len = m.enc->encUlaw(m.frame);
+        pt = 0;
+        break;
+    default:
+        len = m.enc->encLinear(m.frame);
+        pt = 96;
+        break;
+    }
+    if (len > 0 && runMask != 0) {
+        TAudPkt pkt;
+        pkt.pt = pt;
+        const quint32 ts = todStamp();
+        pkt.tsHigh = quint16(ts >> 16);
+        pkt.tsLow = quint16(ts);
+        std::memcpy(pkt.payload, m.enc->data(), size_t(len));
+        (*fifos)[TTermFifoSet::AudTx].Put(&pkt, quint16(TAudPktHead + len));
+    }
+    m.fill = 0;
+    m.missing = FrameBytes;
+}
+
+void TThreadAud::rxp(int num)
+{
+    if (num < 0 || num >= Channels)
+        return;
+    TAudChan& c = chans[size_t(num)];
+    TFifo& rx = (*fifos)[TTermFifoSet::audRx(num)];
+    // Whole words, so the ring's word-wise copy has room; at most a TAudPkt is taken.
+    union {
+        TAudPkt pkt;
+        quint32 words[(sizeof(TAudPkt) + 3) / 4];
+    } buf;
+    for (;;) {
+        quint16 len = 0;
+        if (!rx.Get(&buf, &len, sizeof(TAudPkt))) {
+            if (len == 0)
+                break; // empty or switched off
+            continue;  // longer than a packet: dropped by the ring
+        }
+        if (!(runMask & (1u << num)) || len < TAudPktHead)
+            continue;
+        const int payloadLen = len - TAudPktHead;
+        const quint32 ts = quint32(buf.pkt.tsHigh) << 16 | buf.pkt.tsLow;
+        const qint32 transit = qint32(todStamp() - ts);
+        const qint32 d = qint32(quint32(transit) - quint32(c.prevTransit));
+        c.prevTransit = transit;
+        const qint32 dm = qint32(absU(d) - (c.jitMean >> 3));
+        c.jitMean += quint32(dm);
+        c.jitDev = qint32(quint32(c.jitDev) + absU(dm) - quint32(c.jitDev >> 2));
+        c.rep.jitter = quint32(c.jitDev) + (c.jitMean >> 3);
+        int n;
+        switch (buf.pkt.pt) {
+        case 0:
+            n = c.dec->decUlaw(buf.pkt.payload, payloadLen);
+            break;
+        case 8:
+            n = c.dec->decAlaw(buf.pkt.payload, payloadLen);
+            break;
+        default:
+            n = c.dec->decLinear(buf.pkt.payload, payloadLen);
+            break;
+        }
+        const qint16* s = c.dec->samples();
+        for (int i = 0; i + FrameSamples <= n; i += FrameSamples)
+            c.jbuf->putFrame(s + i, FrameSamples);
+    }
+}

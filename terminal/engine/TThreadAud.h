@@ -1,0 +1,105 @@
+#pragma once
+// The terminal's audio engine. For each of the eight IP channels it decodes
+// the received audio packets (ring 9+ch) into the channel's jitter buffer,
+// from which the channel's sound-card output pulls; it reads one microphone in
+// 20-ms frames, copies them to the microphone monitor (ring 0), feeds the voice
+// switch and codes packets for the network engine (ring 17). Derived from
+// QThread for its place among the engines, but never started: everything runs
+// in the GUI thread.
+#include "config/TTermFifoSet.h"
+#include "terminal/engine/TAudCfg.h"
+#include "terminal/engine/TTermNetCfg.h"
+#include "terminal/engine/TVocDec.h"
+#include "terminal/engine/TVocEnc.h"
+#include "terminal/engine/TVocGen.h"
+#include "terminal/engine/TVocJBuf.h"
+#include "terminal/engine/TVocVox.h"
+#include <QAudio>
+#include <QAudioFormat>
+#include <QThread>
+#include <array>
+#include <memory>
+
+class QAudioInput;
+class QAudioOutput;
+class QIODevice;
+class QSignalMapper;
+
+// One channel's loudspeaker side.
+struct TAudChan {
+    quint8 num = 0;
+    TAudOutCfg cfg{};
+    TAudRep rep{};
+    qint32 prevTransit = 0;
+    quint32 jitMean = 0; // eight times the smoothed |transit difference|
+    qint32 jitDev = 0;   // four times its smoothed deviation
+    std::unique_ptr<TVocDec> dec;
+    std::unique_ptr<TVocJBuf> jbuf;
+    std::unique_ptr<TVocGen> gen;
+    QAudioOutput* out = nullptr;
+};
+
+// The microphone side.
+struct TAudMic {
+    TAudInpCfg cfg{};
+    QAudioInput* inp = nullptr;
+    QIODevice* stream = nullptr;
+    std::unique_ptr<TVocVox> vox;
+    std::unique_ptr<TVocEnc> enc;
+    qint16 frame[160] = {};
+    int fill = 0;       // bytes of the frame already read
+    int missing = 320;  // bytes the frame still misses
+    int idleReads = 0;  // readyRead calls in a row that read nothing
+};
+
+class TThreadAud : public QThread
+{
+    Q_OBJECT
+public:
+    static constexpr int Channels = 8;
+
+    TThreadAud(QObject* parent, TTermFifoSet* fifos);
+    ~TThreadAud() override;
+
+    // For the statistics and the tests: the state of one channel and of the microphone.
+    const TAudChan& chan(int ch) const { return chans[size_t(ch)]; }
+    const TAudMic& mic() const { return micRec; }
+    quint16 running() const { return runMask; }
+    quint16 pressed() const { return pttMask; }
+    static QAudioFormat format();
+
+signals:
+    void mes(const QString);
+    void inpVox(bool on);
+
+public slots:
+    void setOutCfg(quint8 ch, TAudOutCfg cfg);
+    void setInpCfg(TAudInpCfg cfg);
+    void setRun(quint8 ch, bool on);
+    void setPtt(quint8 ch, bool pressed);
+    void rstRep(quint8 ch);
+    void reqRep(quint8 ch);
+    void setOutLvl(quint8 ch, qreal level);
+
+private slots:
+    void stateOut(int ch);
+    void stateInp(QAudio::State state);
+    void readInp();
+    void rxp(int num);
+    void stsVox(bool on);
+
+private:
+    void closeOut(TAudChan& c);
+    void closeInp();
+    bool startInp();
+    void frameDone();
+
+    TTermFifoSet* fifos;
+    QAudioFormat fmt;
+    quint16 runMask = 0;
+    quint16 pttMask = 0;
+    std::array<TAudChan, Channels> chans;
+    TAudMic micRec;
+    QSignalMapper* rxMap;
+    QSignalMapper* outMap;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The jitter buffer of one channel: decoded 20-ms frames are pushed as they
+// arrive and the channel's audio output pulls them at the sound card's pace.
+// It bounds its depth (fixed, or following the measured jitter) by dropping
+// the oldest frames, repeats the last frame at half amplitude when it runs
+// dry, applies the playback level, counts played and lost frames into the
+// channel's report and copies every frame it plays to the output monitor.
+#include "config/TFifo.h"
+#include "terminal/engine/TAudCfg.h"
+#include "terminal/engine/TTermNetCfg.h"
+#include <QIODevice>
+
+class TVocJBuf : public QIODevice
+{
+public:
+    static constexpr int FrameSamples = 160;
+    static constexpr int FrameBytes = 320;
+    static constexpr unsigned RingBytes = 64800; // 200 slots of length word + frame: 199 frames
+
+    TVocJBuf(const TAudOutCfg* cfg, TAudRep* rep, TFifo* monitor);
+
+    void putFrame(const qint16* samples, int count);
+    // Present depth in 1/65536 s (frames x 20 ms).
+    quint32 load() const;
+    quint16 depth() const { return count; }
+    void setLvl(double level) { lvl = level; }
+    double level() const { return lvl; }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + FrameBytes; }
+
+protected:
+    qint64 readData(char* data, qint64 maxlen) override;
+    qint64 writeData(const char*, qint64) override { return 0; }
+
+private:
+    quint16 wantedDepth() const;
+
+    const TAudOutCfg* cfg;
+    TAudRep* rep;
+    TFifo* mon;
+    TFifo ring;
+    quint16 count = 0;
+    qint16 last[FrameSamples];
+    double lvl = 0.0; // silent until the panel sets its volume
+};

@@ -1,0 +1,49 @@
+#include "terminal/engine/TVocVox.h"
+
+TVocVox::TVocVox(QObject* parent)
+    : QObject(parent), onMeter(800, 5), offMeter(800, 5)
+{
+    onMeter.Setup(Window, 12);
+    offMeter.Setup(Window, 20);
+    connect(&onMeter, SIGNAL(Calc(qreal)), this, SLOT(voxOn(qreal)));
+    connect(&offMeter, SIGNAL(Calc(qreal)), this, SLOT(voxOff(qreal)));
+}
+
+void TVocVox::setCfg(quint16 v, quint16 onLvl, quint16 onT, quint16 offLvl, quint16 offT)
+{
+    vox = v;
+    onLevel = onLvl;
+    onTime = onT;
+    offLevel = offLvl;
+    offTime = offT;
+    // A time of 0 (possible in a file) is one window: the meter follows each window.
+    onMeter.Setup(Window, onTime);
+    offMeter.Setup(Window, offTime);
+}
+
+void TVocVox::feed(const qint16* samples, int count)
+{
+    if (!(vox & 1u))
+        return;
+    for (int i = 0; i < count; ++i) {
+        const double x = samples[i] / 32767.0;
+        onMeter.Add(x);
+        offMeter.Add(x);
+    }
+}
+
+void TVocVox::voxOn(qreal v)
+{
+    if (v > onLevel / 32767.0 && !on) {
+        on = true;
+        emit Sts(true);
+    }
+}
+
+void TVocVox::voxOff(qreal v)
+{
+    if (offLevel / 32767.0 > v && on) {
+        on = false;
+        emit Sts(false);
+    }
+}
