@@ -4,7 +4,6 @@
 #include "link/TDevThread.h"
 #include <QAction>
 #include <QDockWidget>
-#include <QPointer>
 
 void KV612::setLevel(int newLevel)
 {
@@ -34,10 +33,13 @@ void KV612::user()
         setLevel(1);
 }
 
+// The dialog deletes itself when it closes, and exec() already does so before it returns:
+// the chosen level is taken while the dialog accepts.
 void KV612::service()
 {
-    QPointer<WService> dialog = new WService(this);
-    const int result = dialog->exec();
-    if (result == QDialog::Accepted && dialog)
-        setLevel(dialog->level());
+    auto* dialog = new WService(this);
+    int chosen = 0;
+    connect(dialog, &QDialog::accepted, this, [&chosen, dialog]() { chosen = dialog->level(); });
+    if (dialog->exec() == QDialog::Accepted && chosen != 0)
+        setLevel(chosen);
 }
