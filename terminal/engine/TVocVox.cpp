@@ -19,6 +19,7 @@ void TVocVox::setCfg(quint16 v, quint16 onLvl, quint16 onT, quint16 offLvl, quin
     // A time of 0 (possible in a file) is one window: the meter follows each window.
     onMeter.Setup(Window, onTime);
     offMeter.Setup(Window, offTime);
+    lastOnMean = 0.0;
 }
 
 void TVocVox::feed(const qint16* samples, int count)
@@ -34,6 +35,7 @@ void TVocVox::feed(const qint16* samples, int count)
 
 void TVocVox::voxOn(qreal v)
 {
+    lastOnMean = v;
     if (v > onLevel / 32767.0 && !on) {
         on = true;
         emit Sts(true);
@@ -42,7 +44,7 @@ void TVocVox::voxOn(qreal v)
 
 void TVocVox::voxOff(qreal v)
 {
-    if (offLevel / 32767.0 > v && on) {
+    if (offLevel / 32767.0 > v && on && !(lastOnMean > onLevel / 32767.0)) {
         on = false;
         emit Sts(false);
     }

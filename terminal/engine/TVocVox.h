@@ -2,7 +2,10 @@
 // The microphone's voice switch: two level meters over 5-ms windows decide
 // when speech starts (the mean of the last voxOnTime windows above the
 // switch-on level) and ends (the mean of the last voxOffTime windows below the
-// switch-off level).
+// switch-off level). Both meters start from silence, so while speech begins
+// the longer switch-off mean still lies below its level: the switch does not
+// turn off while the switch-on mean is above the switch-on level, which would
+// only turn it on again one window later (PTT chatter).
 #include "terminal/engine/TRms.h"
 #include <QObject>
 
@@ -33,5 +36,6 @@ private:
     quint16 offTime = 0;
     TRms onMeter;
     TRms offMeter;
+    qreal lastOnMean = 0.0; // the switch-on meter's latest value
     bool on = false;
 };
