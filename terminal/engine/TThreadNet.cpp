@@ -100,6 +100,7 @@ TThreadNet::TThreadNet(QObject* parent, TTermFifoSet* fifos)
             }
             c.rx[s]->Run(true);
             QTimer* t = new QTimer(this);
+            t->setObjectName(QStringLiteral("rtcp%1.%2").arg(ch).arg(s));
             t->setInterval(RtcpTickMs);
             c.tmr[s] = t;
             mapper[MTimer]->setMapping(t, key);

@@ -5,6 +5,7 @@
 #include "sim/radioport/SimRadioPort.h"
 #include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TNetRep.h"
+#include "terminal/engine/TNetTrcRec.h"
 #include "terminal/engine/TThreadNet.h"
 #include <QtNetwork>
 #include <QtTest>
