@@ -8,6 +8,8 @@
 #include "config/Prompter.h"
 #include "config/TCrc16.h"
 #include "link/TDevThread.h"
+#include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TThreadNet.h"
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
@@ -28,12 +30,15 @@ KV612::KV612() : QMainWindow(nullptr)
     crc = new TCrc16;
 
     devThread = new TDevThread(this, &devFifos, level);
-    // The terminal engines join here: TThreadNet and TThreadAud, each with this window as
-    // parent and &termFifos, never started.
+    // The terminal engines are QThreads that are never started: their sockets, timers,
+    // audio devices and slots run in this thread.
+    netThread = new TThreadNet(this, &termFifos);
+    audThread = new TThreadAud(this, &termFifos);
 
     connect(devThread, SIGNAL(conn(bool)), this, SLOT(conn(bool)));
-    // The engines' settings slots: setNetCfg -> TThreadNet::setCfg, setAudOutCfg ->
-    // TThreadAud::setOutCfg, setAudInpCfg -> TThreadAud::setInpCfg (direct calls).
+    connect(this, SIGNAL(setNetCfg(quint8, TTermNetCfg)), netThread, SLOT(setCfg(quint8, TTermNetCfg)));
+    connect(this, SIGNAL(setAudOutCfg(quint8, TAudOutCfg)), audThread, SLOT(setOutCfg(quint8, TAudOutCfg)));
+    connect(this, SIGNAL(setAudInpCfg(TAudInpCfg)), audThread, SLOT(setInpCfg(TAudInpCfg)));
 
     mdiArea = new QMdiArea;
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -103,6 +108,10 @@ KV612::~KV612()
     termDock = nullptr;
     delete usbWatcher;
     usbWatcher = nullptr;
+    delete audThread;
+    audThread = nullptr;
+    delete netThread;
+    netThread = nullptr;
     delete devThread;
     devThread = nullptr;
     delete crc;
@@ -141,7 +150,10 @@ void KV612::shutDown()
     if (shutDone)
         return;
     shutDone = true;
-    // TThreadNet: quit(0), and wait() while it runs; TThreadAud: quit(0), no wait.
+    netThread->exit(0);
+    if (netThread->isRunning())
+        netThread->wait();
+    audThread->exit(0);
     devThread->stop();
     devThread->wait();
     QThread::sleep(1);

@@ -26,6 +26,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCrc16;
 class TDevThread;
+class TThreadAud;
+class TThreadNet;
 class TUsbWatch;
 
 class KV612 : public QMainWindow
@@ -69,6 +71,8 @@ public:
     TermFile* termRecord() { return &termCfg; }
     DevIdent* ident() { return &devIdent; }
     TDevThread* link() { return devThread; }
+    TThreadNet* netEngine() { return netThread; }
+    TThreadAud* audEngine() { return audThread; }
     TDevFifos* linkFifos() { return &devFifos; }
     TTermFifoSet* termFifoSet() { return &termFifos; }
     TUsbWatch* usbWatch() { return usbWatcher; }
@@ -199,8 +203,8 @@ private:
     DevFile devRead;
     TermFile termCfg;
     TDevThread* devThread = nullptr;
-    // The terminal's network engine (TThreadNet) and audio engine (TThreadAud) are
-    // built, wired and shut down here once they exist: see the constructor and shutDown().
+    TThreadNet* netThread = nullptr;
+    TThreadAud* audThread = nullptr;
     quint16 portMode[2] = {0, 0};
     QByteArray image; // software image read by openWinTskDsp / openWinTskMcu
     bool devConnected = false;

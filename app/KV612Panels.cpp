@@ -4,6 +4,8 @@
 #include "app/KV612.h"
 #include "app/WinId.h"
 #include "link/TDevThread.h"
+#include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TThreadNet.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QKeySequence>
@@ -210,7 +212,8 @@ void KV612::createDocks()
 
     connect(this, SIGNAL(mes(QString)), this, SLOT(log(QString)));
     connect(devThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
-    // The terminal engines' mes(const QString) join the log here as well.
+    connect(netThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
+    connect(audThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
 
     devDock = new QDockWidget(QStringLiteral(" Контроллер"), this);
     devDock->setAllowedAreas(areas);
@@ -219,7 +222,7 @@ void KV612::createDocks()
     radDock->setAllowedAreas(areas);
     addDockWidget(Qt::LeftDockWidgetArea, radDock);
 
-    // The terminal dock (WTerm: this window, mdiArea, the two engines, &termFifos,
+    // The terminal dock (WTerm: this window, mdiArea, netThread, audThread, &termFifos,
     // level) takes this place; setTermCh(quint8,bool) then goes to its Enable(quint8,bool).
     termDock = new QDockWidget;
     termDock->setWindowTitle(QStringLiteral(" Терминал"));

@@ -112,6 +112,10 @@ private slots:
     void monitorSwitch();
     void deviceChange();
     void shutDownWithLiveLink();
+    void cleanupTestCase() { termShell.reset(); }
+
+private:
+    std::unique_ptr<Shell> termShell; // shared by the rows that need a terminal record
 };
 
 void TstAppShell::initTestCase()
@@ -280,9 +284,9 @@ void TstAppShell::treeItemsByLevel()
     QFETCH(bool, expert);
     QFETCH(bool, tracing);
     Shell s;
+    s->setLevel(level);
     loadDev(s.w);
     loadTerm(s.w);
-    s->setLevel(level);
     const QTreeWidget* dev = s->deviceTree();
     QCOMPARE(rig::topTexts(dev), (QStringList{"Задачи", "Сеть", "Радио 1", "Радио 2", "Прочее", "Статистика",
                                               "Монитор", "Информация"}));
@@ -323,9 +327,9 @@ void TstAppShell::treeItemsByLevel()
 void TstAppShell::treeTitlesAndDrop()
 {
     Shell s;
+    s->setLevel(10);
     loadDev(s.w);
     loadTerm(s.w);
-    s->setLevel(10);
     QCOMPARE(s->dock(KV612::PanelDev)->windowTitle(), QStringLiteral(" V-612"));
     const QMap<QString, int>& ids = s->windowIds();
     const QList<QPair<QString, int>> expected = {
@@ -478,17 +482,22 @@ void TstAppShell::terminalWindowClose()
     QFETCH(QString, title);
     QFETCH(bool, saved);
     QFETCH(QStringList, emitted);
-    Shell s;
-    s->termRecord()->net[3].flags = 1;
-    loadTerm(s.w);
+    // One window for every row: each terminal-tree build opens the sound devices.
+    if (!termShell) {
+        termShell.reset(new Shell);
+        termShell->w->termRecord()->net[3].flags = 1;
+        loadTerm(termShell->w);
+    }
+    Shell& s = *termShell;
     QStringList calls;
-    connect(s.w, &KV612::setNetCfg, [&](quint8 c, TTermNetCfg) { calls << QStringLiteral("net%1").arg(c); });
-    connect(s.w, &KV612::setTermCh, [&](quint8 c, bool on) { calls << QStringLiteral("ch%1:%2").arg(c).arg(on); });
-    connect(s.w, &KV612::setAudOutCfg, [&](quint8 c, TAudOutCfg) { calls << QStringLiteral("out%1").arg(c); });
-    connect(s.w, &KV612::setAudInpCfg, [&](TAudInpCfg) { calls << QStringLiteral("inp"); });
+    connect(s.w, &KV612::setNetCfg, this, [&](quint8 c, TTermNetCfg) { calls << QStringLiteral("net%1").arg(c); });
+    connect(s.w, &KV612::setTermCh, this, [&](quint8 c, bool on) { calls << QStringLiteral("ch%1:%2").arg(c).arg(on); });
+    connect(s.w, &KV612::setAudOutCfg, this, [&](quint8 c, TAudOutCfg) { calls << QStringLiteral("out%1").arg(c); });
+    connect(s.w, &KV612::setAudInpCfg, this, [&](TAudInpCfg) { calls << QStringLiteral("inp"); });
 
     QPointer<FakeWin> f = openFake(s.w, title);
     f->ask(saved);
+    disconnect(s.w, nullptr, this, nullptr);
     QCOMPARE(calls, emitted);
     QTRY_VERIFY(f.isNull());
 }
@@ -601,9 +610,13 @@ void TstAppShell::shutQuestion()
     QFETCH(QList<int>, answers);
     QFETCH(bool, devLeft);
     QFETCH(bool, termLeft);
-    Shell s;
-    loadDev(s.w);
-    loadTerm(s.w);
+    if (!termShell)
+        termShell.reset(new Shell);
+    Shell& s = *termShell;
+    if (s->devRecord()->kind != CfgKindDev)
+        loadDev(s.w);
+    if (s->termRecord()->kind != CfgKindTerm)
+        loadTerm(s.w);
     ScriptedPrompter prompter;
     for (int a : answers)
         prompter.answers.enqueue(a);
