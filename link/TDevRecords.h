@@ -52,6 +52,11 @@ static_assert(offsetof(TDevRepNetCh, data) == 2, "IP-channel report head");
 static_assert(sizeof(TDevTrcRec) == 1536, "a trace record fits the packet buffer");
 static_assert(offsetof(TDevTrcRec, data) == 10, "trace payload at 10");
 
+// Longest records a consumer's buffer must take, per ring.
+constexpr int MonRecMax = 1020;   // rings 0..3: a 1024-byte transfer less its 4-byte head
+constexpr int TrcRecMax = 1536;   // ring 4
+constexpr int RepNetRecMax = 4 + 1528; // ring 8: no reply carries more than a packet's data
+
 constexpr int RepPortMax = 516;
 constexpr int RepNetMax = 2000;
 constexpr int RepNetChMax = 1000;
