@@ -1,0 +1,73 @@
+// The XCMP byte stream of a radio-port link, fed in segments as TCP might deliver
+// it, through the message reassembly. Input: records of [segment length][bytes].
+#include "terminal/engine/TNetXcmpFrame.h"
+#include <QByteArray>
+#include <QIODevice>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A sequential device that holds what has arrived so far.
+class Segments : public QIODevice
+{
+public:
+    Segments() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return qint64(held.size() - pos) + QIODevice::bytesAvailable(); }
+    void arrive(const char* d, int n)
+    {
+        held.remove(0, pos);
+        pos = 0;
+        held.append(d, n);
+    }
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char* d, qint64 max) override
+    {
+        const qint64 n = qMin<qint64>(max, held.size() - pos);
+        std::memcpy(d, held.constData() + pos, size_t(n));
+        pos += int(n);
+        taken += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray held;
+    int pos = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Segments dev;
+    TNetXcmpFrame frame;
+    quint8 msg[TNetXcmpFrame::MaxMsg];
+    qint64 fed = 0;
+    qint64 framed = 0; // bytes accounted for by whole messages, length words included
+    size_t at = 0;
+    while (at < size) {
+        size_t n = data[at++];
+        n = n < size - at ? n : size - at;
+        dev.arrive(reinterpret_cast<const char*>(data + at), int(n));
+        at += n;
+        fed += qint64(n);
+        for (;;) {
+            quint16 len = 0;
+            const TNetXcmpFrame::Result r = frame.next(dev, msg, &len);
+            if (r == TNetXcmpFrame::None)
+                break;
+            if (r == TNetXcmpFrame::Message && len > TNetXcmpFrame::MaxMsg)
+                std::abort();
+            if (r == TNetXcmpFrame::Dropped && len <= TNetXcmpFrame::MaxMsg)
+                std::abort();
+            framed += 2 + len;
+        }
+        if (framed > fed || dev.taken > fed || dev.taken < framed)
+            std::abort();
+    }
+    return 0;
+}
