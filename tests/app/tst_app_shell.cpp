@@ -271,11 +271,12 @@ void TstAppShell::treeItemsByLevel_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("expert");  // ARP, MAC, codec chip
     QTest::addColumn<bool>("tracing"); // the trace items of both trees
-    QTest::newRow("user") << 1 << false << false;
-    QTest::newRow("3") << 3 << false << false;
-    QTest::newRow("5") << 5 << false << true;
-    QTest::newRow("9") << 9 << false << false;
-    QTest::newRow("10") << 10 << true << true;
+    QTest::addColumn<bool>("terminal"); // also build the terminal tree (it opens the sound devices)
+    QTest::newRow("user") << 1 << false << false << true;
+    QTest::newRow("3") << 3 << false << false << false;
+    QTest::newRow("5") << 5 << false << true << true;
+    QTest::newRow("9") << 9 << false << false << false;
+    QTest::newRow("10") << 10 << true << true << true;
 }
 
 void TstAppShell::treeItemsByLevel()
@@ -283,10 +284,12 @@ void TstAppShell::treeItemsByLevel()
     QFETCH(int, level);
     QFETCH(bool, expert);
     QFETCH(bool, tracing);
+    QFETCH(bool, terminal);
     Shell s;
     s->setLevel(level);
     loadDev(s.w);
-    loadTerm(s.w);
+    if (terminal)
+        loadTerm(s.w);
     const QTreeWidget* dev = s->deviceTree();
     QCOMPARE(rig::topTexts(dev), (QStringList{"Задачи", "Сеть", "Радио 1", "Радио 2", "Прочее", "Статистика",
                                               "Монитор", "Информация"}));
@@ -311,6 +314,8 @@ void TstAppShell::treeItemsByLevel()
     if (tracing)
         monitor << "Трассировка";
     QCOMPARE(rig::childTexts(rig::topItem(dev, "Монитор")), monitor);
+    if (!terminal)
+        return;
 
     const QTreeWidget* term = s->terminalTree();
     QCOMPARE(rig::topTexts(term), (QStringList{"Сеть", "Аудио вход", "Аудио выход", "Статистика", "Монитор"}));
