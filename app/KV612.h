@@ -163,7 +163,7 @@ private:
     QToolBar* toolTasks = nullptr;
 
 public:
-    // Actions (Part of the menus and tool bars; the tests trigger them).
+    // The actions of the menus and tool bars (the tests trigger them).
     QAction* actNew = nullptr;
     QAction* actOpen = nullptr;
     QAction* actSave = nullptr;
