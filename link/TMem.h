@@ -5,6 +5,14 @@
 // thread; the link emits its signals from the worker, so they arrive queued.
 #include <QObject>
 
+// The DSP software area of the controller's flash, 0 to 0x5FFFF: the board
+// block (0x60000) and the configuration image (0x70000) follow it, so a DSP
+// image must not be longer. The link refuses a longer image before it sends
+// anything (its job then ends with Err alone); a window checks the same
+// limit before it queues the job, to warn the user.
+constexpr quint32 DspAreaSize = 0x60000;
+inline bool dspImageFits(qint64 size) { return size >= 0 && size <= qint64(DspAreaSize); }
+
 class TMem : public QObject
 {
     Q_OBJECT
