@@ -1,11 +1,22 @@
 #pragma once
 // The network engine's source of local date and time (RTP clock, RTCP times,
-// trace stamps). The engine uses the system clock unless given another one.
+// trace stamps). now() gives the local wall-clock date and time; the engine uses
+// this system clock unless a test gives it another one.
 #include <QDateTime>
 
 class TNetClock
 {
 public:
     virtual ~TNetClock() = default;
-    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+    // The default reads the system's UTC clock and keeps the local offset from UTC
+    // for a second at a time: converting every packet's arrival through the time-
+    // zone rules costs far more than the rest of its handling. The result carries
+    // the local wall-clock fields (in a UTC-spec QDateTime, so reading them back
+    // needs no conversion).
+    virtual QDateTime now() const;
+
+private:
+    mutable qint64 offsetMs = 0;
+    mutable qint64 offsetFrom = 0;  // UTC msecs when the offset was read
+    mutable bool haveOffset = false;
 };

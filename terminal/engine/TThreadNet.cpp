@@ -130,14 +130,12 @@ TThreadNet::~TThreadNet()
 
 QDateTime TThreadNet::now() const
 {
-    return clock ? clock->now() : QDateTime::currentDateTime();
+    return clock ? clock->now() : sysClock.now();
 }
 
 quint32 TThreadNet::tod() const
 {
-    if (!clock)
-        return todStamp();
-    const QTime t = clock->now().time();
+    const QTime t = now().time();
     return todStamp(t.hour(), t.minute(), t.second(), t.msec());
 }
 

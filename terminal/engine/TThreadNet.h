@@ -3,6 +3,7 @@
 // TCP to a radio port of a controller and five RTP/RTCP service streams over UDP.
 // It derives from QThread but is never started: its sockets, timers and slots all
 // run in the GUI thread's event loop, and every FIFO put runs its consumer inline.
+#include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TNetRep.h"
 #include "terminal/engine/TNetStream.h"
 #include "terminal/engine/TNetXcmpFrame.h"
@@ -19,7 +20,6 @@ class QAbstractSocket;
 class QHostAddress;
 class TFifo;
 class TTermFifoSet;
-class TNetClock;
 
 // One IP channel of the engine.
 struct TNetChan {
@@ -110,6 +110,7 @@ private:
     TTermFifoSet* fifos;
     TFifo* audTx;                   // [17]
     const TNetClock* clock = nullptr;
+    TNetClock sysClock;
     QSignalMapper* mapper[MapperCount] = {};
     quint16 runMask = 0;
     quint16 pttMask = 0;

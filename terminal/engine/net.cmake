@@ -2,6 +2,7 @@
 # reports and traces.
 target_sources(kv612_terminal_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TNetClock.h
+  ${CMAKE_CURRENT_LIST_DIR}/TNetClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TNetKeepAlive.h
   ${CMAKE_CURRENT_LIST_DIR}/TNetKeepAlive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TNetRep.h

@@ -1,6 +1,7 @@
 // The RTP/RTCP arithmetic of one stream, without sockets: received RTCP, the
 // fields of the sender report, the terminal's clocks and the trace head.
 #include "sim/radioport/SimRadioPort.h"
+#include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TNetStream.h"
 #include "terminal/engine/TNetTrcRec.h"
 #include "terminal/engine/TTermNetCfg.h"
@@ -150,6 +151,19 @@ private slots:
         TNetRtp::ntpTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0, 999)), &sec, &frac);
         QCOMPARE(sec, 86400u + 2629743u);
         QCOMPARE(frac, 4290672328u); // 999 ms x 2^32 / 1000, in 64 bits
+
+        // The system clock gives local wall-clock fields (here three hours east of UTC).
+        const QByteArray tz = qgetenv("TZ");
+        qputenv("TZ", "XYZ-3");
+        const TNetClock sys;
+        const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+        const QDateTime local = sys.now();
+        const qint64 wall = QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
+        if (tz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", tz);
+        QVERIFY2(qAbs(wall - utc - 3 * 3600 * 1000) < 1000, qPrintable(local.toString(Qt::ISODateWithMs)));
 
         const quint8 ab[2] = {'a', 'b'};
         QCOMPARE(netTrcRec(QTime(23, 59, 59, 999), TrcTx, ab, 2), QByteArray::fromHex("173b3b03e7016162"));
