@@ -122,7 +122,7 @@ void TDevThread::runCmd(const TDevCmd& c)
         break;
     case CmdWriteDsp:
         memDsp->set(0, d, quint32(n));
-        flashWrite(memDsp);
+        dspWrite(memDsp);
         break;
     case CmdWriteBoot:
         memDsp->set(0, d, quint32(n));

@@ -7,6 +7,7 @@
 #include "config/DevFile.h"
 #include "config/DevIdent.h"
 #include "config/SrvLevel.h"
+#include "config/TCrc16.h"
 #include "link/Pkt.h"
 #include "link/TDevFifos.h"
 #include "link/TDevRecords.h"
@@ -137,13 +138,32 @@ private:
 
     // Identity, configuration and image jobs.
     bool readId();
+    quint16 identWord0() const; // controller type << 8 | flags, as last read
     void cfgRead();
     void cfgWrite(TMem* job);
-    bool flashRead(quint32 address, quint32* counter, quint8* dst, quint32 count);
-    void flashWrite(TMem* job);
-    void mcuLoad(TMem* job);
+    void dspWrite(TMem* job); // refuses an image longer than the DSP area
     void bootLoad(TMem* job);
     void handOutRecord(); // emits readStp with a snapshot of the record
+
+    // SPI flash pass-through and the flash jobs.
+    bool flashXferFits();                 // logs when the transfer size is too small
+    // One instruction (in pkt.Data): the write's result goes to *written; the
+    // read follows unless the write failed and readAnyway is false.
+    int spiXfer(quint16 wds, quint16 rds, int* written, bool readAnyway);
+    bool spiStep(quint16 wds, const char* tag);           // write enable, erase, program
+    bool flashPoll(int* code);            // waits until the flash is ready; else the code
+    bool flashRead(quint32 address, quint32* counter, quint8* dst, quint32 count);
+    void flashWrite(TMem* job);
+
+    // MCU loading through the relayed system boot loader.
+    void mcuLoad(TMem* job);
+    int mcuLines(quint16 first, quint16 second);
+    bool bootCmd(quint8 c);
+    bool bootPkt(quint16 n, int rds = -1); // rds: bytes asked back, the relay size unless given
+    bool bootJudge(int got, bool isPkt, quint8 sent);
+    template <class Step> bool bootTries(Step step); // up to five tries, with the retry lines
+    bool mcuWrite(TMem* job, quint32* written);
+    bool mcuVerify(TMem* job);
 
     // Statistics, monitor and trace streams.
     void monSet(quint8 channel, bool on);
@@ -179,4 +199,7 @@ private:
     quint8 pktOp = 0;                 //   being exchanged, for cmdError
     quint8 monBuf[MonBufferSize];     // monitor stream buffer
     quint8 repBuf[2048];              // report record being built
+    TCrc16 crc;                       // configuration image check sum
+    int relaySize = 128;              // bytes asked back of a relayed boot-loader frame
+    int relayGot = 0;                 // result of the last relayed exchange
 };
