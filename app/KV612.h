@@ -57,6 +57,9 @@ public:
 
     // Configuration records and files.
     bool loadCfgFile(const QString& path);
+    void saveCfgDev();
+    void saveCfgTerm();
+    void addRecentFile(const QString& path);
     void loadStartup();
     void shutCfgDev();
     void shutCfgTerm();
