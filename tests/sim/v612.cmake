@@ -5,7 +5,10 @@
 #                program linked against the real library with
 #                LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/sim-usb to meet the simulator
 set(V612SIM_DIR ${CMAKE_CURRENT_LIST_DIR}/v612)
-add_library(v612sim_obj OBJECT ${V612SIM_DIR}/V612Sim.h ${V612SIM_DIR}/V612Sim.cpp ${V612SIM_DIR}/SimUsb.cpp)
+add_library(v612sim_obj OBJECT ${V612SIM_DIR}/V612Sim.h ${V612SIM_DIR}/V612Sim.cpp ${V612SIM_DIR}/SimUsb.cpp
+  ${V612SIM_DIR}/SimFlash.h ${V612SIM_DIR}/SimFlash.cpp
+  ${V612SIM_DIR}/SimMcuBoot.h ${V612SIM_DIR}/SimMcuBoot.cpp
+  ${V612SIM_DIR}/SimBootSink.h)
 set_target_properties(v612sim_obj PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
 target_include_directories(v612sim_obj PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(v612sim_obj PUBLIC Qt5::Core)

@@ -1,4 +1,7 @@
 #include "V612Sim.h"
+#include "SimBootSink.h"
+#include "SimFlash.h"
+#include "SimMcuBoot.h"
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <cmath>
@@ -48,38 +51,6 @@ void initDevice(struct usb_device& d, const char* name, int vendor, int product)
     d.descriptor.iProduct = ProductIndex;
     d.descriptor.bNumConfigurations = 2;
 }
-
-// Answers status 0 (ready) and reads of erased cells; programs nothing.
-class ErasedFlash : public SimSpiFlash
-{
-public:
-    QByteArray instruction(const QByteArray& bytes, int rds) override
-    {
-        if (bytes.isEmpty())
-            return QByteArray();
-        const quint8 opcode = quint8(bytes[0]);
-        if (opcode == 0x05)
-            return QByteArray(rds, 0);
-        if (opcode == 0x03)
-            return QByteArray(rds, char(0xFF));
-        return QByteArray();
-    }
-};
-
-// Takes the line words and never answers on the UART.
-class SilentMcu : public SimMcuRelay
-{
-public:
-    void lines(quint16, quint16) override {}
-    QByteArray relay(const QByteArray&, int) override { return QByteArray(); }
-};
-
-// Takes every block.
-class AcceptingSink : public SimBootSink
-{
-public:
-    int write(const QByteArray& bytes) override { return bytes.size(); }
-};
 
 QElapsedTimer& clock()
 {
@@ -143,9 +114,12 @@ void V612Sim::resetLocked()
     edits.clear();
     faults.clear();
     handlers.clear();
-    flash.reset(new ErasedFlash);
-    mcu.reset(new SilentMcu);
-    bootSink.reset(new AcceptingSink);
+    builtInFlash = new SimFlash;
+    flash.reset(builtInFlash);
+    builtInMcu = new SimMcuBoot;
+    mcu.reset(builtInMcu);
+    builtInSink = new SimBootRecorder;
+    bootSink.reset(builtInSink);
     replies.clear();
     monMask = trcMask = 0;
     monitorQueue.clear();
@@ -219,7 +193,13 @@ void V612Sim::editReply(const ReplyEdit& e)
 void V612Sim::failTransfer(quint8 ep, int code, int times, int id, int op)
 {
     QMutexLocker l(&lock);
-    faults.append(Fault{ep, code, times, id, op});
+    faults.append(Fault{ep, code, times, id, op, Match()});
+}
+
+void V612Sim::failTransferWhen(quint8 ep, int code, Match match, int times)
+{
+    QMutexLocker l(&lock);
+    faults.append(Fault{ep, code, times, -1, -1, std::move(match)});
 }
 
 void V612Sim::setHandler(quint16 id, quint8 op, Handler h)
@@ -228,9 +208,30 @@ void V612Sim::setHandler(quint16 id, quint8 op, Handler h)
     handlers[id << 8 | op] = std::move(h);
 }
 
-void V612Sim::setSpiFlash(std::unique_ptr<SimSpiFlash> f) { QMutexLocker l(&lock); flash = std::move(f); }
-void V612Sim::setMcuRelay(std::unique_ptr<SimMcuRelay> r) { QMutexLocker l(&lock); mcu = std::move(r); }
-void V612Sim::setBootSink(std::unique_ptr<SimBootSink> s) { QMutexLocker l(&lock); bootSink = std::move(s); }
+void V612Sim::setSpiFlash(std::unique_ptr<SimSpiFlash> f)
+{
+    QMutexLocker l(&lock);
+    flash = std::move(f);
+    builtInFlash = nullptr;
+}
+
+void V612Sim::setMcuRelay(std::unique_ptr<SimMcuRelay> r)
+{
+    QMutexLocker l(&lock);
+    mcu = std::move(r);
+    builtInMcu = nullptr;
+}
+
+void V612Sim::setBootSink(std::unique_ptr<SimBootSink> s)
+{
+    QMutexLocker l(&lock);
+    bootSink = std::move(s);
+    builtInSink = nullptr;
+}
+
+SimFlash* V612Sim::spiFlash() const { QMutexLocker l(&lock); return builtInFlash; }
+SimMcuBoot* V612Sim::mcuBoot() const { QMutexLocker l(&lock); return builtInMcu; }
+SimBootRecorder* V612Sim::bootRecorder() const { QMutexLocker l(&lock); return builtInSink; }
 
 void V612Sim::pushMonitor(const QByteArray& rawPacket)
 {
@@ -265,7 +266,10 @@ void V612Sim::pushTrace(quint16 ch, const QByteArray& payload)
     const QByteArray d = traceReply(ch, payload);
     if (tracePending > 0) {
         tracePending = 0;
-        queueReply(10, 1, 0, d);
+        SimPacket req;
+        req.id = 10;
+        req.op = 1;
+        queueReply(req, d);
         changed.wakeAll();
     } else {
         traceQueue.append(d);
@@ -435,11 +439,15 @@ QByteArray V612Sim::answer(const SimPacket& p)
     return d;
 }
 
-bool V612Sim::takeFault(quint8 ep, int id, int op, int* code)
+bool V612Sim::takeFault(quint8 ep, const SimPacket* p, int* code)
 {
+    const int id = p ? p->id : -1;
+    const int op = p ? p->op : -1;
     for (int i = 0; i < faults.size(); ++i) {
         Fault& f = faults[i];
         if (f.ep != ep || (f.id >= 0 && f.id != id) || (f.op >= 0 && f.op != op))
+            continue;
+        if (f.match && (!p || !f.match(*p)))
             continue;
         *code = f.code;
         if (f.times > 0 && --f.times == 0)
@@ -600,7 +608,7 @@ int V612Sim::usbBulkWrite(usb_dev_handle* h, int ep, const char* bytes, int size
     }
     Handle& hd = *handles[h];
     if (ep == 0x06 && hd.config == 1) {
-        if (!takeFault(quint8(ep), -1, -1, &rc))
+        if (!takeFault(quint8(ep), nullptr, &rc))
             rc = bootSink->write(QByteArray(bytes, size));
         logTransfer(quint8(ep), size, timeout, rc);
         return rc;
@@ -610,7 +618,7 @@ int V612Sim::usbBulkWrite(usb_dev_handle* h, int ep, const char* bytes, int size
         return -EINVAL;
     }
     if (size < 8) { // not a packet: the controller drops it
-        if (!takeFault(quint8(ep), -1, -1, &rc))
+        if (!takeFault(quint8(ep), nullptr, &rc))
             rc = size;
         logTransfer(quint8(ep), size, timeout, rc);
         return rc;
@@ -623,7 +631,7 @@ int V612Sim::usbBulkWrite(usb_dev_handle* h, int ep, const char* bytes, int size
     p.rds = be16(bytes + 6);
     p.wire = QByteArray(bytes, size);
     p.data = p.wire.mid(8);
-    if (takeFault(quint8(ep), p.id, p.op, &rc)) {
+    if (takeFault(quint8(ep), &p, &rc)) {
         logTransfer(quint8(ep), size, timeout, rc);
         return rc; // the controller never saw it
     }
@@ -661,13 +669,16 @@ int V612Sim::usbBulkWrite(usb_dev_handle* h, int ep, const char* bytes, int size
         data = answer(p);
     }
     if (answers)
-        queueReply(p.id, p.op, p.ch, data);
+        queueReply(p, data);
     changed.wakeAll();
     return size;
 }
 
-void V612Sim::queueReply(quint16 id, quint8 op, quint8 ch, const QByteArray& data)
+void V612Sim::queueReply(const SimPacket& request, const QByteArray& data)
 {
+    const quint16 id = request.id;
+    const quint8 op = request.op;
+    const quint8 ch = request.ch;
     QByteArray r;
     put16(r, id);
     put16(r, quint16(op << 8 | ch));
@@ -697,7 +708,7 @@ void V612Sim::queueReply(quint16 id, quint8 op, quint8 ch, const QByteArray& dat
             return;
         break;
     }
-    replies.append(Reply{id, op, r, ready});
+    replies.append(Reply{id, op, r, ready, request});
 }
 
 QByteArray V612Sim::nextMonitorPacket()
@@ -740,9 +751,8 @@ int V612Sim::usbBulkRead(usb_dev_handle* h, int ep, char* bytes, int size, int t
     if (ep == 0x82)
         ++monReads;
 
-    const int fid = ep == 0x81 && !replies.isEmpty() ? replies.first().id : -1;
-    const int fop = ep == 0x81 && !replies.isEmpty() ? replies.first().op : -1;
-    if (takeFault(quint8(ep), fid, fop, &rc)) {
+    const SimPacket* answered = ep == 0x81 && !replies.isEmpty() ? &replies.first().request : nullptr;
+    if (takeFault(quint8(ep), answered, &rc)) {
         if (ep == 0x81 && !replies.isEmpty())
             replies.removeFirst(); // the answer was lost on the way
         logTransfer(quint8(ep), size, timeout, rc);

@@ -93,6 +93,10 @@ public:
     virtual int write(const QByteArray& bytes) = 0;
 };
 
+class SimFlash;
+class SimMcuBoot;
+class SimBootRecorder;
+
 class V612Sim
 {
 public:
@@ -129,6 +133,10 @@ public:
     // The next `times` transfers on `ep` return `code` (0: nothing moved); on
     // 0x01 and 0x81 only those of the request id/op (-1 any).
     void failTransfer(quint8 ep, int code, int times = 1, int id = -1, int op = -1);
+    // The same for transfers whose request matches: on 0x01 the request
+    // written, on 0x81 the request the waiting reply answers.
+    using Match = std::function<bool(const SimPacket&)>;
+    void failTransferWhen(quint8 ep, int code, Match match, int times = 1);
     // Answers to one identifier and operation, replacing the built-in one:
     // returns the reply data.
     using Handler = std::function<QByteArray(const SimPacket&)>;
@@ -136,6 +144,13 @@ public:
     void setSpiFlash(std::unique_ptr<SimSpiFlash> f);
     void setMcuRelay(std::unique_ptr<SimMcuRelay> r);
     void setBootSink(std::unique_ptr<SimBootSink> s);
+    // The devices reset() installs: a 512 KB SPI flash, erased; the MCU with
+    // its boot loader; a sink that records the boot-mode writes. Each is
+    // null once a test has installed a device of its own in its slot. They
+    // guard themselves: a test may call them while the link runs.
+    SimFlash* spiFlash() const;
+    SimMcuBoot* mcuBoot() const;
+    SimBootRecorder* bootRecorder() const;
 
     // --- streams ---
     void pushMonitor(const QByteArray& rawPacket); // one transfer on 0x82, as given
@@ -182,21 +197,23 @@ private:
         quint8 op;
         QByteArray bytes;
         qint64 readyAt; // ms of the simulator's clock
+        SimPacket request;
     };
     struct Fault {
         quint8 ep;
         int code;
         int times;
         int id, op;
+        Match match; // empty: id and op decide
     };
     struct Handle;
 
     void resetLocked();
     int gone(usb_dev_handle* h) const; // 0, or the code for a stale handle
     QByteArray answer(const SimPacket& p);
-    void queueReply(quint16 id, quint8 op, quint8 ch, const QByteArray& data); // edits applied
+    void queueReply(const SimPacket& request, const QByteArray& data); // edits applied
     QByteArray defaultStat(Stat kind, int ch);
-    bool takeFault(quint8 ep, int id, int op, int* code);
+    bool takeFault(quint8 ep, const SimPacket* p, int* code); // p null: no packet
     void logTransfer(quint8 ep, int length, int timeout, int result);
     QByteArray nextMonitorPacket();
     QByteArray traceReply(quint16 ch, const QByteArray& payload) const;
@@ -229,6 +246,9 @@ private:
     std::unique_ptr<SimSpiFlash> flash;
     std::unique_ptr<SimMcuRelay> mcu;
     std::unique_ptr<SimBootSink> bootSink;
+    SimFlash* builtInFlash = nullptr;
+    SimMcuBoot* builtInMcu = nullptr;
+    SimBootRecorder* builtInSink = nullptr;
     QList<Reply> replies; // answers waiting on endpoint 0x81
     quint16 monMask = 0, trcMask = 0;
     QList<QByteArray> monitorQueue;
