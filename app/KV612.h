@@ -209,7 +209,6 @@ private:
     TThreadNet* netThread = nullptr;
     TThreadAud* audThread = nullptr;
     quint16 portMode[2] = {0, 0};
-    QByteArray image; // software image read by openWinTskDsp / openWinTskMcu
     bool devConnected = false;
     QMap<QString, int> winIds;
     QSignalMapper* mapOpen = nullptr;

@@ -5,11 +5,15 @@
 #include "app/WinId.h"
 #include "config/Prompter.h"
 #include "link/TDevThread.h"
+#include "link/WDevTaskCfg.h"
+#include "link/WDevTaskSoft.h"
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QVariant>
 #include <cstring>
+#include <limits>
 
 namespace {
 // Set on a sub-window that the factory made around a plain widget.
@@ -80,6 +84,16 @@ QWidget* KV612::winOpenDev(int type, int index)
 {
     Q_UNUSED(index);
     switch (type) {
+    case 4: {
+        auto* t = new WDevTaskLoad(this);
+        t->Begin(this, devThread, &devCfg);
+        return t;
+    }
+    case 5: {
+        auto* t = new WDevTaskBrd(this);
+        t->Begin(this, devThread, devCfg.board, int(sizeof devCfg.board));
+        return t;
+    }
     default:
         return nullptr;
     }
@@ -99,6 +113,11 @@ QWidget* KV612::winOpenTerm(int type, int index)
 QWidget* KV612::winOpenTsk(int type)
 {
     switch (type) {
+    case 1: {
+        auto* t = new WDevTaskRead(this);
+        t->Begin(this, devThread, &devRead);
+        return t;
+    }
     case 2: return openWinTskDsp();
     case 3: return openWinTskMcu();
     case 33: return new WInfo(this, 1, 1, 0);
@@ -107,14 +126,77 @@ QWidget* KV612::winOpenTsk(int type)
 }
 
 // The DSP and MCU software tasks read their file and build their task window here.
+namespace {
+// Asks for a software file and reads it whole. A file that cannot be opened or
+// read whole, or that is longer than `limit` bytes (no limit when negative),
+// gets its warning box; the result is then false and nothing is queued.
+bool readSoftware(QWidget* parent, const QString& filter, qint64 limit, const QString& tooLong, QByteArray* image)
+{
+    const QString name = Prompter::get()->openFile(parent, QStringLiteral("Открыть файл"), QString(), filter);
+    if (name.isEmpty())
+        return false;
+    const QString title = parent->windowTitle();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Prompter::get()->warning(parent, title, QStringLiteral("Файл ") + name + QStringLiteral(" не удалось открыть."));
+        return false;
+    }
+    const qint64 size = file.size();
+    if (limit >= 0 && size > limit) {
+        Prompter::get()->warning(parent, title, QStringLiteral("Файл ") + name + tooLong);
+        return false;
+    }
+    // A request carries its length as an int.
+    if (size < 0 || size > qint64(std::numeric_limits<int>::max() / 2)) {
+        Prompter::get()->warning(parent, title, QStringLiteral("Файл ") + name + QStringLiteral(" не удалось прочитать."));
+        return false;
+    }
+    *image = file.read(size);
+    file.close();
+    if (image->size() != size) {
+        image->clear();
+        Prompter::get()->warning(parent, title, QStringLiteral("Файл ") + name + QStringLiteral(" не удалось прочитать."));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+// A connected controller gets the DSP software in its flash; one that is not
+// connected is loaded in its boot mode. An image longer than the flash's DSP
+// area would run over the board block and the configuration: it is refused
+// before anything is queued.
 QWidget* KV612::openWinTskDsp()
 {
-    return nullptr;
+    QByteArray image;
+    if (!readSoftware(this, QStringLiteral("ПО DSP контроллера (*.rom);;Все файлы (*.*)"), DspAreaSize,
+                      QStringLiteral(" слишком велик: область ПО DSP вмещает ") + QString::number(DspAreaSize) +
+                          QStringLiteral(" байт."),
+                      &image))
+        return nullptr;
+    const auto* bytes = reinterpret_cast<const quint8*>(image.constData());
+    if (devConnected) {
+        auto* t = new WDevTaskDsp(this);
+        t->Begin(this, devThread, bytes, image.size());
+        return t;
+    }
+    auto* t = new WDevTaskBoot(this);
+    t->Begin(this, devThread, bytes, image.size());
+    return t;
 }
 
+// The MCU software goes only to a connected controller; without one nothing
+// opens and nothing is said.
 QWidget* KV612::openWinTskMcu()
 {
-    return nullptr;
+    QByteArray image;
+    if (!readSoftware(this, QStringLiteral("ПО MCU контроллера (*.bin);;Все файлы (*.*)"), -1, QString(), &image))
+        return nullptr;
+    if (!devConnected)
+        return nullptr;
+    auto* t = new WDevTaskMcu(this);
+    t->Begin(this, devThread, reinterpret_cast<const quint8*>(image.constData()), image.size());
+    return t;
 }
 
 void KV612::winClose(QString title, bool saved)

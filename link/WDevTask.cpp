@@ -1,0 +1,137 @@
+#include "link/WDevTask.h"
+#include "link/TDevThread.h"
+#include "link/WDevTaskTurns.h"
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const char* const cancelText = "Отменить";
+const char* const closeText = "Закрыть";
+} // namespace
+
+WDevTask::WDevTask(QWidget* parent)
+    : QMdiSubWindow(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setParent(parent);
+    setCursor(Qt::ArrowCursor);
+    setContentsMargins(0, 0, 0, 0);
+    resize(300, 150);
+
+    // Everything lines up on the inner width: the window's width less its frame.
+    const int inner = width() - 30;
+    auto* body = new QWidget;
+    label = new QLabel(body);
+    label->setFixedSize(inner - 4, 20);
+    bar = new QProgressBar(body);
+    bar->setFixedSize(inner - 4, 20);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setAlignment(Qt::AlignCenter);
+
+    auto* line = new QFrame(body);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setFixedSize(inner - 4, 2);
+
+    auto* row = new QWidget(body);
+    button = new QPushButton(QString::fromUtf8(cancelText), row);
+    button->setFixedSize(75, 23);
+    const int blank = int((inner - 75) * 0.5);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    rowLayout->addSpacing(blank);
+    rowLayout->addWidget(button);
+    rowLayout->addSpacing(blank);
+    row->setFixedSize(row->sizeHint());
+
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(7, 2, 7, 2);
+    column->setSpacing(4);
+    column->addWidget(label);
+    column->addWidget(bar);
+    column->addWidget(line);
+    column->addWidget(row);
+    setWidget(body);
+
+    resize(sizeHint());
+    setFixedSize(sizeHint());
+
+    timer.stop();
+    timer.setSingleShot(true);
+    connect(button, SIGNAL(clicked()), this, SLOT(Quit()));
+    connect(&timer, SIGNAL(timeout()), this, SLOT(Quit()));
+    failed = false;
+}
+
+WDevTask::~WDevTask()
+{
+    // Queued signals of a job that runs on must not reach a window being torn down.
+    timer.stop();
+    if (link)
+        disconnect(link, nullptr, this, nullptr);
+}
+
+void WDevTask::prepare(QWidget* parent, TDevThread* l, const char* icon, double count, const QString& first)
+{
+    setParent(parent);
+    setWindowIcon(QIcon(QString::fromLatin1(icon)));
+    link = l;
+    total = count;
+    label->setText(first);
+}
+
+void WDevTask::takeTurn(QObject* source, const char* end1, const char* end2)
+{
+    turns = WDevTaskTurns::of(source, end1, end2);
+    ticket = turns->take();
+}
+
+bool WDevTask::mine(bool ending) const
+{
+    return turns && turns->isTurn(ticket, ending);
+}
+
+void WDevTask::showPhase(const QString& phase)
+{
+    label->setText(QStringLiteral("Контроллер") + QLatin1Char(' ') + devName + QStringLiteral(", ") + phase);
+}
+
+void WDevTask::finish(int ms)
+{
+    button->setText(QString::fromUtf8(closeText));
+    timer.start(ms);
+}
+
+void WDevTask::fail(const QString& text)
+{
+    label->setText(text);
+    button->setText(QString::fromUtf8(closeText));
+    failed = true;
+    timer.start(FailCloseMs);
+}
+
+void WDevTask::Progress(quint32 n)
+{
+    // An empty job (total 0) leaves the bar where it is.
+    if (failed || !mine(false) || !(total > 0))
+        return;
+    const quint32 scaled = n * 100u; // as a 32-bit product
+    const double percent = double(scaled) / total;
+    bar->setValue(percent >= 100.0 ? 100 : int(percent));
+}
+
+void WDevTask::Quit()
+{
+    timer.stop();
+    if (button->text() == QString::fromUtf8(cancelText))
+        emit reqClose(windowTitle(), false);
+    else
+        emit reqClose(windowTitle(), !failed);
+}
