@@ -65,8 +65,9 @@ int received(const Pkt& answer, int got)
 QString judge(const Pkt& answer, int got, bool isPkt, quint8 sent)
 {
     const QString err = QString::fromUtf8("Ошибка") + (isPkt ? " Boot Pkt" : " Boot Cmd");
+    // A negative code as the 32-bit word it is (-110: FFFFFF92).
     if (got < 0)
-        return err + " Res=>0x" + QString::number(got, 16).toUpper();
+        return err + " Res=>0x" + hex(quint32(got));
     // A read shorter than a header leaves the request's own header in place:
     // no answer came.
     if (got < PktHeaderSize)

@@ -67,8 +67,13 @@ void SimMcuBoot::lines(quint16 driven, quint16 levels)
     } else if (resetLow) { // reset released: the chip starts
         md = boot0 ? Mode::BootLoader : Mode::Application;
         st = Step::Unsynced;
+    } else if (driven == 0 && drivenBefore != 0) {
+        // Lines given back: the controller restarts the chip normally.
+        md = Mode::Application;
+        st = Step::Unsynced;
     }
     resetLow = low;
+    drivenBefore = driven;
 }
 
 QByteArray SimMcuBoot::relay(const QByteArray& f, int rds)

@@ -13,7 +13,8 @@
 // Line words: the first word names the lines the controller drives (bit 12
 // reset, bit 13 BOOT0), the second their levels; undriven lines rest with
 // reset released and BOOT0 low. Releasing reset with BOOT0 high starts the
-// boot loader, with BOOT0 low the application.
+// boot loader, with BOOT0 low the application; giving all lines back
+// (first word 0) restarts the chip into its application.
 //
 // Flash: 1 MB at 0x08000000 in the twelve sectors of the STM32F4 map,
 // holding an older program at the start; programming clears bits only, so
@@ -62,6 +63,7 @@ private:
     QByteArray flash;
     Mode md = Mode::Application;
     bool resetLow = false;
+    quint16 drivenBefore = 0;
     Step st = Step::Unsynced;
     quint32 addr = 0;
     QList<QPair<quint16, quint16>> words;
