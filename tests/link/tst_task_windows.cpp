@@ -1,0 +1,358 @@
+// The device task windows on the real link thread against the simulated
+// controller: the frame, every variant's texts, progress and close rules, the
+// read's identifier check, and windows closed before their job has ended.
+#include "LinkRig.h"
+#include "link/WDevTaskCfg.h"
+#include "link/WDevTaskSoft.h"
+#include "tst_task_rig.h"
+#include <QPointer>
+#include <QtTest>
+#include <memory>
+
+using v612::V612Sim;
+
+namespace {
+const QString requestText = ru("Запрос идентификатора устройства");
+
+QString running(const QString& text) { return text + ru(" [Отменить]"); }
+QString ended(const QString& text) { return text + ru(" [Закрыть]"); }
+} // namespace
+
+class TstTaskWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        V612Sim::get().reset();
+        // Quick erases: the link's own pauses still apply.
+        V612Sim::get().spiFlash()->setTimes(600, 20);
+    }
+    void frame();
+    void jobs_data();
+    void jobs();
+    void read();
+    void readFails_data();
+    void readFails();
+    void cancelThenReopen_data();
+    void cancelThenReopen();
+};
+
+void TstTaskWindows::frame()
+{
+    WDevTaskBrd w(nullptr);
+    w.show();
+    QCOMPARE(task::label(&w)->size(), QSize(266, 20));
+    QCOMPARE(task::bar(&w)->size(), QSize(266, 20));
+    QCOMPARE(task::bar(&w)->minimum(), 0);
+    QCOMPARE(task::bar(&w)->maximum(), 100);
+    QCOMPARE(task::bar(&w)->value(), 0);
+    QPushButton* b = task::button(&w);
+    QCOMPARE(b->text(), ru("Отменить"));
+    QCOMPARE(b->size(), QSize(75, 23));
+    QCOMPARE(b->pos().x(), 97); // centred on the inner width of 270
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(w.testAttribute(Qt::WA_DeleteOnClose));
+}
+
+// Every job variant to its end: the text after each of its signals, the bar
+// running to 100 (twice where it verifies), what reached the controller,
+// and the close with saved = true by the timer or by "Закрыть".
+void TstTaskWindows::jobs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("word0"); // the controller's identifier word
+    QTest::addColumn<int>("count"); // software image length
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<QStringList>("states"); // after the first
+
+    const QString v612 = ru("Контроллер V-612, ");
+    const QString upgrade = ru("Контроллер в режиме Upgrade, ");
+    const QString other = ru("Контроллер xxxxxx, ");
+    auto cfg = [](const QString& name) {
+        return QStringList{running(name + ru("загрузка конфигурации.")), running(name + ru("проверка конфигурации.")),
+                           ended(name + ru("конфигурация загружена."))};
+    };
+    auto board = [](const QString& name) {
+        return QStringList{running(name + ru("загрузка идентификаторов.")),
+                           running(name + ru("проверка идентификаторов.")), ended(name + ru("идентификаторы загружены."))};
+    };
+    const QStringList dsp{running(v612 + ru("загрузка DSP ПО.")), running(v612 + ru("проверка DSP ПО.")),
+                          ended(v612 + ru("DSP ПО загружено."))};
+    const QStringList mcu{running(v612 + ru("загрузка MCU ПО.")), running(v612 + ru("проверка MCU ПО.")),
+                          ended(v612 + ru("MCU ПО загружено."))};
+    const QStringList boot{running(ru("Boot загрузка DSP")), ended(ru("Boot загрузка DSP завершена"))};
+
+    QTest::newRow("configuration") << "load" << 1 << 0x0501 << 0 << false << cfg(v612);
+    QTest::newRow("configuration, upgrade mode") << "load" << 9 << 0 << 0 << true << cfg(upgrade);
+    QTest::newRow("configuration, other type") << "load" << 1 << 0x0401 << 0 << true << cfg(other);
+    QTest::newRow("board") << "board" << 1 << 0x0501 << 0 << true << board(v612);
+    QTest::newRow("board, identifier 0") << "board" << 10 << 0 << 0 << false << board(other);
+    QTest::newRow("dsp") << "dsp" << 1 << 0x0501 << 1000 << true << dsp;
+    QTest::newRow("dsp, empty image") << "dsp" << 1 << 0x0501 << 0 << true << dsp;
+    QTest::newRow("mcu") << "mcu" << 1 << 0x0501 << 1000 << true << mcu;
+    QTest::newRow("boot") << "boot" << 1 << 0 << 130 << false << boot;
+}
+
+void TstTaskWindows::jobs()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, level);
+    QFETCH(int, word0);
+    QFETCH(int, count);
+    QFETCH(bool, click);
+    QFETCH(QStringList, states);
+
+    V612Sim& sim = V612Sim::get();
+    sim.setIdentity(task::identity(quint16(word0 ? word0 : 0x0501)));
+    LinkRig rig(level);
+    if (kind == "boot")
+        sim.setBootMode(true);
+    else
+        QVERIFY(rig.connectController());
+
+    const DevFile record = task::knownRecord(task::identity(quint16(word0 ? word0 : 0x0501)));
+    DevFile source = record;
+    const QByteArray image = task::pattern(count, 5);
+    std::unique_ptr<WDevTask> owner;
+    const auto* bytes = reinterpret_cast<const quint8*>(image.constData());
+    if (kind == "load") {
+        auto* w = new WDevTaskLoad(nullptr);
+        w->Begin(nullptr, &rig.link, &source);
+        owner.reset(w);
+    } else if (kind == "board") {
+        auto* w = new WDevTaskBrd(nullptr);
+        w->Begin(nullptr, &rig.link, source.board, int(sizeof source.board));
+        owner.reset(w);
+    } else if (kind == "dsp") {
+        auto* w = new WDevTaskDsp(nullptr);
+        w->Begin(nullptr, &rig.link, bytes, image.size());
+        owner.reset(w);
+    } else if (kind == "mcu") {
+        auto* w = new WDevTaskMcu(nullptr);
+        w->Begin(nullptr, &rig.link, bytes, image.size());
+        owner.reset(w);
+    } else {
+        auto* w = new WDevTaskBoot(nullptr);
+        w->Begin(nullptr, &rig.link, bytes, image.size());
+        owner.reset(w);
+    }
+    WDevTask* w = owner.get();
+    w->setWindowTitle("task");
+    // The request took its copy: later edits of the record do not reach it.
+    std::memset(source.board, 0xEE, sizeof source.board);
+    source.radioPort[0][0] ^= 0xFF;
+
+    task::Probe probe(w);
+    states.prepend(running(kind == "boot" ? ru("Режим Boot загрузки DSP") : requestText));
+
+    QTRY_VERIFY_WITH_TIMEOUT(probe.ended(), 15000);
+    QCOMPARE(probe.states, states);
+    QVERIFY(!probe.closed());
+    if (click) {
+        task::button(w)->click();
+        QCOMPARE(probe.closes, QList<bool>{true});
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(probe.closed(), 5000);
+        QCOMPARE(probe.closes, QList<bool>{true});
+        QVERIFY2(probe.closeDelay() >= 900 && probe.closeDelay() < 3000, qPrintable(QString::number(probe.closeDelay())));
+    }
+    QCOMPARE(probe.titles, QStringList{"task"});
+
+    // The bar: 100 at the end; a verifying job gets there twice.
+    if (count == 0 && kind != "load" && kind != "board") {
+        QCOMPARE(probe.values, QList<int>{}); // an empty image keeps the bar at 0
+    } else {
+        QCOMPARE(probe.values.last(), 100);
+        const int first = probe.values.indexOf(100);
+        QVERIFY(first >= 0);
+        QCOMPARE(probe.values.indexOf(0, first) > first, kind != "boot");
+    }
+
+    // What the window asked for is what reached the controller.
+    rig.settle();
+    if (kind == "load")
+        QCOMPARE(sim.spiFlash()->bytes(0x70000, 2 + DevImageSize), task::flashImage(record));
+    else if (kind == "board")
+        QCOMPARE(sim.spiFlash()->bytes(0x60000, 212), task::boardBlock(record));
+    else if (kind == "dsp")
+        QCOMPARE(sim.spiFlash()->bytes(0, count), image);
+    else if (kind == "mcu")
+        QCOMPARE(sim.mcuBoot()->memory(0x08000000, count), image);
+    else
+        QCOMPARE(sim.bootRecorder()->image(), image);
+}
+
+void TstTaskWindows::read()
+{
+    LinkRig rig;
+    const DevFile stored = task::knownRecord();
+    task::storeInFlash(stored);
+    QVERIFY(rig.connectController());
+
+    DevFile dest;
+    std::memset(&dest, 0, sizeof dest);
+    WDevTaskRead w(nullptr);
+    w.Begin(nullptr, &rig.link, &dest);
+    w.setWindowTitle("read");
+    task::Probe probe(&w);
+
+    QTRY_VERIFY_WITH_TIMEOUT(probe.closed(), 10000);
+    QCOMPARE(probe.states, (QStringList{running(requestText), running(ru("Контроллер V-612, чтение конфигурации.")),
+                                        ended(ru("Контроллер V-612, конфигурации прочитана."))}));
+    QCOMPARE(probe.closes, QList<bool>{true});
+    QVERIFY2(probe.closeDelay() >= 450 && probe.closeDelay() < 2500, qPrintable(QString::number(probe.closeDelay())));
+
+    // The bar climbs in steps with the chunks and ends at 100.
+    QVERIFY(probe.values.size() > 5);
+    for (int i = 1; i < probe.values.size(); ++i)
+        QVERIFY(probe.values[i] > probe.values[i - 1]);
+    QCOMPARE(probe.values.last(), 100);
+
+    // The read record: what the controller holds, with the CRC as stored.
+    QCOMPARE(task::readPart(dest), task::expectedRead(stored));
+}
+
+// A read that fails: a controller of another type (the window stops the task
+// on the identifier and copies nothing, though the link reads on), no
+// controller, an erased flash. The window closes with saved = false.
+void TstTaskWindows::readFails_data()
+{
+    QTest::addColumn<int>("word0");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QStringList>("states"); // after the first
+    QTest::addColumn<bool>("linkDelivers");  // the link still hands out the record
+    QTest::addColumn<int>("bar");            // the bar keeps what it last showed
+    const QString failed = ended(ru("Ошибка. Чтение конфигурации прервано."));
+    QTest::newRow("other type") << 0x0401 << true << true
+                                << QStringList{ended(ru("Ошибка <1025>,чтение остановлено"))} << true << 0;
+    QTest::newRow("no controller") << 0x0501 << false << true << QStringList{failed} << false << 0;
+    QTest::newRow("erased flash") << 0x0501 << true << false
+                                  << QStringList{running(ru("Контроллер V-612, чтение конфигурации.")), failed}
+                                  << false << 3026 * 100 / 3040;
+}
+
+void TstTaskWindows::readFails()
+{
+    QFETCH(int, word0);
+    QFETCH(bool, connected);
+    QFETCH(bool, stored);
+    QFETCH(QStringList, states);
+    QFETCH(bool, linkDelivers);
+    QFETCH(int, bar);
+
+    V612Sim::get().setIdentity(task::identity(quint16(word0)));
+    LinkRig rig;
+    if (stored)
+        task::storeInFlash(task::knownRecord(task::identity(quint16(word0))));
+    if (connected)
+        QVERIFY(rig.connectController());
+
+    DevFile dest;
+    std::memset(&dest, 0x5A, sizeof dest);
+    const QByteArray before(reinterpret_cast<const char*>(&dest), sizeof dest);
+    int handedOut = 0;
+    QObject::connect(&rig.link, &TDevThread::readStp, &rig.ctx, [&handedOut]() { ++handedOut; });
+    WDevTaskRead w(nullptr);
+    w.Begin(nullptr, &rig.link, &dest);
+    w.setWindowTitle("read");
+    task::Probe probe(&w);
+
+    QTRY_VERIFY_WITH_TIMEOUT(probe.ended(), 10000);
+    rig.settle(); // the rest of the job, when the link reads on
+    QCOMPARE(handedOut, linkDelivers ? 1 : 0);
+    // Nothing the job sends after the failure changes the window or the record.
+    states.prepend(running(requestText));
+    QCOMPARE(probe.states, states);
+    QCOMPARE(task::bar(&w)->value(), bar);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(&dest), sizeof dest), before);
+
+    if (linkDelivers) {
+        // Left alone, a failed task closes after 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(probe.closed(), 8000);
+        QVERIFY2(probe.closeDelay() >= 4500 && probe.closeDelay() < 7000, qPrintable(QString::number(probe.closeDelay())));
+    } else {
+        task::button(&w)->click();
+    }
+    QCOMPARE(probe.closes, QList<bool>{false});
+}
+
+// "Отменить" right after opening closes with saved = false; the job runs on to
+// its end, and a window opened next for the same job follows only its own
+// request, not the signals the first one left behind.
+void TstTaskWindows::cancelThenReopen_data()
+{
+    QTest::addColumn<bool>("isRead");
+    QTest::newRow("read") << true;
+    QTest::newRow("board") << false;
+}
+
+void TstTaskWindows::cancelThenReopen()
+{
+    QFETCH(bool, isRead);
+    LinkRig rig;
+    const DevFile stored = task::knownRecord();
+    task::storeInFlash(stored);
+    QVERIFY(rig.connectController());
+
+    DevFile destA, destB;
+    std::memset(&destA, 0, sizeof destA);
+    std::memset(&destB, 0, sizeof destB);
+    const DevFile boardA = task::knownRecord(task::identity(), 40);
+    const DevFile boardB = task::knownRecord(task::identity(), 80);
+    int ends = 0; // end signals of the job, both requests together
+    if (isRead)
+        QObject::connect(&rig.link, &TDevThread::readStp, &rig.ctx, [&ends]() { ++ends; });
+    else
+        QObject::connect(rig.link.memBrd, &TMem::Stp, &rig.ctx, [&ends]() { ++ends; });
+
+    auto open = [&](DevFile* dest, const DevFile* board) -> WDevTask* {
+        if (isRead) {
+            auto* w = new WDevTaskRead(nullptr);
+            w->Begin(nullptr, &rig.link, dest);
+            return w;
+        }
+        auto* w = new WDevTaskBrd(nullptr);
+        w->Begin(nullptr, &rig.link, board->board, int(sizeof board->board));
+        return w;
+    };
+
+    QPointer<WDevTask> a = open(&destA, &boardA);
+    QList<bool> closedA;
+    QObject::connect(a.data(), &WDevTask::reqClose, [&closedA](const QString&, bool saved) { closedA << saved; });
+    task::button(a)->click();
+    QCOMPARE(closedA, QList<bool>{false});
+    a->close(); // as the main window does: the window goes, the job stays
+    QTRY_VERIFY(a.isNull());
+
+    std::unique_ptr<WDevTask> b(open(&destB, &boardB));
+    b->setAttribute(Qt::WA_DeleteOnClose, false);
+    task::Probe probe(b.get());
+    QTRY_VERIFY_WITH_TIMEOUT(probe.ended(), 15000);
+    rig.settle();
+    QCOMPARE(ends, 2);
+
+    // The second window went from its request straight through its own job.
+    const QString name = ru("Контроллер V-612, ");
+    const QStringList own = isRead ? QStringList{running(name + ru("чтение конфигурации.")),
+                                                 ended(name + ru("конфигурации прочитана."))}
+                                   : QStringList{running(name + ru("загрузка идентификаторов.")),
+                                                 running(name + ru("проверка идентификаторов.")),
+                                                 ended(name + ru("идентификаторы загружены."))};
+    QCOMPARE(probe.states, QStringList{running(requestText)} + own);
+    if (isRead) {
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&destA), sizeof destA),
+                 QByteArray(sizeof destA, '\0')); // the cancelled read copied nothing
+        QCOMPARE(task::readPart(destB), task::expectedRead(stored));
+    } else {
+        // Both jobs ran, in order: the flash holds the second block.
+        QCOMPARE(V612Sim::get().spiFlash()->bytes(0x60000, 212), task::boardBlock(boardB));
+    }
+    task::button(b.get())->click();
+    QCOMPARE(probe.closes, QList<bool>{true});
+}
+
+QTEST_MAIN(TstTaskWindows)
+#include "tst_task_windows.moc"
