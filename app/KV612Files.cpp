@@ -34,15 +34,18 @@ enum class WriteResult { Written, NotOpened, NotWritten };
 // the end) and writes the record. The bytes go to a temporary file beside the target,
 // which replaces the target only once all of them are on disk: a failure anywhere leaves
 // the old file whole. The record is left untouched when the file does not open.
+// Unbuffered, so that write() reports what reached the file: Qt 5's QSaveFile does not
+// notice a short write that happens while commit() flushes its buffer (a full disk, a file
+// size limit) and would put the truncated file in place.
 WriteResult writeRecord(const QString& name, char* record, int size, const TCrc16& crc)
 {
     QSaveFile out(name);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return WriteResult::NotOpened;
     const quint16 sum = crc.Calc(record + 2, size - 2);
     record[0] = char(sum & 0xFF);
     record[1] = char(sum >> 8);
-    if (out.write(record, size) != size) {
+    if (out.write(record, size) != size || !out.flush()) {
         out.cancelWriting();
         return WriteResult::NotWritten;
     }
