@@ -26,8 +26,9 @@ constexpr int ReadPauseMs = 10;   // before each read chunk
 constexpr int BusyPollMs = 5;     // between status polls
 constexpr int ErasePauseMs = 500; // after a block erase
 // A flash that stays busy this long after the first busy answer of one wait
-// has failed: a 64 KB block erase takes at most about 2 s on the parts in
-// question, a page program a few ms.
+// has failed. Serial NOR parts of this size erase a 64 KB block within 3 s
+// at worst (the fixed pause after the erase comes on top) and program a page
+// in a few ms.
 constexpr int BusyLimitMs = 3000;
 
 void putAddress(quint8* d, quint32 a)

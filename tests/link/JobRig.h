@@ -116,7 +116,8 @@ inline DevFile knownRecord(int seed = 7)
 }
 
 // The flash image at 0x70000 of a record: the CRC, big-endian, then the
-// body as big-endian words.
+// body as big-endian words (swapping each pair turns the host-order words
+// either way).
 inline QByteArray imageOf(const DevFile& f)
 {
     const QByteArray body = hostWords(QByteArray(reinterpret_cast<const char*>(&f) + DevImageOffset, DevImageSize));

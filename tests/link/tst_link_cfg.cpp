@@ -151,6 +151,7 @@ private slots:
         QCOMPARE(sim.spiFlash()->bytes(0x70000, img.size()), img);
         QCOMPARE(sim.spiFlash()->bytes(0x70000 + 2786, 0x10000 - 2786), QByteArray(0x10000 - 2786, char(0xFF)));
         QCOMPARE(sim.spiFlash()->bytes(0x60000, 0x10000), QByteArray(0x10000, char(0xFF)));
+        QCOMPARE(sim.spiFlash()->ignored(), 0); // nothing was sent to a busy part
         // Programmed bytes after every status poll (the erase's poll too), then verified bytes.
         QList<quint32> prog{0, 0};
         for (int i = 1; i <= 10; ++i)

@@ -81,6 +81,7 @@ private slots:
         }
         if (job != "read") {
             QCOMPARE(w.phases.last(), QString("Stp"));
+            QCOMPARE(sim.spiFlash()->ignored(), 0); // nothing was sent to a busy part
             QCOMPARE(r.lines.last(), wrong(0));
         } else {
             // The read is of an erased flash: it ends on the CRC check.
