@@ -3,3 +3,13 @@
 kv_add_test(tst_voccoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_voccoder.cpp LIBS kv612_terminal_engine)
 kv_add_test(tst_vocjbuf SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_vocjbuf.cpp LIBS kv612_terminal_engine)
 kv_add_test(tst_vocvox SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_vocvox.cpp LIBS kv612_terminal_engine)
+kv_add_test(tst_audioengine SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audioengine.cpp LIBS kv612_terminal_engine
+  FIXTURES pulse ENV ${KV_PULSE_ENV} TIMEOUT 120)
+# Qt's ALSA audio plugin pulls in libasound by dlopen, and its thread-local
+# block then lives in dynamic TLS, which LeakSanitizer's exit scan of the main
+# thread trips over (its tracer crashes). Linked from the start, libasound's
+# TLS is static and the scan is clean.
+find_library(KV_ALSA_LIB NAMES asound libasound.so.2)
+if(KV_ALSA_LIB)
+  target_link_options(tst_audioengine PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
