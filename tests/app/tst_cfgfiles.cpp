@@ -637,6 +637,7 @@ void TstCfgFiles::saveIntoReadOnlyFolder()
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     {
         AsOrdinaryUser user;
+        QVERIFY2(geteuid() != 0, "cannot leave root, and root writes into any folder");
         s->actSave->trigger();
     }
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
