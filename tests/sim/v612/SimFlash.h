@@ -6,10 +6,12 @@
 // wrapping at the end of the part. While busy the part answers only the
 // status read; program and erase need the latch and clear it when done.
 //
-// Busy times are those of a real part scaled to keep tests short; their
-// shape (erase far longer than a program, program growing with its bytes)
-// is kept. Thread-safe: the simulator calls it with its own lock held, a
-// test may look in at any time.
+// Busy times default to the quick end of a real part's (a full page in
+// 2.4 ms, a block in 520 ms: just past the link's fixed pauses, so its
+// status poll is exercised) and may be shortened; their shape (an erase far
+// longer than a program, a program growing with its bytes) is kept.
+// Thread-safe: the simulator calls it with its own lock held, a test may
+// look in at any time.
 #include "V612Sim.h"
 #include <QElapsedTimer>
 #include <QMutex>
