@@ -17,8 +17,12 @@ constexpr int StalledReads = 25;
 constexpr int MaxReadsPerCall = 64;
 
 // The first device of the mode whose name, cut to 64 characters, is the wanted one.
+// An empty name (no device was there when the settings were saved) opens nothing:
+// without a sound server the toolkit offers a null device whose name is empty.
 bool findDevice(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
 {
+    if (wanted.isEmpty())
+        return false;
     const QList<QAudioDeviceInfo> list = QAudioDeviceInfo::availableDevices(mode);
     const int n = qMin(list.size(), MaxDevices);
     for (int i = 0; i < n; ++i) {

@@ -299,6 +299,8 @@ private slots:
         if (ch == 0) {
             eng.setOutCfg(quint8(ch), outCfg(QStringLiteral("no such device"), 50));
             QVERIFY(!eng.chan(ch).out);
+            eng.setOutCfg(quint8(ch), outCfg(QString(), 50));
+            QVERIFY(!eng.chan(ch).out);
         }
 
         eng.setOutCfg(quint8(ch), outCfg(SinkName, 50));
