@@ -11,7 +11,7 @@ constexpr int FrameBytes = 320;
 constexpr int MaxDevices = 256;
 // A PulseAudio input reports a period as ready right after it was read and
 // then reads 0 bytes, every other period; only this many readyRead calls in a
-// row without a byte count as a stalled input that is restarted.
+// row that find bytes ready and read none count as a stalled input, restarted.
 constexpr int StalledReads = 25;
 // Reads taken in one readyRead call at most (the backend holds a few periods).
 constexpr int MaxReadsPerCall = 64;
@@ -208,14 +208,17 @@ void TThreadAud::readInp()
     }
     bool restarted = false;
     bool gotBytes = false;
+    bool readNothing = false;
     for (int reads = 0; reads < MaxReadsPerCall; ++reads) {
         const int n = m.inp->bytesReady();
         if (n <= 0)
             break;
         char* at = reinterpret_cast<char*>(m.frame) + m.fill;
         const qint64 r = m.stream->read(at, qMin(n, m.missing));
-        if (r == 0)
-            break; // reported ready but not there yet: wait for the next readyRead
+        if (r == 0) {
+            readNothing = true; // reported ready but not there yet: wait for the next readyRead
+            break;
+        }
         if (r < 0) {
             if (restarted)
                 return;
@@ -235,9 +238,11 @@ void TThreadAud::readInp()
         if (m.missing == 0)
             frameDone();
     }
+    // A source that has nothing yet (a monitor can take two seconds to start)
+    // is waited for; only ready bytes that cannot be read count as a stall.
     if (gotBytes) {
         m.idleReads = 0;
-    } else if (++m.idleReads >= StalledReads && !restarted) {
+    } else if (readNothing && ++m.idleReads >= StalledReads && !restarted) {
         m.idleReads = 0;
         disconnect(m.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
         m.inp->stop();
