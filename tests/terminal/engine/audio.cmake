@@ -13,3 +13,5 @@ find_library(KV_ALSA_LIB NAMES asound libasound.so.2)
 if(KV_ALSA_LIB)
   target_link_options(tst_audioengine PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
+# The recording is compared sample for sample: nothing else may play into the sink meanwhile.
+set_tests_properties(tst_audioengine PROPERTIES RESOURCE_LOCK vsink)
