@@ -76,28 +76,43 @@ Tables::Tables()
 
 const Tables tables;
 
+// Four samples a step: the lookups are independent, so they overlap.
+template <typename In, typename Out, typename Index>
+inline void mapByTable(const In* in, Out* out, int n, const Out* table, Index index)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Out a = table[index(in[i])];
+        const Out b = table[index(in[i + 1])];
+        const Out c = table[index(in[i + 2])];
+        const Out d = table[index(in[i + 3])];
+        out[i] = a;
+        out[i + 1] = b;
+        out[i + 2] = c;
+        out[i + 3] = d;
+    }
+    for (; i < n; ++i)
+        out[i] = table[index(in[i])];
+}
+
 void encodeAlaw(const qint16* in, quint8* out, int n)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = tables.alawEnc[quint16(in[i]) >> 4];
+    mapByTable(in, out, n, tables.alawEnc, [](qint16 s) { return quint16(s) >> 4; });
 }
 
 void encodeUlaw(const qint16* in, quint8* out, int n)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = tables.ulawEnc[quint16(in[i]) >> 2];
+    mapByTable(in, out, n, tables.ulawEnc, [](qint16 s) { return quint16(s) >> 2; });
 }
 
 void decodeAlaw(const quint8* in, qint16* out, int n)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = tables.alawDec[in[i]];
+    mapByTable(in, out, n, tables.alawDec, [](quint8 c) { return c; });
 }
 
 void decodeUlaw(const quint8* in, qint16* out, int n)
 {
-    for (int i = 0; i < n; ++i)
-        out[i] = tables.ulawDec[in[i]];
+    mapByTable(in, out, n, tables.ulawDec, [](quint8 c) { return c; });
 }
 
 } // namespace G711
