@@ -197,6 +197,9 @@ public:
     CLogEdit* logView() const { return logEdit; }
 
 private:
+    void saveRecord(QFile*& file, char* record, int size, const QString& filter,
+                    const QString& statusText, const QString& logHead);
+
     QFile* devCfgFile = nullptr;
     QFile* termCfgFile = nullptr;
     SrvLevel level = 1;

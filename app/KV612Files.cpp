@@ -112,41 +112,34 @@ bool KV612::loadCfgFile(const QString& path)
 
 void KV612::saveCfgDev()
 {
-    if (!devCfgFile) {
-        const QString name = Prompter::get()->saveFile(this, QStringLiteral("Сохранить файл"), QString(),
-                                                       devFilter + QStringLiteral(";;"));
-        if (name.isEmpty())
-            return;
-        devCfgFile = new QFile(name);
-    }
-    const QString name = devCfgFile->fileName();
-    switch (writeRecord(name, reinterpret_cast<char*>(&devCfg), DevFileSize, *crc)) {
-    case WriteResult::NotOpened:
-        Prompter::get()->warning(this, windowTitle(), fileText(name, notOpened));
-        return;
-    case WriteResult::NotWritten:
-        Prompter::get()->warning(this, windowTitle(), fileText(name, QStringLiteral(" не удалось записать.")));
-        return;
-    case WriteResult::Written:
-        break;
-    }
-    addRecentFile(name);
-    showStatus(QStringLiteral("Файл контроллера") + QStringLiteral(" ") + QStringLiteral("сохранен"));
-    emit mes(QStringLiteral("Конфигурация контроллера") + QStringLiteral(" ") + QStringLiteral("(") +
-             QStringLiteral("3040") + QStringLiteral(" байт)") + QStringLiteral(" записана в файл: ") + name);
+    saveRecord(devCfgFile, reinterpret_cast<char*>(&devCfg), DevFileSize, devFilter,
+               QStringLiteral("Файл контроллера") + QStringLiteral(" ") + QStringLiteral("сохранен"),
+               QStringLiteral("Конфигурация контроллера") + QStringLiteral(" ") + QStringLiteral("(") +
+                   QStringLiteral("3040") + QStringLiteral(" байт)"));
 }
 
 void KV612::saveCfgTerm()
 {
-    if (!termCfgFile) {
+    saveRecord(termCfgFile, reinterpret_cast<char*>(&termCfg), TermFileSize, termFilter,
+               QStringLiteral("Файл тарминала") + QStringLiteral(" Ф-457 ") + QStringLiteral("сохранен"),
+               QStringLiteral("Конфигурация терминала") + QStringLiteral(" Ф-457 ") + QStringLiteral("(") +
+                   QStringLiteral("2180") + QStringLiteral(" байт)"));
+}
+
+// Writes one record to its current file, asking for a name when it has none. A failed save
+// keeps the chosen file as current, so the next save retries it without asking.
+void KV612::saveRecord(QFile*& file, char* record, int size, const QString& filter,
+                       const QString& statusText, const QString& logHead)
+{
+    if (!file) {
         const QString name = Prompter::get()->saveFile(this, QStringLiteral("Сохранить файл"), QString(),
-                                                       termFilter + QStringLiteral(";;"));
+                                                       filter + QStringLiteral(";;"));
         if (name.isEmpty())
             return;
-        termCfgFile = new QFile(name);
+        file = new QFile(name);
     }
-    const QString name = termCfgFile->fileName();
-    switch (writeRecord(name, reinterpret_cast<char*>(&termCfg), TermFileSize, *crc)) {
+    const QString name = file->fileName();
+    switch (writeRecord(name, record, size, *crc)) {
     case WriteResult::NotOpened:
         Prompter::get()->warning(this, windowTitle(), fileText(name, notOpened));
         return;
@@ -157,9 +150,8 @@ void KV612::saveCfgTerm()
         break;
     }
     addRecentFile(name);
-    showStatus(QStringLiteral("Файл тарминала") + QStringLiteral(" Ф-457 ") + QStringLiteral("сохранен"));
-    emit mes(QStringLiteral("Конфигурация терминала") + QStringLiteral(" Ф-457 ") + QStringLiteral("(") +
-             QStringLiteral("2180") + QStringLiteral(" байт)") + QStringLiteral(" записана в файл: ") + name);
+    showStatus(statusText);
+    emit mes(logHead + QStringLiteral(" записана в файл: ") + name);
 }
 
 // Which record, when both are loaded: "Контроллера" 0, "Терминала" 1 (also Escape), "Отмена" 2.
