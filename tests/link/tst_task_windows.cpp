@@ -34,6 +34,8 @@ private slots:
     void read();
     void readFails_data();
     void readFails();
+    void jobFails_data();
+    void jobFails();
     void cancelThenReopen_data();
     void cancelThenReopen();
 };
@@ -277,6 +279,94 @@ void TstTaskWindows::readFails()
         task::button(&w)->click();
     }
     QCOMPARE(probe.closes, QList<bool>{false});
+}
+
+// A job that fails: each variant shows its own error text once the job's Err
+// arrives, nothing after it moves the window, and the close asks with
+// saved = false. (The 5000 ms close timer is the read's test above.)
+void TstTaskWindows::jobFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("states"); // after the first
+    const QString v612 = ru("Контроллер V-612, ");
+    // Refused before it starts: a controller of another type.
+    QTest::newRow("configuration") << "load" << QStringList{ended(ru("Ошибка. Загрузка конфигурации прервана."))};
+    // A page program that is never answered.
+    QTest::newRow("board") << "board"
+                           << QStringList{running(v612 + ru("загрузка идентификаторов.")),
+                                          ended(ru("Ошибка. Загрузка идентификаторов прервана."))};
+    // The verification read that is never answered.
+    QTest::newRow("dsp") << "dsp"
+                         << QStringList{running(v612 + ru("загрузка DSP ПО.")), running(v612 + ru("проверка DSP ПО.")),
+                                        ended(ru("Ошибка. Загрузка DSP ПО прервана."))};
+    // The boot loader refuses the synchronisation five times.
+    QTest::newRow("mcu") << "mcu"
+                         << QStringList{running(v612 + ru("загрузка MCU ПО.")), ended(ru("Ошибка. Загрузка MCU ПО прервана."))};
+    // A controller connected in normal mode cannot be boot-loaded.
+    QTest::newRow("boot") << "boot" << QStringList{ended(ru("Ошибка. Boot загрузка прекращена."))};
+}
+
+void TstTaskWindows::jobFails()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, states);
+
+    V612Sim& sim = V612Sim::get();
+    if (kind == "load")
+        sim.setIdentity(task::identity(0x0401));
+    LinkRig rig;
+    QVERIFY(rig.connectController());
+    auto spi = [](quint8 opcode) {
+        return [opcode](const v612::SimPacket& p) {
+            return p.id == 0 && p.op == 1 && !p.data.isEmpty() && quint8(p.data[0]) == opcode;
+        };
+    };
+    if (kind == "board")
+        sim.failTransferWhen(0x81, -110, spi(0x02));
+    else if (kind == "dsp")
+        sim.failTransferWhen(0x81, -110, spi(0x03));
+    else if (kind == "mcu")
+        sim.mcuBoot()->nackCommand(0x7F, 5);
+
+    DevFile record = task::knownRecord();
+    const QByteArray image = task::pattern(300, 5);
+    const auto* bytes = reinterpret_cast<const quint8*>(image.constData());
+    std::unique_ptr<WDevTask> owner;
+    if (kind == "load") {
+        auto* w = new WDevTaskLoad(nullptr);
+        w->Begin(nullptr, &rig.link, &record);
+        owner.reset(w);
+    } else if (kind == "board") {
+        auto* w = new WDevTaskBrd(nullptr);
+        w->Begin(nullptr, &rig.link, record.board, int(sizeof record.board));
+        owner.reset(w);
+    } else if (kind == "dsp") {
+        auto* w = new WDevTaskDsp(nullptr);
+        w->Begin(nullptr, &rig.link, bytes, image.size());
+        owner.reset(w);
+    } else if (kind == "mcu") {
+        auto* w = new WDevTaskMcu(nullptr);
+        w->Begin(nullptr, &rig.link, bytes, image.size());
+        owner.reset(w);
+    } else {
+        auto* w = new WDevTaskBoot(nullptr);
+        w->Begin(nullptr, &rig.link, bytes, image.size());
+        owner.reset(w);
+    }
+    WDevTask* w = owner.get();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->setWindowTitle("task");
+    task::Probe probe(w);
+    states.prepend(running(kind == "boot" ? ru("Режим Boot загрузки DSP") : requestText));
+
+    QTRY_VERIFY_WITH_TIMEOUT(probe.ended(), 15000);
+    rig.settle();
+    QTest::qWait(20); // anything the job sent after its end is in
+    QCOMPARE(probe.states, states);
+    QVERIFY(!probe.closed()); // a failed window stays up for its 5 s
+    task::button(w)->click();
+    QCOMPARE(probe.closes, QList<bool>{false});
+    QCOMPARE(probe.titles, QStringList{"task"});
 }
 
 // "Отменить" right after opening closes with saved = false; the job runs on to
