@@ -7,18 +7,24 @@
 #include "app/WService.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
+#include "config/TCrc16.h"
 #include "link/TDevThread.h"
+#include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TThreadNet.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -79,6 +85,43 @@ void answerService(const QString& code, const QString& button)
                 b->click();
     });
 }
+
+// What the next real message box showed; it is then answered with a key (Escape, Return)
+// or, for key 0, closed by its frame.
+struct SeenBox {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title, text, defaultButton, escapeButton;
+    QStringList buttons; // left to right on the screen
+};
+
+void answerBox(int key, SeenBox* seen, int tries = 500)
+{
+    QTimer::singleShot(0, [key, seen, tries]() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (tries > 0)
+                answerBox(key, seen, tries - 1);
+            return;
+        }
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+        });
+        seen->shown = true;
+        seen->icon = box->icon();
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        for (QAbstractButton* b : buttons)
+            seen->buttons << b->text();
+        seen->defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen->escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        else
+            box->close();
+    });
+}
 } // namespace
 
 class TstAppShell : public QObject
@@ -97,6 +140,7 @@ private slots:
     void treeTitlesAndDrop();
     void terminalTreeFeedsEngines();
     void aboutOpensOnce();
+    void treeItemOpensOnce();
     void reqCloseNeedsRegisteredTitle();
     void terminalWindowClose_data();
     void terminalWindowClose();
@@ -107,6 +151,8 @@ private slots:
     void serviceDialog();
     void shutQuestion_data();
     void shutQuestion();
+    void questionBoxes_data();
+    void questionBoxes();
     void readTaskTakesOver_data();
     void readTaskTakesOver();
     void monitorSwitch();
@@ -438,6 +484,30 @@ void TstAppShell::aboutOpensOnce()
     QVERIFY(s->mdi()->subWindowList().isEmpty());
 }
 
+// The same tree item activated twice gives one window; the second activation brings it
+// to the front. The read task's action goes to that window too.
+void TstAppShell::treeItemOpensOnce()
+{
+    Shell s(true);
+    QTRY_VERIFY(s->connected());
+    QTreeWidgetItem* read = rig::topItem(s->deviceTree(), QStringLiteral("Задачи"))->child(0);
+    QCOMPARE(read->text(0), QStringLiteral("Прочитать"));
+    s->openItem(read, 0);
+    QCOMPARE(s->mdi()->subWindowList().size(), 1);
+    QMdiSubWindow* task = s->mdi()->subWindowList().first();
+    QCOMPARE(task->windowTitle(), QStringLiteral(" Контроллер - Задачи - Прочитать"));
+
+    FakeWin* other = openFake(s.w, QStringLiteral("Чужое окно"));
+    s->mdi()->setActiveSubWindow(other);
+    s->openItem(read, 0);
+    QCOMPARE(s->mdi()->subWindowList().size(), 2);
+    QCOMPARE(s->mdi()->activeSubWindow(), task);
+    s->mdi()->setActiveSubWindow(other);
+    s->actRead->trigger();
+    QCOMPARE(s->mdi()->subWindowList().size(), 2);
+    QCOMPARE(s->mdi()->activeSubWindow(), task);
+}
+
 void TstAppShell::reqCloseNeedsRegisteredTitle()
 {
     Shell s;
@@ -639,6 +709,65 @@ void TstAppShell::shutQuestion()
     QCOMPARE(s->terminalTree()->topLevelItemCount() > 0, termLeft);
 }
 
+// The questions in real message boxes: buttons left to right as given, the first one the
+// default (Return), Escape and the frame's close button answering with the second.
+void TstAppShell::questionBoxes_data()
+{
+    QTest::addColumn<bool>("replace"); // false: "Удалить конфигурацию ?"; true: loading a second controller file
+    QTest::addColumn<int>("key");      // 0: the box is closed by its frame
+    QTest::addColumn<int>("answer");   // the button that counts
+    QTest::newRow("drop, Escape") << false << int(Qt::Key_Escape) << 1;
+    QTest::newRow("drop, closed") << false << 0 << 1;
+    QTest::newRow("drop, Return") << false << int(Qt::Key_Return) << 0;
+    QTest::newRow("replace, Escape") << true << int(Qt::Key_Escape) << 1;
+    QTest::newRow("replace, closed") << true << 0 << 1;
+    QTest::newRow("replace, Return") << true << int(Qt::Key_Return) << 0;
+}
+
+void TstAppShell::questionBoxes()
+{
+    QFETCH(bool, replace);
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    Shell s;
+    SeenBox seen;
+    if (!replace) {
+        loadDev(s.w);
+        s->termRecord()->kind = CfgKindTerm; // without its tree: building it opens the sound devices
+        answerBox(key, &seen);
+        s->actShut->trigger();
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("Удалить конфигурацию ?"));
+        QCOMPARE(seen.buttons, (QStringList{"Контроллера", "Терминала", "Отмена"}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("Контроллера"));
+        QCOMPARE(seen.escapeButton, QStringLiteral("Терминала"));
+        QCOMPARE(s->devRecord()->kind == CfgKindDev, answer != 0);
+        QCOMPARE(s->termRecord()->kind == CfgKindTerm, answer != 1);
+    } else {
+        QByteArray bytes(DevFileSize, '\0');
+        qToLittleEndian<qint32>(CfgKindDev, bytes.data() + 4);
+        bytes[100] = 0x5A;
+        qToLittleEndian<quint16>(TCrc16().Calc(bytes.constData() + 2, DevFileSize - 2), bytes.data());
+        const QString path = s.dir.filePath(QStringLiteral("a.mcd"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        f.close();
+        QVERIFY(s->loadCfgFile(path));
+        s->devRecord()->board[6] = 0x77; // edited since: gone only if the file replaced it
+        answerBox(key, &seen);
+        QCOMPARE(s->loadCfgFile(path), answer == 0);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, QStringLiteral("Заменить текущую конфигурацию контроллера "));
+        QCOMPARE(seen.buttons, (QStringList{"&Да", "&Нет"}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("&Да"));
+        QCOMPARE(seen.escapeButton, QStringLiteral("&Нет"));
+        QCOMPARE(s->devRecord()->board[6] == 0x77, answer != 0);
+    }
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.title, s->windowTitle());
+}
+
 void TstAppShell::readTaskTakesOver_data()
 {
     QTest::addColumn<bool>("loaded");
@@ -735,6 +864,7 @@ void TstAppShell::shutDownWithLiveLink()
     QMdiSubWindow* about = w->mdi()->subWindowList().value(0);
     QVERIFY(about);
     bool linkRanAtWindowClose = true;
+    bool termDockAtWindowClose = true;
     struct CloseSpy : QObject {
         std::function<void()> onClose;
         bool eventFilter(QObject*, QEvent* e) override
@@ -744,7 +874,10 @@ void TstAppShell::shutDownWithLiveLink()
             return false;
         }
     } spy;
-    spy.onClose = [&]() { linkRanAtWindowClose = w->link()->isRunning(); };
+    spy.onClose = [&]() {
+        linkRanAtWindowClose = w->link()->isRunning();
+        termDockAtWindowClose = w->dock(KV612::PanelTerm) != nullptr;
+    };
     about->installEventFilter(&spy);
 
     QElapsedTimer t;
@@ -754,9 +887,15 @@ void TstAppShell::shutDownWithLiveLink()
     QVERIFY(!linkRanAtWindowClose);
     QVERIFY(w->link()->isFinished());
     QVERIFY(!w->dock(KV612::PanelTerm));
+    QVERIFY(!termDockAtWindowClose); // the terminal dock went before the sub-windows
     const int lines = w->logView()->document()->blockCount();
     emit w->mes(QStringLiteral("после закрытия"));
+    emit w->link()->mes(QStringLiteral("после закрытия"));
     QCOMPARE(w->logView()->document()->blockCount(), lines);
+    // The engines' messages still reach the log.
+    emit w->netEngine()->mes(QStringLiteral("сеть"));
+    emit w->audEngine()->mes(QStringLiteral("аудио"));
+    QCOMPARE(rig::logLines(w).mid(0, 2), (QStringList{"аудио", "сеть"}));
     QTRY_VERIFY(w.isNull()); // the window deletes itself
     QVERIFY(!V612Sim::get().isOpen());
     V612Sim::get().setAutoStreams(false);
