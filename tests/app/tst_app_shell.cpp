@@ -665,6 +665,7 @@ void TstAppShell::serviceDialog()
     QCOMPARE(s->serviceLevel(), level);
     QCOMPARE(s->actUser->isChecked(), level == 1);
     QCOMPARE(rig::topItem(s->deviceTree(), "Сеть") != before, rebuilt);
+    QCOMPARE(rig::childTexts(rig::topItem(s->deviceTree(), "Сеть")).contains("ARP"), level == 10);
     QVERIFY(prompter.boxes.isEmpty()); // a refused code says nothing
     QVERIFY(!s->actService->isCheckable());
 }
