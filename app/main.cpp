@@ -1,11 +1,12 @@
 #include "app/KV612.h"
+#include "config/QuickExit.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTextCodec>
 #include <QTranslator>
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("OOO NPF PELK"));
@@ -23,4 +24,9 @@ int main(int argc, char** argv)
     auto* w = new KV612;
     w->show();
     return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    exitSkippingLibraryTeardown(run(argc, argv));
 }

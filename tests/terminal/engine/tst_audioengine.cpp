@@ -7,6 +7,7 @@
 #include "terminal/engine/AudRef.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/VocRate.h"
+#include "config/QuickExit.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
@@ -465,5 +466,17 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstAudioEngine)
+// The test object and the application are torn down as usual; the sound plugin's own
+// teardown at process exit is skipped (see config/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QCoreApplication app(argc, argv);
+        TstAudioEngine tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
 #include "tst_audioengine.moc"
