@@ -450,7 +450,16 @@ void TstAppShell::terminalTreeFeedsEngines()
     });
     connect(s.w, &KV612::setTermCh, [&](quint8 c, bool on) { calls << QStringLiteral("ch%1:%2").arg(c).arg(on); });
     connect(s.w, &KV612::setAudInpCfg, [&](TAudInpCfg a) { calls << QStringLiteral("inp:%1").arg(a.packet, 0, 16); });
+    QSignalSpy netTook(s->netEngine(), SIGNAL(stsCfg(quint8,bool,QString)));
     loadTerm(s.w, false);
+
+    // The engines themselves took the blocks (the wiring is by signature strings).
+    QCOMPARE(netTook.count(), 8);
+    QCOMPARE(netTook.at(5).at(2).toString(), QStringLiteral("F"));
+    QCOMPARE(netTook.at(5).at(1).toBool(), true);
+    for (int c = 0; c < 8; ++c)
+        QCOMPARE(int(s->audEngine()->chan(c).cfg.buffer), 0x40 + c);
+    QCOMPARE(int(s->audEngine()->mic().cfg.packet), 0x5A);
 
     QStringList expected;
     for (int c = 0; c < 8; ++c)
