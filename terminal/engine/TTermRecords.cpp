@@ -1,5 +1,5 @@
 #include "terminal/engine/TTermNetCfg.h"
-#include <QTime>
+#include <QDateTime>
 
 quint32 todStamp(int hours, int minutes, int seconds, int msec)
 {
@@ -9,6 +9,19 @@ quint32 todStamp(int hours, int minutes, int seconds, int msec)
 
 quint32 todStamp()
 {
-    const QTime t = QTime::currentTime();
-    return todStamp(t.hour(), t.minute(), t.second(), t.msec());
+    // Local time through the time-zone rules costs microseconds a call, and the audio
+    // path stamps every packet: read the UTC clock and keep the local offset for a second.
+    thread_local qint64 offsetMs = 0;
+    thread_local qint64 offsetFrom = 0;
+    thread_local bool haveOffset = false;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (!haveOffset || utc - offsetFrom >= 1000 || utc < offsetFrom) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+        offsetFrom = utc;
+        haveOffset = true;
+    }
+    constexpr qint64 day = 86400000;
+    const qint64 ms = ((utc + offsetMs) % day + day) % day;
+    const int s = int(ms / 1000);
+    return todStamp(s / 3600, s / 60 % 60, s % 60, int(ms % 1000));
 }
