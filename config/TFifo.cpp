@@ -76,6 +76,19 @@ bool TFifo::Get(void* buffer, quint16* length, unsigned capacityBytes)
     return fits;
 }
 
+bool TFifo::Take(void* buffer, quint16* length, unsigned capacityBytes)
+{
+    for (;;) {
+        quint16 len = 0;
+        if (Get(buffer, &len, capacityBytes)) {
+            *length = len;
+            return true;
+        }
+        if (len <= capacityBytes)
+            return false; // off or empty
+    }
+}
+
 void TFifo::Clear()
 {
     QMutexLocker lock(&mutex);

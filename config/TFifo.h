@@ -23,6 +23,9 @@ public:
     // drop, and false is returned with `*length` set to its length; nothing
     // is ever written past `capacity` bytes, nor past the record's length.
     bool Get(void* buffer, quint16* length, unsigned capacity);
+    // As Get, but passes over records too long for `capacity` (still counted as
+    // drops): false only when the ring is off or holds no record that fits.
+    bool Take(void* buffer, quint16* length, unsigned capacity);
 
     void Clear();
     void State(bool* full, bool* empty);

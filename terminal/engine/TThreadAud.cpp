@@ -291,22 +291,13 @@ void TThreadAud::rxp(int num)
         return;
     TAudChan& c = chans[size_t(num)];
     TFifo& rx = (*fifos)[TTermFifoSet::audRx(num)];
-    // Whole words, so the ring's word-wise copy has room; at most a TAudPkt is taken.
-    union {
-        TAudPkt pkt;
-        quint32 words[(sizeof(TAudPkt) + 3) / 4];
-    } buf;
-    for (;;) {
-        quint16 len = 0;
-        if (!rx.Get(&buf, &len, sizeof(TAudPkt))) {
-            if (len == 0)
-                break; // empty or switched off
-            continue;  // longer than a packet: dropped by the ring
-        }
+    TAudPkt pkt;
+    quint16 len = 0;
+    while (rx.Take(&pkt, &len, sizeof pkt)) { // records longer than a packet are passed over
         if (!(runMask & (1u << num)) || len < TAudPktHead)
             continue;
         const int payloadLen = len - TAudPktHead;
-        const quint32 ts = quint32(buf.pkt.tsHigh) << 16 | buf.pkt.tsLow;
+        const quint32 ts = quint32(pkt.tsHigh) << 16 | pkt.tsLow;
         const qint32 transit = qint32(todStamp() - ts);
         const qint32 d = qint32(quint32(transit) - quint32(c.prevTransit));
         c.prevTransit = transit;
@@ -315,15 +306,15 @@ void TThreadAud::rxp(int num)
         c.jitDev = qint32(quint32(c.jitDev) + absU(dm) - quint32(c.jitDev >> 2));
         c.rep.jitter = quint32(c.jitDev) + (c.jitMean >> 3);
         int n;
-        switch (buf.pkt.pt) {
+        switch (pkt.pt) {
         case 0:
-            n = c.dec->decUlaw(buf.pkt.payload, payloadLen);
+            n = c.dec->decUlaw(pkt.payload, payloadLen);
             break;
         case 8:
-            n = c.dec->decAlaw(buf.pkt.payload, payloadLen);
+            n = c.dec->decAlaw(pkt.payload, payloadLen);
             break;
         default:
-            n = c.dec->decLinear(buf.pkt.payload, payloadLen);
+            n = c.dec->decLinear(pkt.payload, payloadLen);
             break;
         }
         const qint16* s = c.dec->samples();

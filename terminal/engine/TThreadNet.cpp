@@ -21,21 +21,6 @@ constexpr int RtcpTickMs = 1000;
 
 inline int keyOf(int ch, int svc) { return ch * 256 + svc; }
 
-// Takes the next record of a ring into buf (cap bytes). Records that do not fit
-// are removed by the ring and passed over. False when the ring is empty or off.
-bool takeRecord(TFifo* f, void* buf, unsigned cap, quint16* len)
-{
-    for (;;) {
-        quint16 l = 0;
-        if (f->Get(buf, &l, cap)) {
-            *len = l;
-            return true;
-        }
-        if (l <= cap)
-            return false;
-    }
-}
-
 } // namespace
 
 TThreadNet::TThreadNet(QObject* parent, TTermFifoSet* fifos)
@@ -351,7 +336,7 @@ void TThreadNet::xcmpTxp(int num)
     TNetChan& c = chan[num];
     quint8 block[2 + TNetXcmpFrame::MaxMsg];
     quint16 len = 0;
-    while (takeRecord(c.xcmpTx, block + 2, TNetXcmpFrame::MaxMsg, &len)) {
+    while (c.xcmpTx->Take(block + 2, &len, TNetXcmpFrame::MaxMsg)) {
         if (c.tcp->state() != QAbstractSocket::ConnectedState)
             continue;
         TNetRtp::put16(block, len);
@@ -582,14 +567,14 @@ void TThreadNet::appTxp(int key)
     TNetChan& c = chan[key >> 8];
     const int svc = key & 0xFF;
     quint16 len = 0;
-    while (takeRecord(c.tx[svc], txBuf + TNetRtp::HeadBytes, TNetRtp::MaxPayload, &len))
+    while (c.tx[svc]->Take(txBuf + TNetRtp::HeadBytes, &len, TNetRtp::MaxPayload))
         sendBuilt(c, svc, c.st[svc].txPt, tod(), len);
 }
 
 void TThreadNet::audTxp()
 {
     quint16 len = 0;
-    while (takeRecord(audTx, &audTxRec, sizeof audTxRec, &len)) {
+    while (audTx->Take(&audTxRec, &len, sizeof audTxRec)) {
         if (len < TAudPktHead)
             continue;
         const quint16 pt = audTxRec.pt;

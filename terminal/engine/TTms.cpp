@@ -150,13 +150,8 @@ void TTms::Recv()
     if (!rxRing)
         return;
     quint8 buf[RxBufBytes];
-    for (;;) {
-        quint16 len = 0;
-        if (!rxRing->Get(buf, &len, sizeof buf)) {
-            if (len > sizeof buf)
-                continue; // the ring dropped a record longer than any frame
-            return;
-        }
+    quint16 len = 0;
+    while (rxRing->Take(buf, &len, sizeof buf)) { // records longer than any frame are passed over
         decode(buf, len);
     }
 }

@@ -125,15 +125,9 @@ void TXcmp::Recv()
     if (!rxRing)
         return;
     quint8 buf[RxBufBytes];
-    for (;;) {
-        quint16 len = 0;
-        if (!rxRing->Get(buf, &len, sizeof buf)) {
-            if (len > sizeof buf)
-                continue; // the ring dropped a record too long for any message
-            return;
-        }
+    quint16 len = 0;
+    while (rxRing->Take(buf, &len, sizeof buf)) // records too long for any message are passed over
         decode(buf, len);
-    }
 }
 
 void TXcmp::decode(const quint8* msg, int length)

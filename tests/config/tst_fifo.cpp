@@ -162,6 +162,27 @@ private slots:
         QCOMPARE(buf[10], quint8(0xCC));
     }
 
+    void takePassesOverRecordsThatDoNotFit()
+    {
+        TFifo f(256);
+        quint8 buf[4] = {};
+        quint16 len = 0;
+        QVERIFY(!f.Take(buf, &len, sizeof buf)); // off
+        f.Run(true);
+        QVERIFY(!f.Take(buf, &len, sizeof buf)); // empty
+        const quint8 big[9] = {}, small[3] = {7, 8, 9};
+        QVERIFY(f.Put(big, 9));
+        QVERIFY(f.Put(big, 5));
+        QVERIFY(f.Put(small, 3));
+        QVERIFY(f.Take(buf, &len, sizeof buf));
+        QCOMPARE(len, quint16(3));
+        QCOMPARE(buf[2], quint8(9));
+        QCOMPARE(f.Dropped(), quint32(2));
+        QVERIFY(f.Put(big, 9));
+        QVERIFY(!f.Take(buf, &len, sizeof buf)); // only a record that does not fit
+        QCOMPARE(f.Dropped(), quint32(3));
+    }
+
     void consumerInsideProducersPut()
     {
         // Same-thread consumer runs inside Put and may Get from the same ring.
