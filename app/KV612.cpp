@@ -2,10 +2,11 @@
 #include "app/KV612.h"
 #include "app/CDevTree.h"
 #include "app/CLogEdit.h"
-#include "app/Images.h"
+#include "widgets/Images.h"
 #include "app/TUsbWatch.h"
 #include "app/WinId.h"
-#include "config/Prompter.h"
+#include "app/WinTable.h"
+#include "widgets/Prompter.h"
 #include "config/TCrc16.h"
 #include "link/TDevThread.h"
 #include "terminal/engine/TThreadAud.h"
@@ -75,6 +76,12 @@ KV612::KV612() : QMainWindow(nullptr)
         mapMonitor->setMapping(ring, n);
         connect(ring, SIGNAL(EnableChange()), mapMonitor, SLOT(map()));
     }
+
+    winsTasks(winTable);
+    winsAudio(winTable);
+    winsTerm(winTable);
+    winsNetwork(winTable);
+    winsMonitor(winTable);
 
     winIds.insert(QStringLiteral("Задачи - Прочитать"), WinId::TskRead);
     winIds.insert(QStringLiteral("Задачи - Записать"), WinId::DevWrite);

@@ -7,6 +7,7 @@
 #include "config/SrvLevel.h"
 #include "config/TTermFifoSet.h"
 #include "config/TermFile.h"
+#include "app/WinTable.h"
 #include "link/TDevFifos.h"
 #include <QMainWindow>
 #include <QMap>
@@ -83,6 +84,8 @@ public:
     const QMap<QString, int>& windowIds() const { return winIds; }
     quint16 radPortMode(int port) const { return portMode[port & 1]; }
     QMdiSubWindow* findWin(const QString& title) const;
+    const WinTable& windowTable() const { return winTable; }
+    void showStatus(const QString& text);
 
 signals:
     void mes(const QString);
@@ -124,6 +127,28 @@ private:
     void createDocks();
     QAction* newAction(const QString& text, const char* icon, const QString& tip);
 
+public:
+    // A row of a tree table: depth 0 at the top, 1 below the branch before it, and so on;
+    // a type of -1 is a branch (nothing registered). A count n > 0 repeats the row for
+    // 1..n with the number after its text and index + number - 1; a repeated branch hands
+    // number - 1 to its items as their index.
+    enum TreeRule { Always, Level10, Level5or10, Connected, ConnectedLoaded, Software, ConnectedSoftware,
+                    ConnectedLoadedBoard };
+    struct TreeRow {
+        int depth;
+        const char* text; // UTF-8
+        const char* icon; // file name under :/images/
+        int side;
+        int type;
+        int index;
+        int count;
+        TreeRule rule;
+    };
+
+private:
+    bool treeShows(TreeRule rule) const;
+    void addTreeRows(QTreeWidget* tree, QTreeWidgetItem* parent, QStringList& path, const TreeRow* rows,
+                     int begin, int end, int base);
     QTreeWidgetItem* addTopItem(QTreeWidget* tree, const QStringList& path, const QString& text,
                                 const char* icon, int side, int type, int index);
     QTreeWidgetItem* addChildItem(QTreeWidgetItem* parent, const QStringList& path, const QString& text,
@@ -138,12 +163,13 @@ private:
     QWidget* winOpenTerm(int type, int index);
     QWidget* winOpenTsk(int type);
     void winCloseDev(QWidget* window, int type, int index, bool saved);
-    void winCloseTerm(int type, int index, bool saved);
-    void winCloseTsk(int type, bool saved);
+    void winCloseTerm(QWidget* window, int type, int index, bool saved);
+    void winCloseTsk(QWidget* window, int type, bool saved);
+    QWidget* openFromTable(int side, int type, int index);
+    void closeFromTable(QWidget* window, int side, int type, int index, bool saved);
     static QWidget* windowIn(QMdiSubWindow* sub);
 
     void shutDown();
-    void showStatus(const QString& text);
 
     QDockWidget* logDock = nullptr;
     QDockWidget* devDock = nullptr;
@@ -214,6 +240,7 @@ private:
     quint16 portMode[2] = {0, 0};
     bool devConnected = false;
     QMap<QString, int> winIds;
+    WinTable winTable;
     QSignalMapper* mapOpen = nullptr;
     QSignalMapper* mapShow = nullptr;
     QSignalMapper* mapVisible = nullptr;

@@ -1,9 +1,9 @@
 // The records' files: loading and checking *.mcd and *.tcd files, saving them, the
 // recent-file list in the file menu, dropping a record and the start-up load.
 #include "app/CDevTree.h"
-#include "app/CfgFileCheck.h"
+#include "config/CfgFileCheck.h"
 #include "app/KV612.h"
-#include "config/Prompter.h"
+#include "widgets/Prompter.h"
 #include "config/TCrc16.h"
 #include <QAction>
 #include <QDir>

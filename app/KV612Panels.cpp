@@ -236,6 +236,7 @@ void KV612::createDocks()
     }
 
     devTree = new CDevTree;
+    devTree->setObjectName(QStringLiteral("devTree"));
     connect(devTree, SIGNAL(itemActivated(QTreeWidgetItem*, int)), this,
             SLOT(openItem(QTreeWidgetItem*, int)));
     devTree->setParent(devDock);
@@ -243,6 +244,7 @@ void KV612::createDocks()
     treeDevEmpty(false);
 
     termTree = new CDevTree;
+    termTree->setObjectName(QStringLiteral("termTree"));
     connect(termTree, SIGNAL(itemActivated(QTreeWidgetItem*, int)), this,
             SLOT(openItem(QTreeWidgetItem*, int)));
     termTree->setParent(radDock);

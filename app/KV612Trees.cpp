@@ -6,6 +6,7 @@
 #include "app/WinId.h"
 #include <QAction>
 #include <QDockWidget>
+#include <iterator>
 
 namespace {
 const QString sep = QStringLiteral(" - ");
@@ -25,7 +26,125 @@ QIcon treeIcon(const char* name)
 {
     return QIcon(QString::fromLatin1(name));
 }
+
+constexpr int Branch = -1;
+constexpr int D = WinId::SideDev;
+constexpr int T = WinId::SideTerm;
+constexpr int S = WinId::SideTsk;
+
+// The controller tree below "Задачи" (paths without the dock's title).
+const KV612::TreeRow devRows[] = {
+    {0, "Сеть", "net.png", D, Branch, 0, 0, KV612::Always},
+    {1, "ARP", "arp.png", D, WinId::DevArp, 0, 0, KV612::Level10},
+    {1, "IP Канал ", "net_channel.png", D, WinId::DevNetCh, 0, 8, KV612::Always},
+    {1, "Коммутатор", "mux.png", D, WinId::DevMux, 0, 0, KV612::Always},
+    {1, "Драйвер", "phy.png", D, WinId::DevPhy, 0, 0, KV612::Always},
+    {1, "MAC", "link.png", D, WinId::DevMac, 0, 0, KV612::Level10},
+    {0, "Радио ", "radio.png", D, Branch, 0, 2, KV612::Always},
+    {1, "Параметры", "radio_port.png", D, WinId::DevRadio, 0, 0, KV612::Always},
+    {1, "Аудио Rx", "transmit.png", D, WinId::DevCodecInp, 0, 0, KV612::Always},
+    {1, "Кодер аудио Rx", "encoder.png", D, WinId::DevEncoder, 0, 0, KV612::Always},
+    {1, "Аудио Tx", "mic.png", D, WinId::DevCodecOutL, 0, 0, KV612::Always},
+    {1, "Аудио TxH", "mic.png", D, WinId::DevCodecOutH, 0, 0, KV612::Always},
+    {1, "Кодер аудио Tx", "encoder.png", D, WinId::DevEncoderBack, 0, 0, KV612::Always},
+    {0, "Прочее", "radio.png", D, Branch, 0, 0, KV612::Always},
+    {1, "Кодек", "codec.png", D, WinId::DevCodec, 0, 0, KV612::Level10},
+    {1, "Декодеры аудио Tx", "decoder.png", D, Branch, 0, 0, KV612::Always},
+    {2, "Канал ", "decoder_ch.png", D, WinId::DevDecoder, 0, 8, KV612::Always},
+    {1, "Регистратор", "recorder_ctrl.png", D, WinId::DevRecorder, 0, 0, KV612::Always},
+    {0, "Статистика", "report.png", D, Branch, 0, 0, KV612::Always},
+    {1, "Общая", "report.png", D, WinId::DevRepGeneral, 0, 0, KV612::Always},
+    {1, "Радио ", "report.png", D, WinId::DevRepPort, 0, 2, KV612::Always},
+    {1, "Сеть", "report.png", D, WinId::DevRepNet, 0, 0, KV612::Always},
+    {1, "IP Канал ", "report.png", D, WinId::DevRepNetCh, 0, 8, KV612::Always},
+    {0, "Монитор", "monitor.png", D, Branch, 0, 0, KV612::Always},
+    {1, "Аудио вход 1", "channel.png", D, WinId::DevScope, 0, 0, KV612::Always},
+    {1, "Аудио выход 1", "channel.png", D, WinId::DevScope, 2, 0, KV612::Always},
+    {1, "Аудио вход 2", "channel.png", D, WinId::DevScope, 1, 0, KV612::Always},
+    {1, "Аудио выход 2", "channel.png", D, WinId::DevScope, 3, 0, KV612::Always},
+    {1, "Трассировка", "trace.png", D, WinId::DevTrace, 0, 0, KV612::Level5or10},
+    {0, "Информация", "info.png", D, WinId::DevInfo, 0, 0, KV612::Always},
+};
+
+// The children of "Задачи".
+const KV612::TreeRow taskRows[] = {
+    {0, "Прочитать", "db_read.png", S, WinId::TskReadType, 0, 0, KV612::Connected},
+    {0, "Записать", "db_save.png", D, WinId::DevWriteType, 0, 0, KV612::ConnectedLoaded},
+    {0, "Загрузить DSP ПО", "db_serv.png", S, WinId::TskDspType, 0, 0, KV612::Software},
+    {0, "Загрузить MCU ПО", "db_serv.png", S, WinId::TskMcuType, 0, 0, KV612::ConnectedSoftware},
+    {0, "Загрузить ID", "db_serv.png", D, WinId::DevBoardType, 0, 0, KV612::ConnectedLoadedBoard},
+};
+
+// The terminal tree (paths without the dock's title).
+const KV612::TreeRow termRows[] = {
+    {0, "Сеть", "net.png", T, Branch, 0, 0, KV612::Always},
+    {1, "IP канал ", "net_channel.png", T, WinId::TermNetCfg, 0, 8, KV612::Always},
+    {0, "Аудио вход", "mic.png", T, WinId::TermAudInp, 0, 0, KV612::Always},
+    {0, "Аудио выход", "sound.png", T, Branch, 0, 0, KV612::Always},
+    {1, "Декодер ", "decoder_ch.png", T, WinId::TermAudOut, 0, 8, KV612::Always},
+    {0, "Статистика", "report.png", T, Branch, 0, 0, KV612::Always},
+    {1, "IP Канал ", "decoder_ch.png", T, WinId::TermReport, 0, 8, KV612::Always},
+    {0, "Монитор", "monitor.png", T, Branch, 0, 0, KV612::Always},
+    {1, "Сигнал вход", "channel.png", T, WinId::TermScopeInp, 0, 0, KV612::Always},
+    {1, "Сигнал выход ", "channel.png", T, WinId::TermScopeOut, 0, 8, KV612::Always},
+    {1, "Трассировка IP каналов", "trace.png", T, WinId::TermTraceNet, 0, 0, KV612::Level5or10},
+    {1, "Трассировка радио", "trace.png", T, WinId::TermTraceRad, 0, 0, KV612::Level5or10},
+};
+
 } // namespace
+
+bool KV612::treeShows(TreeRule rule) const
+{
+    const bool loaded = devCfg.kind == CfgKindDev;
+    const bool software = levelIn(level, {2, 9, 10});
+    switch (rule) {
+    case Always: return true;
+    case Level10: return level == 10;
+    case Level5or10: return levelIn(level, {5, 10});
+    case Connected: return devConnected;
+    case ConnectedLoaded: return devConnected && loaded;
+    case Software: return software;
+    case ConnectedSoftware: return devConnected && software;
+    case ConnectedLoadedBoard: return devConnected && loaded && levelIn(level, {3, 10});
+    }
+    return false;
+}
+
+// Adds the rows [begin, end) below `parent` (or at the top of `tree`); a branch's rows are
+// the ones after it with a greater depth. `base` is the index a repeated branch hands down.
+void KV612::addTreeRows(QTreeWidget* tree, QTreeWidgetItem* parent, QStringList& path, const TreeRow* rows,
+                        int begin, int end, int base)
+{
+    for (int i = begin; i < end;) {
+        const TreeRow& r = rows[i];
+        int next = i + 1;
+        while (next < end && rows[next].depth > r.depth)
+            ++next;
+        if (treeShows(r.rule)) {
+            const int copies = r.count > 0 ? r.count : 1;
+            const QByteArray icon = QByteArrayLiteral(":/images/") + r.icon;
+            for (int n = 1; n <= copies; ++n) {
+                QString text = QString::fromUtf8(r.text);
+                if (r.count > 0)
+                    text += QString::number(n);
+                if (r.type == Branch) {
+                    QTreeWidgetItem* item = parent ? newChildItem(parent, text, icon.constData())
+                                                   : newTopItem(tree, text, icon.constData());
+                    path << sep + text;
+                    addTreeRows(tree, item, path, rows, i + 1, next, r.count > 0 ? n - 1 : base);
+                    path.removeLast();
+                } else {
+                    const int index = base + r.index + (r.count > 0 ? n - 1 : 0);
+                    if (parent)
+                        addChildItem(parent, path, text, icon.constData(), r.side, r.type, index);
+                    else
+                        addTopItem(tree, path, text, icon.constData(), r.side, r.type, index);
+                }
+            }
+        }
+        i = next;
+    }
+}
 
 void KV612::registerTitle(const QStringList& path, const QString& text, int side, int type, int index)
 {
@@ -82,79 +201,7 @@ void KV612::treeDev(bool show)
     newTopItem(devTree, tasksText, ":/images/db_task.png");
     treeTasks();
 
-    const QString net = QStringLiteral("Сеть");
-    QTreeWidgetItem* branch = newTopItem(devTree, net, ":/images/net.png");
-    path << sep + net;
-    if (level == 10)
-        addChildItem(branch, path, QStringLiteral("ARP"), ":/images/arp.png", 0, 6, 0);
-    for (int n = 1; n <= 8; ++n)
-        addChildItem(branch, path, QStringLiteral("IP Канал ") + QString::number(n), ":/images/net_channel.png",
-                     0, 7, n - 1);
-    addChildItem(branch, path, QStringLiteral("Коммутатор"), ":/images/mux.png", 0, 8, 0);
-    addChildItem(branch, path, QStringLiteral("Драйвер"), ":/images/phy.png", 0, 10, 0);
-    if (level == 10)
-        addChildItem(branch, path, QStringLiteral("MAC"), ":/images/link.png", 0, 9, 0);
-    path.removeLast();
-
-    for (int n = 1; n <= 2; ++n) {
-        const int p = n - 1;
-        const QString radio = QStringLiteral("Радио") + QStringLiteral(" ") + QString::number(n);
-        branch = newTopItem(devTree, radio, ":/images/radio.png");
-        path << sep + radio;
-        addChildItem(branch, path, QStringLiteral("Параметры"), ":/images/radio_port.png", 0, 12, p);
-        addChildItem(branch, path, QStringLiteral("Аудио") + QStringLiteral(" Rx"), ":/images/transmit.png", 0, 13,
-                     p);
-        addChildItem(branch, path, QStringLiteral("Кодер аудио") + QStringLiteral(" Rx"), ":/images/encoder.png",
-                     0, 19, p);
-        addChildItem(branch, path, QStringLiteral("Аудио") + QStringLiteral(" Tx"), ":/images/mic.png", 0, 15, p);
-        addChildItem(branch, path, QStringLiteral("Аудио") + QStringLiteral(" TxH"), ":/images/mic.png", 0, 16, p);
-        addChildItem(branch, path, QStringLiteral("Кодер аудио") + QStringLiteral(" Tx"), ":/images/encoder.png",
-                     0, 20, p);
-        path.removeLast();
-    }
-
-    const QString other = QStringLiteral("Прочее");
-    branch = newTopItem(devTree, other, ":/images/radio.png");
-    path << sep + other;
-    if (level == 10)
-        addChildItem(branch, path, QStringLiteral("Кодек"), ":/images/codec.png", 0, 11, 0);
-    const QString decoders = QStringLiteral("Декодеры аудио") + QStringLiteral(" Tx");
-    QTreeWidgetItem* sub = newChildItem(branch, decoders, ":/images/decoder.png");
-    path << sep + decoders;
-    for (int n = 1; n <= 8; ++n)
-        addChildItem(sub, path, QStringLiteral("Канал") + QStringLiteral(" ") + QString::number(n),
-                     ":/images/decoder_ch.png", 0, 21, n - 1);
-    path.removeLast();
-    addChildItem(branch, path, QStringLiteral("Регистратор"), ":/images/recorder_ctrl.png", 0, 22, 0);
-    path.removeLast();
-
-    const QString stats = QStringLiteral("Статистика");
-    branch = newTopItem(devTree, stats, ":/images/report.png");
-    path << sep + stats;
-    addChildItem(branch, path, QStringLiteral("Общая"), ":/images/report.png", 0, 23, 0);
-    for (int n = 1; n <= 2; ++n)
-        addChildItem(branch, path, QStringLiteral("Радио ") + QString::number(n), ":/images/report.png", 0, 24,
-                     n - 1);
-    addChildItem(branch, path, QStringLiteral("Сеть"), ":/images/report.png", 0, 25, 0);
-    for (int n = 1; n <= 8; ++n)
-        addChildItem(branch, path, QStringLiteral("IP Канал ") + QString::number(n), ":/images/report.png", 0, 26,
-                     n - 1);
-    path.removeLast();
-
-    const QString monitor = QStringLiteral("Монитор");
-    branch = newTopItem(devTree, monitor, ":/images/monitor.png");
-    path << sep + monitor;
-    addChildItem(branch, path, QStringLiteral("Аудио вход ") + QString::number(1), ":/images/channel.png", 0, 27, 0);
-    addChildItem(branch, path, QStringLiteral("Аудио выход ") + QString::number(1), ":/images/channel.png", 0, 27,
-                 2);
-    addChildItem(branch, path, QStringLiteral("Аудио вход ") + QString::number(2), ":/images/channel.png", 0, 27, 1);
-    addChildItem(branch, path, QStringLiteral("Аудио выход ") + QString::number(2), ":/images/channel.png", 0, 27,
-                 3);
-    if (levelIn(level, {5, 10}))
-        addChildItem(branch, path, QStringLiteral("Трассировка"), ":/images/trace.png", 0, 30, 0);
-    path.removeLast();
-
-    addTopItem(devTree, path, QStringLiteral("Информация"), ":/images/info.png", 0, 33, 0);
+    addTreeRows(devTree, nullptr, path, devRows, 0, int(std::size(devRows)), 0);
 
     emit mes(QStringLiteral("Загружена конфигурация контроллера") + QStringLiteral(" ") + QStringLiteral("V-612"));
     devDock->setVisible(show);
@@ -190,25 +237,10 @@ void KV612::treeTasks()
         delete child;
     }
 
-    const bool loaded = devCfg.kind == CfgKindDev;
-    const bool software = levelIn(level, {2, 9, 10});
-    bool read = false, write = false, load = false;
-    if (devConnected) {
-        addChildItem(tasks, path, QStringLiteral("Прочитать"), ":/images/db_read.png", 2, 1, 0);
-        read = true;
-    }
-    if (devConnected && loaded) {
-        addChildItem(tasks, path, QStringLiteral("Записать"), ":/images/db_save.png", 0, 4, 0);
-        write = true;
-    }
-    if (software) {
-        addChildItem(tasks, path, QStringLiteral("Загрузить DSP ПО"), ":/images/db_serv.png", 2, 2, 0);
-        load = true;
-    }
-    if (devConnected && software)
-        addChildItem(tasks, path, QStringLiteral("Загрузить MCU ПО"), ":/images/db_serv.png", 2, 3, 0);
-    if (devConnected && loaded && levelIn(level, {3, 10}))
-        addChildItem(tasks, path, QStringLiteral("Загрузить ID"), ":/images/db_serv.png", 0, 5, 0);
+    addTreeRows(devTree, tasks, path, taskRows, 0, int(std::size(taskRows)), 0);
+    const bool read = treeShows(Connected);
+    const bool write = treeShows(ConnectedLoaded);
+    const bool load = treeShows(Software);
     actRead->setEnabled(read);
     actWrite->setEnabled(write);
     actLoad->setEnabled(load);
@@ -223,44 +255,7 @@ void KV612::treeTerm(bool show)
     actSaveAs->setEnabled(true);
     QStringList path{radDock->windowTitle()};
 
-    const QString net = QStringLiteral("Сеть");
-    QTreeWidgetItem* branch = newTopItem(termTree, net, ":/images/net.png");
-    path << sep + net;
-    for (int n = 1; n <= 8; ++n)
-        addChildItem(branch, path, QStringLiteral("IP канал") + QStringLiteral(" ") + QString::number(n),
-                     ":/images/net_channel.png", 1, 7, n - 1);
-    path.removeLast();
-
-    addTopItem(termTree, path, QStringLiteral("Аудио вход"), ":/images/mic.png", 1, 13, 0);
-
-    const QString out = QStringLiteral("Аудио выход");
-    branch = newTopItem(termTree, out, ":/images/sound.png");
-    path << sep + out;
-    for (int n = 1; n <= 8; ++n)
-        addChildItem(branch, path, QStringLiteral("Декодер ") + QString::number(n), ":/images/decoder_ch.png", 1,
-                     14, n - 1);
-    path.removeLast();
-
-    const QString stats = QStringLiteral("Статистика");
-    branch = newTopItem(termTree, stats, ":/images/report.png");
-    path << sep + stats;
-    for (int n = 1; n <= 8; ++n)
-        addChildItem(branch, path, QStringLiteral("IP Канал ") + QString::number(n), ":/images/decoder_ch.png", 1,
-                     25, n - 1);
-    path.removeLast();
-
-    const QString monitor = QStringLiteral("Монитор");
-    branch = newTopItem(termTree, monitor, ":/images/monitor.png");
-    path << sep + monitor;
-    addChildItem(branch, path, QStringLiteral("Сигнал вход"), ":/images/channel.png", 1, 28, 0);
-    for (int n = 1; n <= 8; ++n)
-        addChildItem(branch, path, QStringLiteral("Сигнал выход ") + QString::number(n), ":/images/channel.png", 1,
-                     29, n - 1);
-    if (levelIn(level, {5, 10})) {
-        addChildItem(branch, path, QStringLiteral("Трассировка IP каналов"), ":/images/trace.png", 1, 31, 0);
-        addChildItem(branch, path, QStringLiteral("Трассировка радио"), ":/images/trace.png", 1, 32, 0);
-    }
-    path.removeLast();
+    addTreeRows(termTree, nullptr, path, termRows, 0, int(std::size(termRows)), 0);
 
     emit mes(QStringLiteral("Загружена конфигурация терминала управления радиостанциями"));
 

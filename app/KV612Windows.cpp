@@ -1,12 +1,11 @@
 // The window factory: every window the user opens is built here by its identifier, and
 // closed here on its reqClose(QString,bool), where what it changed is applied.
 #include "app/KV612.h"
-#include "app/WInfo.h"
 #include "app/WinId.h"
-#include "config/Prompter.h"
+#include "app/WinTable.h"
 #include "link/TDevThread.h"
-#include "link/WDevTaskCfg.h"
 #include "link/WDevTaskSoft.h"
+#include "widgets/Prompter.h"
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -61,6 +60,7 @@ void KV612::winOpen(int id)
     if (!w)
         return;
 
+    // Every window of the table has this signal; the factory test opens each one.
     connect(w, SIGNAL(reqClose(QString, bool)), this, SLOT(winClose(QString, bool)));
     w->setWindowTitle(title);
     QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(w);
@@ -78,51 +78,34 @@ void KV612::winOpen(int id)
     devThread->reqConn();
 }
 
-// Controller windows (side 0). Each window of a later subsystem is built here by its type
-// on its block of devCfg or its ring of devFifos, and wired to the link.
+// Builds and wires the window of a table entry.
+QWidget* KV612::openFromTable(int side, int type, int index)
+{
+    const WinEntry* e = winTable.find(side, type);
+    if (!e || !e->open)
+        return nullptr;
+    QWidget* w = e->open(*this, index);
+    if (w && e->wire)
+        e->wire(*this, w, index);
+    return w;
+}
+
+// Controller windows (side 0), on the blocks of devCfg and the rings of devFifos.
 QWidget* KV612::winOpenDev(int type, int index)
 {
-    Q_UNUSED(index);
-    switch (type) {
-    case 4: {
-        auto* t = new WDevTaskLoad(this);
-        t->Begin(this, devThread, &devCfg);
-        return t;
-    }
-    case 5: {
-        auto* t = new WDevTaskBrd(this);
-        t->Begin(this, devThread, devCfg.board, int(sizeof devCfg.board));
-        return t;
-    }
-    default:
-        return nullptr;
-    }
+    return openFromTable(WinId::SideDev, type, index);
 }
 
 // Terminal windows (side 1) on the blocks of termCfg and the rings of termFifos.
 QWidget* KV612::winOpenTerm(int type, int index)
 {
-    Q_UNUSED(index);
-    switch (type) {
-    default:
-        return nullptr;
-    }
+    return openFromTable(WinId::SideTerm, type, index);
 }
 
 // The read and software tasks and the about box (side 2).
 QWidget* KV612::winOpenTsk(int type)
 {
-    switch (type) {
-    case 1: {
-        auto* t = new WDevTaskRead(this);
-        t->Begin(this, devThread, &devRead);
-        return t;
-    }
-    case 2: return openWinTskDsp();
-    case 3: return openWinTskMcu();
-    case 33: return new WInfo(this, 1, 1, 0);
-    default: return nullptr;
-    }
+    return openFromTable(WinId::SideTsk, type, 0);
 }
 
 // The DSP and MCU software tasks read their file and build their task window here.
@@ -211,85 +194,87 @@ void KV612::winClose(QString title, bool saved)
     QWidget* w = windowIn(sub);
     disconnect(w, nullptr, this, nullptr);
     switch (WinId::side(id)) {
-    case WinId::SideTerm: winCloseTerm(WinId::type(id), WinId::index(id), saved); break;
+    case WinId::SideTerm: winCloseTerm(w, WinId::type(id), WinId::index(id), saved); break;
     case WinId::SideDev: winCloseDev(w, WinId::type(id), WinId::index(id), saved); break;
-    case WinId::SideTsk: winCloseTsk(WinId::type(id), saved); break;
+    case WinId::SideTsk: winCloseTsk(w, WinId::type(id), saved); break;
     default: break;
     }
     sub->close();
 }
 
-void KV612::winCloseDev(QWidget* window, int type, int index, bool saved)
+void KV612::closeFromTable(QWidget* window, int side, int type, int index, bool saved)
 {
-    switch (type) {
-    case 4:
-        if (saved)
-            showStatus(QStringLiteral("Записана конфигурация"));
-        break;
-    case 5:
-        if (saved)
-            showStatus(QStringLiteral("Загружено ID контроллера"));
-        break;
-    case 12:
-        if (saved)
-            loadRadMode(index);
-        break;
-    case 13:
-    case 15:
-    case 16:
-    case 24:
-    case 25:
-    case 26:
-        disconnect(window, nullptr, devThread, nullptr);
-        disconnect(devThread, nullptr, window, nullptr);
-        break;
-    case 30:
-        disconnect(window, SIGNAL(setChs(quint8)), devThread, SLOT(traceChs(quint8)));
-        disconnect(devThread, SIGNAL(conn(bool)), window, SLOT(setRdy(bool)));
-        break;
-    default:
-        break;
-    }
+    const WinEntry* e = winTable.find(side, type);
+    if (e && e->close)
+        e->close(*this, window, index, saved);
 }
 
-void KV612::winCloseTerm(int type, int index, bool saved)
+void KV612::winCloseDev(QWidget* window, int type, int index, bool saved)
+{
+    closeFromTable(window, WinId::SideDev, type, index, saved);
+}
+
+void KV612::winCloseTerm(QWidget* window, int type, int index, bool saved)
+{
+    closeFromTable(window, WinId::SideTerm, type, index, saved);
+}
+
+void KV612::winCloseTsk(QWidget* window, int type, bool saved)
+{
+    closeFromTable(window, WinId::SideTsk, type, 0, saved);
+}
+
+void WinTable::add(const WinEntry& entry)
+{
+    for (WinEntry& e : list)
+        if (e.side == entry.side && e.type == entry.type) {
+            e = entry;
+            return;
+        }
+    list.append(entry);
+}
+
+const WinEntry* WinTable::find(int side, int type) const
+{
+    for (const WinEntry& e : list)
+        if (e.side == side && e.type == type)
+            return &e;
+    return nullptr;
+}
+
+void winCloseLink(KV612& mw, QWidget* window, int, bool)
+{
+    QObject::disconnect(window, nullptr, mw.link(), nullptr);
+    QObject::disconnect(mw.link(), nullptr, window, nullptr);
+}
+
+void winCloseRadio(KV612& mw, QWidget*, int index, bool saved)
+{
+    if (saved)
+        mw.loadRadMode(index);
+}
+
+void winCloseTermNet(KV612& mw, QWidget*, int index, bool saved)
 {
     if (!saved || index < 0 || index > 7)
         return;
     const quint8 c = quint8(index);
-    switch (type) {
-    case 7:
-        emit setNetCfg(c, termCfg.net[c]);
-        emit setTermCh(c, (termCfg.net[c].flags & 1) != 0);
-        break;
-    case 13:
-        emit setAudInpCfg(termCfg.audInp);
-        break;
-    case 14:
-        emit setAudOutCfg(c, termCfg.audOut[c]);
-        break;
-    default:
-        break;
-    }
+    const TermFile* t = mw.termRecord();
+    emit mw.setNetCfg(c, t->net[c]);
+    emit mw.setTermCh(c, (t->net[c].flags & 1) != 0);
 }
 
-void KV612::winCloseTsk(int type, bool saved)
+void winCloseAudInp(KV612& mw, QWidget*, int, bool saved)
 {
-    switch (type) {
-    case 1:
-        closeWinTskRd(saved);
-        break;
-    case 2:
-        if (saved)
-            showStatus(QStringLiteral("Загружено ПО DSP процессора"));
-        break;
-    case 3:
-        if (saved)
-            showStatus(QStringLiteral("Загружено ПО MCU процессора"));
-        break;
-    default:
-        break;
-    }
+    if (saved)
+        emit mw.setAudInpCfg(mw.termRecord()->audInp);
+}
+
+void winCloseAudOut(KV612& mw, QWidget*, int index, bool saved)
+{
+    if (!saved || index < 0 || index > 7)
+        return;
+    emit mw.setAudOutCfg(quint8(index), mw.termRecord()->audOut[index]);
 }
 
 void KV612::closeWin(const QString& title)

@@ -1,5 +1,5 @@
 #include "app/WInfo.h"
-#include "app/Images.h"
+#include "widgets/Images.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "app/WService.h"
-#include "app/Images.h"
+#include "widgets/Images.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>

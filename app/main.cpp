@@ -1,5 +1,5 @@
 #include "app/KV612.h"
-#include "config/QuickExit.h"
+#include "app/QuickExit.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>

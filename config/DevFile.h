@@ -1,6 +1,8 @@
 #pragma once
 // The controller configuration record (*.mcd), 3040 bytes, little-endian.
+#include "config/DevAudioCfg.h"
 #include "config/DevIdent.h"
+#include "config/DevNetCfg.h"
 #include <QtGlobal>
 #include <cstddef>
 
@@ -14,21 +16,21 @@ struct DevFile {
     quint32 res1;
     DevIdentRec ident;
     quint8 imageCrc[2];       // image CRC as the controller stored it, big-endian
-    quint8 radioPort[2][568]; // RadioPortCfg of ports 0 and 1
-    quint8 codecInit[40];     // CodecInitCfg
-    quint8 codecInp[2][18];   // CodecInpCfg
-    quint8 codecOutLine[2][10];
-    quint8 codecOutHp[2][10];
-    quint8 recoderAud[2][10]; // RecoderAudCfg
-    quint8 recoderCtrl[6];    // RecoderCtrlCfg
-    quint8 encoderFwd[2][10]; // EncoderCfg, forward direction
-    quint8 encoderBack[2][10];
-    quint8 decoder[8][6];     // DecoderCfg of IP channels 0..7
-    quint8 netCh[8][166];     // NetChCfg of IP channels 0..7
-    quint16 arp;              // ArpCfg
-    quint8 mac[24];           // MacCfg
-    quint8 phy[64];           // PhyCfg
-    quint8 board[212];        // BoardCfg; u16 serial number at block offset 6
+    RadioPortCfg radioPort[2];
+    CodecInitCfg codecInit;
+    CodecInpCfg codecInp[2];
+    CodecOutCfg codecOutLine[2];
+    CodecOutCfg codecOutHp[2];
+    RecoderAudCfg recoderAud[2];
+    RecoderCtrlCfg recoderCtrl;
+    EncoderCfg encoderFwd[2];
+    EncoderCfg encoderBack[2];
+    DecoderCfg decoder[8];    // IP channels 0..7
+    NetChCfg netCh[8];        // IP channels 0..7
+    ArpCfg arp;
+    MacCfg mac;
+    PhyCfg phy;
+    BoardCfg board;
     quint16 res2;
 };
 #pragma pack(pop)

@@ -1,8 +1,8 @@
 #pragma once
 // The terminal configuration record (*.tcd), 2180 bytes, little-endian.
 #include "config/DevFile.h"
-#include "terminal/engine/TAudCfg.h"
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TAudCfg.h"
+#include "config/TTermNetCfg.h"
 
 #pragma pack(push, 1)
 struct TermFile {

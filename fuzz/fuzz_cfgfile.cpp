@@ -3,7 +3,7 @@
 // applied to the whole file at once: fewer than 8 bytes damaged, then the CRC over bytes
 // 2 to the end, then the kind word, then the record size. Reading may stop early only
 // where that cannot change the verdict.
-#include "app/CfgFileCheck.h"
+#include "config/CfgFileCheck.h"
 #include <cstdlib>
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // Input: byte 0 picks the reply kind, byte 1 the port, channel or mask, the
 // rest is what the bulk read returned (header as on the wire).
 #include "link/Pkt.h"
-#include "link/TDevRecords.h"
+#include "config/TDevRecords.h"
 #include "link/TDevReply.h"
 #include "config/TCrc16.h"
 #include <QTime>

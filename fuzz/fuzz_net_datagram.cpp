@@ -3,7 +3,7 @@
 // report blocks, payload delivery; then the sender reports built from that state.
 // Input: records of [peer selector][length high][length low][datagram bytes].
 #include "terminal/engine/TNetStream.h"
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include <QDateTime>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "TDevReply.h"
-#include "link/TDevRecords.h"
+#include "config/TDevRecords.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "config/TCrc16.h"
 #include "link/Pkt.h"
 #include "link/TDevFifos.h"
-#include "link/TDevRecords.h"
+#include "config/TDevRecords.h"
 #include "link/TMem.h"
 #include <QByteArray>
 #include <QMutex>

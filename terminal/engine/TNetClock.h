@@ -20,3 +20,8 @@ private:
     mutable qint64 offsetFrom = 0;  // UTC msecs when the offset was read
     mutable bool haveOffset = false;
 };
+
+// The terminal's RTP clock: local time of day in 1/65536 s, modulo 2^32.
+quint32 todStamp();
+// The same for a given time of day (for tests and for callers that already hold the time).
+quint32 todStamp(int hours, int minutes, int seconds, int msec);

@@ -1,4 +1,5 @@
 #include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TNetClock.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>

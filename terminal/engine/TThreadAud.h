@@ -7,8 +7,8 @@
 // QThread for its place among the engines, but never started: everything runs
 // in the GUI thread.
 #include "config/TTermFifoSet.h"
-#include "terminal/engine/TAudCfg.h"
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TAudCfg.h"
+#include "config/TTermNetCfg.h"
 #include "terminal/engine/TVocDec.h"
 #include "terminal/engine/TVocEnc.h"
 #include "terminal/engine/TVocGen.h"

@@ -4,10 +4,10 @@
 // It derives from QThread but is never started: its sockets, timers and slots all
 // run in the GUI thread's event loop, and every FIFO put runs its consumer inline.
 #include "terminal/engine/TNetClock.h"
-#include "terminal/engine/TNetRep.h"
+#include "config/TNetRep.h"
 #include "terminal/engine/TNetStream.h"
 #include "terminal/engine/TNetXcmpFrame.h"
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include <QByteArray>
 #include <QString>
 #include <QThread>

@@ -6,8 +6,8 @@
 // dry, applies the playback level, counts played and lost frames into the
 // channel's report and copies every frame it plays to the output monitor.
 #include "config/TFifo.h"
-#include "terminal/engine/TAudCfg.h"
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TAudCfg.h"
+#include "config/TTermNetCfg.h"
 #include <QIODevice>
 
 class TVocJBuf : public QIODevice

@@ -3,7 +3,7 @@
 // sends to its radio and decodes the replies and broadcasts the radio sends
 // back. Messages travel whole (opcode first, big-endian, without the TCP length
 // word) through the channel's XCMP transmit and receive rings.
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include "terminal/engine/TXcmpQueue.h"
 #include "terminal/engine/TXcmpRec.h"
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 // Items the XCMP codec queues for its radio panel.
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include <QString>
 #include <QtGlobal>
 #include <cstddef>

@@ -5,7 +5,6 @@ target_sources(kv612_terminal_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TNetClock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TNetKeepAlive.h
   ${CMAKE_CURRENT_LIST_DIR}/TNetKeepAlive.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TNetRep.h
   ${CMAKE_CURRENT_LIST_DIR}/TNetStream.h
   ${CMAKE_CURRENT_LIST_DIR}/TNetStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TNetTexts.h

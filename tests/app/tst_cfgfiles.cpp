@@ -2,7 +2,7 @@
 // replace question, saving and save-as, save failures that must leave the old file whole,
 // the recent-file list and the start-up load of "Terminal.tcd".
 #include "AppRig.h"
-#include "app/CfgFileCheck.h"
+#include "config/CfgFileCheck.h"
 #include "common/ScriptedPrompter.h"
 #include <QAction>
 #include <QDockWidget>

@@ -1,6 +1,6 @@
 #pragma once
 // A Prompter for tests: records every box and dialog, answers from scripted queues.
-#include "config/Prompter.h"
+#include "widgets/Prompter.h"
 #include <QQueue>
 #include <QString>
 #include <QStringList>

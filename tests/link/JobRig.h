@@ -130,7 +130,7 @@ inline QByteArray imageOf(const DevFile& f)
 
 inline QByteArray boardOf(const DevFile& f)
 {
-    return QByteArray(reinterpret_cast<const char*>(f.board), sizeof f.board);
+    return QByteArray(reinterpret_cast<const char*>(&f.board), sizeof f.board);
 }
 
 inline const uchar* bytesOf(const QByteArray& b) { return reinterpret_cast<const uchar*>(b.constData()); }

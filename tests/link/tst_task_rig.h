@@ -65,7 +65,7 @@ inline QByteArray flashImage(const DevFile& f)
 
 inline QByteArray boardBlock(const DevFile& f)
 {
-    return QByteArray(reinterpret_cast<const char*>(f.board), int(sizeof f.board));
+    return QByteArray(reinterpret_cast<const char*>(&f.board), int(sizeof f.board));
 }
 
 // Puts `f` into the simulated flash as a controller that was written earlier.

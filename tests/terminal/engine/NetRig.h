@@ -4,7 +4,7 @@
 #include "config/TTermFifoSet.h"
 #include "sim/radioport/SimRadioPort.h"
 #include "terminal/engine/TNetClock.h"
-#include "terminal/engine/TNetRep.h"
+#include "config/TNetRep.h"
 #include "terminal/engine/TNetTrcRec.h"
 #include "terminal/engine/TThreadNet.h"
 #include <QtNetwork>

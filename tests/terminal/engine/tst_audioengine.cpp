@@ -5,9 +5,10 @@
 // through the engine's input must reach ring 17 as packets of the configured
 // coding and size, gated by the PTT when the mode says so.
 #include "terminal/engine/AudRef.h"
+#include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/VocRate.h"
-#include "config/QuickExit.h"
+#include "app/QuickExit.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
@@ -467,7 +468,7 @@ private slots:
 };
 
 // The test object and the application are torn down as usual; the sound plugin's own
-// teardown at process exit is skipped (see config/QuickExit.h).
+// teardown at process exit is skipped (see app/QuickExit.h).
 int main(int argc, char** argv)
 {
     int rc;

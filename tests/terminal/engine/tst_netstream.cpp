@@ -4,7 +4,7 @@
 #include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TNetStream.h"
 #include "terminal/engine/TNetTrcRec.h"
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include <QtTest>
 
 namespace {

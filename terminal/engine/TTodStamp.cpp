@@ -1,4 +1,4 @@
-#include "terminal/engine/TTermNetCfg.h"
+#include "terminal/engine/TNetClock.h"
 #include <QDateTime>
 
 quint32 todStamp(int hours, int minutes, int seconds, int msec)

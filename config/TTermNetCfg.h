@@ -66,8 +66,3 @@ static_assert(offsetof(TTermNetCfg, rtcpPeriod) == 106, "rtcpPeriod");
 static_assert(sizeof(TNetRtpTarget) == 40, "TNetRtpTarget is 40 bytes");
 static_assert(sizeof(TAudPkt) == TAudPktMax, "TAudPkt is at most 518 bytes");
 static_assert(sizeof(TAudRep) == 16, "TAudRep is 16 bytes");
-
-// The terminal's RTP clock: local time of day in 1/65536 s, modulo 2^32.
-quint32 todStamp();
-// The same for a given time of day (for tests and for callers that already hold the time).
-quint32 todStamp(int hours, int minutes, int seconds, int msec);

@@ -1,4 +1,4 @@
-#include "config/Prompter.h"
+#include "widgets/Prompter.h"
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 // The network report of one terminal channel (ring 98+ch), 544 bytes, little-endian.
 // Words 0..15 are the channel's link counters, the only part a reset clears.
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include <QtGlobal>
 #include <cstddef>
 

@@ -1,0 +1,7 @@
+// The network and hardware settings windows.
+#include "app/WinTable.h"
+
+void winsNetwork(WinTable& t)
+{
+    (void)t;
+}

@@ -1,0 +1,372 @@
+// The shared window pieces: the texts of report values, the page base, the frame of the
+// settings windows (working copy, refusal, level-0 defaults) and of the statistics
+// windows (start and stop, ring drain, records found while stopped).
+#include "common/ScriptedPrompter.h"
+#include "config/TFifo.h"
+#include "widgets/ReportText.h"
+#include "widgets/WPageBase.h"
+#include "widgets/WSettingsWin.h"
+#include "widgets/WStatsWin.h"
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+#include <cstring>
+
+namespace {
+
+// A settings window over a 4-byte block: two fields, the second refuses 0xFF.
+class TestSettings : public WSettingsWin
+{
+public:
+    TestSettings(quint8* block, int level, bool copy = true)
+        : WSettingsWin(nullptr, block, 4, level, frameOf(copy))
+    {
+        defaultsAll(); // as a window's pages show their defaults once built
+        finish();
+    }
+    quint8 shown[4] = {0, 0, 0, 0};
+    int loads = 0;
+
+protected:
+    static Frame frameOf(bool copy)
+    {
+        Frame f;
+        f.icon = ":/images/radio_port.png";
+        f.copy = copy;
+        return f;
+    }
+    void loadAll(const void* work) override
+    {
+        ++loads;
+        std::memcpy(shown, work, 4);
+    }
+    bool storeAll(void* work) override
+    {
+        auto* b = static_cast<quint8*>(work);
+        b[0] = shown[0];
+        if (shown[1] == 0xFF)
+            return false;
+        b[1] = shown[1];
+        return true;
+    }
+    void defaultsAll() override
+    {
+        shown[0] = 0x11;
+        shown[1] = 0x22;
+    }
+};
+
+class TestStats : public WStatsWin
+{
+public:
+    TestStats(TFifo* a, TFifo* b, bool requestOnStart) : WStatsWin(nullptr, frameOf(requestOnStart))
+    {
+        addRing(a, bufA, sizeof bufA, 0);
+        if (b)
+            addRing(b, bufB, sizeof bufB, 1);
+    }
+    int polls = 0;
+    int resets = 0;
+    QList<QPair<int, QByteArray>> seen;
+
+protected:
+    static Frame frameOf(bool requestOnStart)
+    {
+        Frame f;
+        f.requestOnStart = requestOnStart;
+        return f;
+    }
+    void poll() override { ++polls; }
+    void resetCounters() override { ++resets; }
+    void record(int ringNo, const quint8* rec, quint16 length) override
+    {
+        seen.append({ringNo, QByteArray(reinterpret_cast<const char*>(rec), length)});
+    }
+
+private:
+    quint8 bufA[16];
+    quint8 bufB[8];
+};
+
+} // namespace
+
+class TestWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void texts_data();
+    void texts();
+    void words();
+    void pageGeometry();
+    void pageRows();
+    void settingsSave();
+    void settingsRefuses();
+    void settingsQuitAndReset();
+    void settingsLevelZero();
+    void settingsInPlace();
+    void statsStartStop();
+    void statsDropsWhileStopped();
+    void statsReady();
+};
+
+void TestWidgets::texts_data()
+{
+    QTest::addColumn<QString>("got");
+    QTest::addColumn<QString>("want");
+    QTest::newRow("sec 1234") << secText(1234) << "24.00";
+    QTest::newRow("sec 1525") << secText(1525) << "30.00";
+    QTest::newRow("sec 49") << secText(49) << "0.00";
+    QTest::newRow("sec 99") << secText(99) << "1.00";
+    QTest::newRow("sec max") << secText(65535) << "1310.00";
+    QTest::newRow("fix 0") << fixText(0) << "0.0000";
+    QTest::newRow("fix 2048") << fixText(2048) << "0.5000";
+    QTest::newRow("fix 6144") << fixText(6144) << "1.5000";
+    QTest::newRow("fix max") << fixText(65535) << "15.9998";
+    QTest::newRow("lvl 0") << lvlText(0) << QStringLiteral("Низкий");
+    QTest::newRow("lvl 1") << lvlText(1) << QStringLiteral("Высокий");
+    QTest::newRow("lvl 2") << lvlText(2) << QStringLiteral("Отключен");
+    QTest::newRow("fix16 1.5") << fix16Text(98304) << "1.5000";
+    QTest::newRow("fix16 max") << fix16Text(4294967295u) << "65536.0000";
+    QTest::newRow("ms 328") << msText(328) << "5.00";
+    QTest::newRow("ntp max fraction") << ntpText(0, 4294967295u) << "1900:0:0:0:0:0,10000";
+    QTest::newRow("ntp small fraction") << ntpText(0, 16777216u) << "1900:0:0:0:0:0,39";
+    QTest::newRow("ntp 2024") << ntpText(3913056000u, 2147483648u) << "2023:11:30:9:42:9,5000";
+    QTest::newRow("fraction 128") << fracPercentText(128) << "50.00";
+    QTest::newRow("fraction 255") << fracPercentText(255) << "99.61";
+    QTest::newRow("loss none decoded") << lossPercentText(5, 0) << "0.0000";
+    QTest::newRow("loss 1 of 8") << lossPercentText(1, 8) << "12.5000";
+    QTest::newRow("hex") << hexText(0xABC) << "0xabc";
+    QTest::newRow("hex 0") << hexText(0) << "0x0";
+    QTest::newRow("dec") << decText(4294967295u) << "4294967295";
+    QTest::newRow("ip") << ipText(0x0A0A0001) << "10.10.0.1";
+}
+
+void TestWidgets::texts()
+{
+    QFETCH(QString, got);
+    QFETCH(QString, want);
+    QCOMPARE(got, want);
+}
+
+void TestWidgets::words()
+{
+    const quint16 w[] = {1, 2, 3, 4};
+    quint32 out[3] = {0, 0, 0};
+    QCOMPARE(int(WPageBase::joinWords(w, out, 8)), 2);
+    QCOMPARE(out[0], 65538u);
+    QCOMPARE(out[1], 196612u);
+    std::memset(out, 0, sizeof out);
+    QCOMPARE(int(WPageBase::joinWords(w, out, 6)), 1);
+    QCOMPARE(out[1], 0u);
+    QCOMPARE(int(WPageBase::joinWords(w, out, 3)), 0);
+    const quint16 addr[] = {0x0A0A, 0x0001};
+    WPageBase::joinWords(addr, out, 4);
+    QCOMPARE(ipText(out[0]), QStringLiteral("10.10.0.1"));
+
+    quint8 bytes[8];
+    std::memcpy(bytes, w, sizeof w); // host-order words, as the link puts them
+    std::memset(out, 0, sizeof out);
+    QCOMPARE(int(swapWords(bytes, out, 8)), 2);
+    QCOMPARE(out[0], 65538u);
+    QCOMPARE(out[1], 196612u);
+    QCOMPARE(int(swapWords(bytes, out, 2)), 0);
+}
+
+void TestWidgets::pageGeometry()
+{
+    QWidget area;
+    area.resize(381, 300);
+    WPageBase page(&area);
+    QCOMPARE(page.parentWidget(), &area);
+    QCOMPARE(page.minimumSize(), QSize(381, 300));
+    QCOMPARE(page.maximumSize(), QSize(381, 300));
+    area.setContentsMargins(1, 2, 3, 4);
+    WPageBase inner(&area);
+    QCOMPARE(inner.maximumSize(), QSize(377, 294));
+}
+
+void TestWidgets::pageRows()
+{
+    QWidget panel;
+    auto* grid = new QGridLayout(&panel);
+    WPageBase::addRow(&panel, QStringLiteral("Первая:"), new QLabel(QStringLiteral("1")));
+    const int first = grid->rowCount() - 1;
+    WPageBase::addRow(&panel, QString(), nullptr);
+    WPageBase::addRow(&panel, QString(), new QLabel(QStringLiteral("3")));
+    QCOMPARE(grid->rowCount(), first + 3);
+    QVERIFY(grid->itemAtPosition(first, 0));
+    QVERIFY(!grid->itemAtPosition(first + 1, 0));
+    QVERIFY(!grid->itemAtPosition(first + 1, 1));
+    QVERIFY(!grid->itemAtPosition(first + 2, 0));
+    QVERIFY(grid->itemAtPosition(first + 2, 1));
+    for (int r = first; r < first + 3; ++r)
+        QCOMPARE(grid->rowMinimumHeight(r), 20);
+}
+
+void TestWidgets::settingsSave()
+{
+    quint8 block[4] = {1, 2, 3, 4};
+    auto* w = new TestSettings(block, 1);
+    QCOMPARE(w->loads, 1);
+    QCOMPARE(w->shown[1], quint8(2));
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(w->size(), QSize(410, 385));
+    QVERIFY(w->tabs());
+    QVERIFY(!w->controlButton());
+    w->setWindowTitle(QStringLiteral("t"));
+    QSignalSpy close(w, &WSettingsWin::reqClose);
+    w->shown[0] = 9;
+    w->shown[1] = 8;
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    QCOMPARE(close.count(), 1);
+    QCOMPARE(close.at(0).at(0).toString(), QStringLiteral("t"));
+    QCOMPARE(close.at(0).at(1).toBool(), true);
+    const quint8 want[4] = {9, 8, 3, 4};
+    QCOMPARE(QByteArray(reinterpret_cast<char*>(block), 4), QByteArray(reinterpret_cast<const char*>(want), 4));
+    delete w;
+}
+
+// A refusing store leaves the block as it was, even where it wrote into the copy first.
+void TestWidgets::settingsRefuses()
+{
+    ScriptedPrompter prompter;
+    quint8 block[4] = {1, 2, 3, 4};
+    auto* w = new TestSettings(block, 1);
+    w->setWindowTitle(QStringLiteral("Окно"));
+    QSignalSpy close(w, &WSettingsWin::reqClose);
+    w->shown[0] = 7;
+    w->shown[1] = 0xFF;
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    QCOMPARE(close.count(), 0);
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes.at(0).title, QStringLiteral("Окно"));
+    QCOMPARE(prompter.boxes.at(0).text, QStringLiteral("Недопустимое значение параметров"));
+    QCOMPARE(block[0], quint8(1));
+    QCOMPARE(block[1], quint8(2));
+    delete w;
+}
+
+void TestWidgets::settingsQuitAndReset()
+{
+    quint8 block[4] = {1, 2, 3, 4};
+    auto* w = new TestSettings(block, 2);
+    QSignalSpy close(w, &WSettingsWin::reqClose);
+    QTest::mouseClick(w->resetButton(), Qt::LeftButton);
+    QCOMPARE(w->shown[0], quint8(0x11));
+    QCOMPARE(block[0], quint8(1));
+    QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+    QCOMPARE(close.count(), 1);
+    QCOMPARE(close.at(0).at(1).toBool(), false);
+    QCOMPARE(block[0], quint8(1));
+    QCOMPARE(block[1], quint8(2));
+    delete w;
+}
+
+// Level 0: the defaults go into the block, the window closes unseen and asks nothing.
+void TestWidgets::settingsLevelZero()
+{
+    quint8 block[4] = {0, 0, 7, 7};
+    auto* w = new TestSettings(block, 0);
+    QCOMPARE(w->loads, 0);
+    QVERIFY(!w->isVisible());
+    const quint8 want[4] = {0x11, 0x22, 7, 7};
+    QCOMPARE(QByteArray(reinterpret_cast<char*>(block), 4), QByteArray(reinterpret_cast<const char*>(want), 4));
+    delete w;
+}
+
+void TestWidgets::settingsInPlace()
+{
+    quint8 block[4] = {1, 2, 3, 4};
+    auto* w = new TestSettings(block, 1, false);
+    w->shown[0] = 6;
+    w->shown[1] = 0xFF;
+    ScriptedPrompter prompter;
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    QCOMPARE(block[0], quint8(6)); // no copy: the block is the working copy
+    QCOMPARE(block[1], quint8(2));
+    delete w;
+}
+
+void TestWidgets::statsStartStop()
+{
+    TFifo a(256), b(256);
+    TestStats w(&a, &b, true);
+    QCOMPARE(w.startButton()->text(), QStringLiteral("Старт"));
+    QVERIFY(!w.pollTimer().isActive());
+    QCOMPARE(w.pollTimer().interval(), 1000);
+    a.Run(true);
+    const quint8 old[3] = {1, 2, 3};
+    QVERIFY(a.Put(old, 3));
+
+    w.startButton()->click();
+    QVERIFY(w.running());
+    QVERIFY(w.pollTimer().isActive());
+    QCOMPARE(w.polls, 1); // at once
+    QCOMPARE(w.startButton()->text(), QStringLiteral("Cтоп"));
+    QVERIFY(a.Enabled() && b.Enabled());
+    QVERIFY(w.seen.isEmpty()); // the record from before the start was cleared
+
+    const quint8 r1[4] = {4, 5, 6, 7};
+    const quint8 r2[2] = {8, 9};
+    QVERIFY(a.Put(r1, 4));
+    QVERIFY(b.Put(r2, 2));
+    QCOMPARE(w.seen.size(), 2);
+    QCOMPARE(w.seen.at(0).first, 0);
+    QCOMPARE(w.seen.at(0).second, QByteArray("\x04\x05\x06\x07", 4));
+    QCOMPARE(w.seen.at(1).first, 1);
+
+    w.resetButton()->click();
+    QCOMPARE(w.resets, 1);
+
+    w.startButton()->click();
+    QVERIFY(!w.running());
+    QVERIFY(!w.pollTimer().isActive());
+    QCOMPARE(w.startButton()->text(), QStringLiteral("Cтарт"));
+    QVERIFY(!a.Enabled() && !b.Enabled());
+    QCOMPARE(w.polls, 1);
+
+    QSignalSpy close(&w, &WStatsWin::reqClose);
+    w.closeButton()->click();
+    QCOMPARE(close.count(), 1);
+    QCOMPARE(close.at(0).at(1).toBool(), false);
+}
+
+void TestWidgets::statsDropsWhileStopped()
+{
+    TFifo a(256);
+    TestStats w(&a, nullptr, false);
+    a.Run(true);
+    const quint8 r[2] = {1, 2};
+    QVERIFY(a.Put(r, 2)); // drained and dropped at once
+    QVERIFY(w.seen.isEmpty());
+    quint8 buf[16];
+    quint16 len = 0;
+    QVERIFY(!a.Get(buf, &len, sizeof buf));
+    w.startButton()->click();
+    QCOMPARE(w.polls, 0); // this frame asks only on the timer
+    QVERIFY(a.Put(r, 2));
+    QCOMPARE(w.seen.size(), 1);
+}
+
+void TestWidgets::statsReady()
+{
+    TFifo a(256);
+    TestStats w(&a, nullptr, true);
+    w.setRdy(true);
+    QVERIFY(!w.running());
+    QVERIFY(w.startButton()->isEnabled());
+    w.startButton()->click();
+    QVERIFY(w.running());
+    w.setRdy(false);
+    QVERIFY(!w.running());
+    QVERIFY(!w.startButton()->isEnabled());
+    QCOMPARE(w.startButton()->text(), QStringLiteral("Cтарт"));
+    QVERIFY(!a.Enabled());
+}
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"

@@ -1,0 +1,34 @@
+#include "widgets/WButtonBar.h"
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+WButtonBar::WButtonBar(QWidget* parent, const QStringList& texts, int side, int lineWidth) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addSpacing(side);
+    for (const QString& text : texts) {
+        auto* b = new QPushButton(text, this);
+        b->setFixedSize(ButtonWidth, ButtonHeight);
+        row->addWidget(b);
+        buttons.append(b);
+    }
+    row->addSpacing(side);
+
+    if (lineWidth != 0) {
+        sep = new QFrame(this);
+        sep->setFrameShape(QFrame::HLine);
+        sep->setFrameShadow(QFrame::Sunken);
+        sep->setFixedSize(lineWidth > 0 ? lineWidth : row->sizeHint().width(), 2);
+        column->addWidget(sep, 0, Qt::AlignCenter);
+    }
+    column->addLayout(row);
+    setFixedSize(sizeHint());
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QStringList>
+#include <QWidget>
+
+class QFrame;
+class QPushButton;
+
+// The bar under a window's body: a sunken line above a row of 75 x 23 buttons with
+// `side` pixels before the first and after the last. The line is `lineWidth` pixels
+// wide, as wide as the row when negative, and left out when 0. Fixed at its size hint.
+class WButtonBar : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int ButtonWidth = 75;
+    static constexpr int ButtonHeight = 23;
+
+    WButtonBar(QWidget* parent, const QStringList& texts, int side, int lineWidth = -1);
+
+    QPushButton* button(int i) const { return buttons.value(i); }
+    int count() const { return buttons.size(); }
+    QFrame* line() const { return sep; }
+
+private:
+    QList<QPushButton*> buttons;
+    QFrame* sep = nullptr;
+};

@@ -1,0 +1,55 @@
+#include "widgets/WPageBase.h"
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+WPageBase::WPageBase(QWidget* area) : QWidget(nullptr)
+{
+    column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setAlignment(Qt::AlignTop);
+    const QSize size = area ? area->contentsRect().size() : QSize();
+    setMinimumSize(size);
+    setMaximumSize(size);
+    setContentsMargins(0, 0, 0, 0);
+    setCursor(Qt::ArrowCursor);
+    setParent(area);
+    setLayout(column);
+}
+
+void WPageBase::addWidget(QWidget* w)
+{
+    column->addWidget(w, 4);
+}
+
+void WPageBase::addLine()
+{
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, 0, int(double(contentsRect().width()) - 10), 2);
+    addWidget(line);
+}
+
+void WPageBase::addRow(QWidget* panel, const QString& caption, QWidget* field)
+{
+    auto* grid = qobject_cast<QGridLayout*>(panel->layout());
+    if (!grid)
+        return;
+    const int row = grid->rowCount();
+    if (!caption.isEmpty())
+        grid->addWidget(new QLabel(caption, panel), row, 0, Qt::AlignLeft);
+    if (field)
+        grid->addWidget(field, row, 1, Qt::AlignLeft);
+    grid->setRowMinimumHeight(row, 20);
+}
+
+quint16 WPageBase::joinWords(const quint16* words, quint32* out, quint16 bytes)
+{
+    const int n = bytes / 4;
+    for (int i = 0; i < n; ++i)
+        out[i] = quint32(words[2 * i]) << 16 | words[2 * i + 1];
+    return quint16(n);
+}
