@@ -503,14 +503,25 @@ void TThreadNet::rtpRx(int key)
     const int ch = key >> 8;
     TNetChan& c = chan[ch];
     QUdpSocket* u = c.udp[key & 0xFF];
+    // The socket's read notifier is switched on again only by a read. After an
+    // ICMP port-unreachable on a connected socket readyRead comes with no
+    // datagram pending (the system's error took its place); a handler that
+    // read nothing then would leave the socket deaf for the rest of the run.
+    // So every call reads at least once; that read, finding nothing, reports
+    // the socket's error through errorOccurred (rtpError).
+    bool read = false;
     for (;;) {
         const QAbstractSocket::SocketState state = u->state();
         if (state != QAbstractSocket::ConnectedState && state != QAbstractSocket::BoundState)
             break; // a consumer stopped the channel
-        if (!u->hasPendingDatagrams())
+        const bool pending = u->hasPendingDatagrams();
+        if (!pending && read)
             break;
+        read = true;
         const qint64 n = u->readDatagram(reinterpret_cast<char*>(rxBuf), TNetRtp::MaxDatagram);
         if (n <= 0) {
+            if (!pending)
+                break; // nothing was there: the notifier is armed again
             emit mes(QString::fromUtf8(TNetText::UdpError));
             if (n < 0)
                 break; // nothing was taken: do not spin on it
@@ -556,7 +567,9 @@ void TThreadNet::sendBuilt(TNetChan& c, int svc, quint8 pt, quint32 ts, int leng
         return;
     TNetRtp::writeHeader(s, txBuf, pt, ts);
     const int n = TNetRtp::HeadBytes + length;
-    u->write(reinterpret_cast<const char*>(txBuf), n);
+    // A datagram the socket refused (buffer full, a pending error) was not sent.
+    if (u->write(reinterpret_cast<const char*>(txBuf), n) != n)
+        return;
     s.txPkts += 1;
     s.txBytes += quint32(n);
     trace(false, c.num, TrcTx, txBuf, n);

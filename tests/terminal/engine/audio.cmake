@@ -15,3 +15,10 @@ if(KV_ALSA_LIB)
 endif()
 # The recording is compared sample for sample: nothing else may play into the sink meanwhile.
 set_tests_properties(tst_audioengine PROPERTIES RESOURCE_LOCK vsink)
+# Received audio from a real UDP socket through both engines to the null sink.
+kv_add_test(tst_rxplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_rxplay.cpp ${CMAKE_CURRENT_LIST_DIR}/RxRig.h
+  LIBS kv612_terminal_engine radioportsim Qt5::Network FIXTURES pulse ENV ${KV_PULSE_ENV} TIMEOUT 180)
+if(KV_ALSA_LIB)
+  target_link_options(tst_rxplay PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
+set_tests_properties(tst_rxplay PROPERTIES RESOURCE_LOCK vsink)

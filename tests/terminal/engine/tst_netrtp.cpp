@@ -620,6 +620,45 @@ private slots:
         QCOMPARE(off.sim.datagrams.size(), 0);
     }
 
+    // The radio's port is not open yet: the first datagram draws an ICMP
+    // port-unreachable and the socket refuses the next write, which is not
+    // counted as sent; the stream goes on receiving.
+    void refusedWrite()
+    {
+        NetRig rig;
+        rig.net.setClock(&rig.clock);
+        Session ss;
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        const quint16 closed = probe.localPort();
+        probe.close();
+        NET_TRY(rig.link(6, ss.sim));
+        ss.port[0] = closed;
+        ss.dst.svc[0] = TNetRtpEntry{8, 0, closed, 0xA0000060u};
+        rig.net.rtpDst(6, ss.dst);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.src.size(), 1, 10000);
+        ss.src = rig.src.last().second;
+        rig.net.runTrcNet(6, true);
+        rig.fifos[TTermFifoSet::AudTx].Run(true);
+        rig.net.audRun(6, true);
+        const QByteArray voice = audPkt(8, 1, bytes(160, 4));
+        QVERIFY(rig.fifos[TTermFifoSet::AudTx].Put(voice.constData(), quint16(voice.size())));
+        QThread::msleep(50); // the port-unreachable comes back meanwhile
+        QVERIFY(rig.fifos[TTermFifoSet::AudTx].Put(voice.constData(), quint16(voice.size())));
+        const QByteArray rep = rig.report(6);
+        QCOMPARE(le32(rep, RepOff::svc(0) + RepOff::TxPkts), 1u);
+        QCOMPARE(le32(rep, RepOff::svc(0) + RepOff::TxBytes), 172u);
+        QCOMPARE(le32(rep, RepOff::svc(0) + RepOff::TxSeq), 3u);
+        QCOMPARE(rig.appTrc.size(), 1);
+
+        // Once the port opens, everything it sends arrives.
+        QCOMPARE(ss.sim.openUdp(closed), closed);
+        for (quint16 q = 1; q <= 5; ++q)
+            ss.send(0, ss.rtp(0, q, q * 160u));
+        QTRY_COMPARE_WITH_TIMEOUT(received(rig), 5, 5000);
+        QCOMPARE(le32(rig.report(6), RepOff::svc(0) + RepOff::RxPkts), 5u);
+    }
+
     void closing()
     {
         NetRig rig;

@@ -1,0 +1,226 @@
+#pragma once
+// Received audio from a real UDP socket to the sound card: the network engine and
+// the audio engine on one FIFO set, a simulated radio port on 127.0.0.1 sending
+// A-law RTP on the clock, and the private PulseAudio null sink "vsink", whose
+// monitor "vsink.monitor" is recorded. Shared by the tests and the latency benchmark.
+#include "NetRig.h"
+#include "terminal/engine/AudRef.h"
+#include "terminal/engine/TThreadAud.h"
+#include <QAudioDeviceInfo>
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+namespace RxPlay {
+
+const QString SinkName = QStringLiteral("vsink");
+const QString MonitorName = QStringLiteral("vsink.monitor");
+
+inline QAudioDeviceInfo device(QAudio::Mode mode, const QString& name)
+{
+    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
+        if (d.deviceName() == name)
+            return d;
+    return QAudioDeviceInfo();
+}
+
+// Records everything the sink's monitor delivers, with the clock time of each
+// delivery (for the latency benchmark).
+class Recorder : public QObject
+{
+public:
+    QByteArray bytes;
+    std::unique_ptr<QAudioInput> in;
+    QIODevice* stream = nullptr;
+    const QElapsedTimer* clock = nullptr;
+    QVector<QPair<qint64, int>> chunks; // (ns of the delivery, samples recorded after it)
+
+    bool start(const QElapsedTimer* c = nullptr)
+    {
+        clock = c;
+        const QAudioDeviceInfo d = device(QAudio::AudioInput, MonitorName);
+        if (d.isNull())
+            return false;
+        in.reset(new QAudioInput(d, TThreadAud::format()));
+        in->setBufferSize(320); // a short period keeps the sink rendering in short blocks
+        stream = in->start();
+        if (!stream)
+            return false;
+        connect(stream, &QIODevice::readyRead, this, [this] {
+            char b[4096];
+            qint64 r;
+            while ((r = stream->read(b, sizeof b)) > 0)
+                bytes.append(b, int(r));
+            if (clock)
+                chunks << qMakePair(clock->nsecsElapsed(), samples());
+        });
+        return true;
+    }
+    void stop()
+    {
+        if (in)
+            in->stop();
+        in.reset();
+    }
+    int samples() const { return bytes.size() / 2; }
+    qint16 at(int i) const { return qint16(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8); }
+
+    // The first position at or after `from` where the 160 samples of `want` were recorded; -1: none.
+    int find(const qint16* want, int from) const
+    {
+        for (int pos = qMax(from, 0); pos + 160 <= samples(); ++pos) {
+            int i = 0;
+            while (i < 160 && at(pos + i) == want[i])
+                ++i;
+            if (i == 160)
+                return pos;
+        }
+        return -1;
+    }
+};
+
+// A-law frames, 160 codes each, and what a receiver plays for them.
+struct Signal {
+    QVector<QByteArray> codes;
+    QVector<QVector<qint16>> played;
+
+    void add(const qint16* s)
+    {
+        QByteArray c(160, 0);
+        QVector<qint16> p(160);
+        for (int i = 0; i < 160; ++i) {
+            c[i] = char(AudRef::alawCompress(s[i]));
+            p[i] = AudRef::alawExpand(quint8(c[i]));
+        }
+        codes << c;
+        played << p;
+    }
+    static Signal noise(int frames, quint32 seed, int amplitude)
+    {
+        Signal sig;
+        AudRef::Noise z(seed);
+        for (int f = 0; f < frames; ++f) {
+            const QVector<qint16> s = z.frames(1, amplitude);
+            sig.add(s.constData());
+        }
+        return sig;
+    }
+    int size() const { return codes.size(); }
+};
+
+// Sends one RTP packet per 20 ms from a port of the radio to the channel's port,
+// each on its due time by the clock (never chained timers, which drift), so the
+// stream keeps the sound card's pace.
+class PacedSender : public QObject
+{
+public:
+    SimRadioPort* sim = nullptr;
+    quint16 from = 0, to = 0;
+    quint32 ssrc = 0;
+    const Signal* sig = nullptr;
+    int lead = 0;           // frames sent at once at the start, before the pace
+    int sent = 0;
+    QVector<qint64> sentNs; // clock time of each packet sent
+    const QElapsedTimer* clock = nullptr;
+    QElapsedTimer own;
+    qint64 startNs = 0;
+    QTimer tick;
+
+    PacedSender()
+    {
+        tick.setTimerType(Qt::PreciseTimer);
+        connect(&tick, &QTimer::timeout, this, [this] { sendDue(); });
+    }
+    void start(const QElapsedTimer* c = nullptr)
+    {
+        if (!c) {
+            own.start();
+            c = &own;
+        }
+        clock = c;
+        sent = 0;
+        sentNs.clear();
+        startNs = clock->nsecsElapsed();
+        sendDue();
+        tick.start(2);
+    }
+    bool finished() const { return sig && sent == sig->size(); }
+
+private:
+    void sendDue()
+    {
+        const qint64 now = clock->nsecsElapsed();
+        const qint64 due = (now - startNs) / 20000000 + 1 + lead;
+        while (sent < sig->size() && sent < due) {
+            SimRtp p;
+            p.pt = 8;
+            p.seq = quint16(sent + 1);
+            p.ts = todStamp();
+            p.ssrc = ssrc;
+            p.payload = sig->codes[sent];
+            sim->sendRtp(from, to, p);
+            sentNs << clock->nsecsElapsed();
+            ++sent;
+        }
+        if (finished())
+            tick.stop();
+    }
+};
+
+inline TAudOutCfg outCfg(quint16 depth, bool adaptive)
+{
+    TAudOutCfg c{};
+    c.setDeviceName(SinkName);
+    c.buffer = depth;
+    c.flags = adaptive ? AudOutAdaptive : 0;
+    return c;
+}
+
+// A channel of both engines receiving audio from a simulated radio port.
+struct Rx {
+    NetRig rig;
+    TThreadAud aud{nullptr, &rig.fifos};
+    SimRadioPort sim;
+    int ch = 0;
+    quint16 port = 0;      // the radio's audio port
+    TNetRtpTarget src{};   // what the terminal named
+
+    // Links the channel and names the radio's audio port (a closed one too);
+    // wrap the call in NET_TRY.
+    void open(int channel, quint16 audioPort, TTermNetCfg cfg)
+    {
+        ch = channel;
+        port = audioPort;
+        NET_TRY(rig.link(ch, sim, cfg));
+        TNetRtpTarget dst{};
+        dst.svc[0] = TNetRtpEntry{8, 0, port, 0xA0000000u + quint32(ch)};
+        const int before = rig.src.size();
+        rig.net.rtpDst(quint8(ch), dst);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.src.size() > before, 10000);
+        src = rig.src.last().second;
+    }
+    void open(int channel, quint16 audioPort) { open(channel, audioPort, NetRig::cfgTo(sim.xcmpPort())); }
+
+    // Opens the channel's sound output at full level and lets the audio run.
+    void play(quint16 depth, bool adaptive)
+    {
+        aud.setOutCfg(quint8(ch), outCfg(depth, adaptive));
+        aud.setOutLvl(quint8(ch), 1.0);
+        aud.setRun(quint8(ch), true);
+        rig.net.audRun(quint8(ch), true);
+    }
+    void sender(PacedSender& s, const Signal& sig)
+    {
+        s.sim = &sim;
+        s.from = port;
+        s.to = quint16(src.svc[0].port);
+        s.ssrc = src.svc[0].ssrc;
+        s.sig = &sig;
+    }
+    quint32 rxPkts() { return le32(rig.report(ch), RepOff::svc(0) + RepOff::RxPkts); }
+};
+
+} // namespace RxPlay
