@@ -1,7 +1,7 @@
 // Received audio from a real UDP socket to the sound card (see RxRig.h): the
 // channel's socket after an ICMP port-unreachable.
 #include "RxRig.h"
-#include "config/QuickExit.h"
+#include "app/QuickExit.h"
 #include <QSignalSpy>
 
 using namespace RxPlay;
@@ -72,7 +72,7 @@ private slots:
     }
 };
 
-// The sound plugin's own teardown at process exit is skipped (see config/QuickExit.h).
+// The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h).
 int main(int argc, char** argv)
 {
     int rc;
