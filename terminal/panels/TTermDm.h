@@ -1,0 +1,61 @@
+#pragma once
+// The front of a DM-series mobile radio: the model number read into the title
+// and the variant, the DM keys, indicators on the display and three LEDs, PTT
+// keyed for at most two minutes, and at service levels 8 and 10 the PUI test
+// row and a text-message form with its log.
+#include "terminal/panels/TTermRad.h"
+#include <QLineEdit>
+#include <QTextEdit>
+
+class TTermDm : public TTermRad
+{
+    Q_OBJECT
+public:
+    TTermDm(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int level);
+    ~TTermDm() override;
+
+    bool isPtt() override;
+    void setPtt(bool on) override;
+
+    int panelVariant() const { return variant; }
+    quint8 nextSeq() const { return tmsSeq; }
+    QLineEdit* caiField() { return &caiNet; }
+    QLineEdit* radioIdField() { return &radioId; }
+    QTextEdit* messageEditor() { return &editor; }
+    QTextEdit* messageLog() { return &log; }
+    QPushButton* sendButton() { return &send; }
+
+signals:
+    void PttChange();
+
+protected slots:
+    void XcmpPelk() override;
+    void XcmpInd() override;
+    void XcmpModel() override;
+    void XcmpTxCtrl() override;
+    void TmsAck() override;
+    void TmsTxt() override;
+
+private slots:
+    void puiToggled(int pui);
+    void pttRelease();
+    void tmsPressed();
+
+protected:
+    void releasePtt() override { pttRelease(); }
+
+private:
+    void buildPanel();
+    void clearPanel();
+    void logLine(quint8 seq, quint32 addr, const QString& tail);
+
+    int variant = 0;
+    QLabel caiLabel;
+    QLabel idLabel;
+    QLineEdit caiNet;
+    QLineEdit radioId;
+    QTextEdit editor;
+    QTextEdit log;
+    QPushButton send;
+    quint8 tmsSeq = 0;
+};
