@@ -1,5 +1,5 @@
 #include "terminal/panels/TIndPanel.h"
-#include "terminal/panels/PanelImages.h"
+#include "widgets/Images.h"
 #include <QBrush>
 #include <QFont>
 #include <QGraphicsScene>
@@ -18,7 +18,7 @@ void TIndIcon::setIcon(const QRectF& cell, const QString& path)
 {
     setZValue(Hidden);
     setY(cell.y());
-    kvPanelImages();
+    kvInitImages();
     const QPixmap pix(path);
     setPixmap(pix);
     setTransformationMode(Qt::SmoothTransformation);

@@ -1,5 +1,5 @@
 #include "terminal/panels/TTermDisplay.h"
-#include "terminal/panels/PanelImages.h"
+#include "widgets/Images.h"
 #include <QBrush>
 #include <QCoreApplication>
 #include <QGraphicsPixmapItem>
@@ -97,7 +97,7 @@ void TTermDisplayText::imageGlyph(const char* path, qreal& x, qreal& w, qreal y,
 {
     const qreal m0 = 0.01 * w;
     glyphMargin(x, w, y, lh);
-    kvPanelImages();
+    kvInitImages();
     const QPixmap pix(QString::fromLatin1(path));
     auto* item = new QGraphicsPixmapItem(pix);
     item->setTransformationMode(Qt::SmoothTransformation);

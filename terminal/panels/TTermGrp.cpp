@@ -1,11 +1,11 @@
 #include "terminal/panels/TTermGrp.h"
-#include "terminal/panels/PanelImages.h"
+#include "widgets/Images.h"
 #include <QCloseEvent>
 #include <QGridLayout>
 
 TTermGrp::TTermGrp() : QMdiSubWindow(nullptr)
 {
-    kvPanelImages();
+    kvInitImages();
     setAttribute(Qt::WA_DeleteOnClose);
     setContentsMargins(0, 0, 0, 0);
     delete layout();

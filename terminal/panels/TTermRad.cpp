@@ -1,5 +1,5 @@
 #include "terminal/panels/TTermRad.h"
-#include "terminal/panels/PanelImages.h"
+#include "widgets/Images.h"
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QLayout>
@@ -8,7 +8,7 @@
 TTermRad::TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int lvl)
     : QMdiSubWindow(nullptr), level(lvl)
 {
-    kvPanelImages();
+    kvInitImages();
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setCursor(Qt::ArrowCursor);

@@ -5,7 +5,7 @@
 // request), the front (a scene with a grid of key buttons, title, volume dial,
 // LEDs and the emulated display), the PUI test row and the signals to the
 // terminal dock. The variants decide what the front looks like.
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include "terminal/engine/TTms.h"
 #include "terminal/engine/TXcmp.h"
 #include "terminal/panels/TTermDisplay.h"

@@ -4,7 +4,7 @@
 // the wire format, put into the receive rings; what the panel sent read back
 // from the transmit rings.
 #include "config/TFifo.h"
-#include "terminal/engine/TTermNetCfg.h"
+#include "config/TTermNetCfg.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
