@@ -5,6 +5,7 @@
 // the body, the record's bytes 42..2825 as big-endian words. The board block
 // at 0x60000 is the record's bytes 2826..3037, byte for byte.
 #include "TDevThread.h"
+#include "link/UsbCodes.h"
 #include <algorithm>
 #include <cstring>
 
@@ -17,9 +18,7 @@ constexpr int BoardOffset = DevImageOffset + DevImageSize;
 constexpr int BoardSize = 212;
 constexpr quint32 IdentBytes = sizeof(DevIdentRec); // counted first by a read
 
-constexpr quint8 EpBoot = 0x06;
 constexpr int BootBlock = 64;
-constexpr int BootTimeout = 1000;
 
 QString ru(const char* s) { return QString::fromUtf8(s); }
 } // namespace
@@ -136,7 +135,7 @@ void TDevThread::bootLoad(TMem* j)
     while (sent < j->size) {
         const int n = int(std::min<quint32>(BootBlock, j->size - sent));
         // A result of 0 or more counts as taken; a handle gone is -1.
-        const int rc = bulkWrite(EpBoot, j->data + sent, n, BootTimeout);
+        const int rc = bulkWrite(Usb::EpBoot, j->data + sent, n, Usb::BootTimeout);
         if (rc < 0) {
             emit mes(ru("Ошибка записи в устройство=>") + QString::number(rc));
             emit j->Err();

@@ -1,30 +1,115 @@
 // The packet exchanges: header-only requests (devCmd), requests with data
 // (sendPkt), the raw exchange of the negotiation and the MCU relay (xfer),
 // the transfer error report and the packet log of service level 10.
+//
+// Request and reply in step: the controller answers every request once, in
+// order, and a reply may come after its read has timed out. From then on
+// each read would take the previous request's reply. So a time-out or a
+// reply that does not echo its request marks the link out of step, and the
+// next request first drains what the controller still sends (resync). The
+// pass-through and xfer go further: a reply whose identifier and operation
+// are not the request's is dropped and the read repeated within the same
+// time-out (readEcho).
 #include "TDevThread.h"
 #include "config/TCrc16.h"
+#include "link/UsbCodes.h"
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr quint8 EpOut = 0x01;
-constexpr quint8 EpIn = 0x81;
-constexpr int CmdTimeout = 1000;
-constexpr int XferTimeout = 5000;
+using namespace Usb;
 
+namespace {
 QString hex(unsigned v) { return QString::number(v, 16).toUpper(); }
 } // namespace
 
+void TDevThread::markOutOfStep()
+{
+    outOfStep = true;
+    outOfStepSince.start();
+}
+
+void TDevThread::logStale(int replies)
+{
+    if (replies > 0)
+        emit mes(QString::fromUtf8("Сброшены запоздавшие ответы контроллера:") + ' ' + QString::number(replies));
+}
+
+void TDevThread::resync()
+{
+    if (!outOfStep || !devOpen())
+        return;
+    QElapsedTimer t;
+    t.start();
+    int replies = 0;
+    bool quiet = false;
+    while (t.elapsed() < DrainLimitMs) {
+        const int rc = bulkRead(EpIn, spareBuf, xferSize, DrainReadMs);
+        if (rc > 0) {
+            ++replies;
+            continue;
+        }
+        if (rc == 0)
+            continue;
+        if (usbDeviceGone(rc) || outOfStepSince.elapsed() >= DrainLateMs) {
+            quiet = true;
+            break;
+        }
+    }
+    // A controller that kept sending for the whole bound leaves the link
+    // out of step: the next request drains again.
+    outOfStep = !quiet;
+    logStale(replies);
+}
+
+int TDevThread::sendRequest(const void* buf, int len, int timeout)
+{
+    resync();
+    return bulkWrite(EpOut, buf, len, timeout);
+}
+
+int TDevThread::readEcho(quint16 id, quint8 op, int timeout)
+{
+    QElapsedTimer t;
+    t.start();
+    readStale = 0;
+    for (;;) {
+        const int left = int(std::max<qint64>(1, timeout - t.elapsed()));
+        const int rc = bulkRead(EpIn, &pkt, xferSize, left);
+        if (rc < 0) {
+            if (!usbDeviceGone(rc))
+                markOutOfStep();
+            logStale(readStale);
+            return rc;
+        }
+        swapBytes16(&pkt, &pkt, PktHeaderSize);
+        // A reply shorter than its header cannot be judged by it.
+        if (rc < PktHeaderSize || (pkt.Id == id && pkt.op() == op)) {
+            logStale(readStale);
+            return rc;
+        }
+        ++readStale;
+        if (t.elapsed() >= timeout) {
+            markOutOfStep();
+            logStale(readStale);
+            return -ETIMEDOUT;
+        }
+    }
+}
+
 int TDevThread::devCmd(Pkt* p, quint16 id, quint8 op, quint8 ch)
 {
+    if (!devOpen()) {
+        pktId = id;
+        pktOp = op;
+        cmdError(-1);
+        return -1;
+    }
+    resync(); // before the request is built: the drain reads into a buffer of its own
     pktId = id;
     pktOp = op;
     p->setHeader(id, op, ch, 0, 0);
     swapBytes16(p, p, PktHeaderSize);
-    if (!devOpen()) {
-        cmdError(-1);
-        return -1;
-    }
     int rc = bulkWrite(EpOut, p, PktHeaderSize, CmdTimeout);
     if (rc <= 0) {
         cmdError(rc);
@@ -32,6 +117,8 @@ int TDevThread::devCmd(Pkt* p, quint16 id, quint8 op, quint8 ch)
     }
     rc = bulkRead(EpIn, p, xferSize, CmdTimeout);
     if (rc <= 0) {
+        if (rc < 0 && !usbDeviceGone(rc))
+            markOutOfStep();
         cmdError(rc);
         return rc;
     }
@@ -39,6 +126,7 @@ int TDevThread::devCmd(Pkt* p, quint16 id, quint8 op, quint8 ch)
     // A reply shorter than its header would leave part of the request's own
     // header in place, which echoes itself: it is no valid reply.
     if (rc < PktHeaderSize || p->Id != id || p->op() != op) {
+        markOutOfStep();
         emit mes(QString::fromUtf8("Ошибка приема идентификатора устройства"));
         return -1;
     }
@@ -49,6 +137,7 @@ void TDevThread::sendPkt(quint16 id, const uchar* req, int len, quint16 rds)
 {
     if (!devOpen())
         return;
+    resync();
     const int wds = std::max(0, std::min(len - 2, PktDataMax));
     pktId = id;
     pktOp = len > 0 ? req[0] : 0;
@@ -64,6 +153,8 @@ void TDevThread::sendPkt(quint16 id, const uchar* req, int len, quint16 rds)
         return;
     }
     rc = bulkRead(EpIn, &pkt, xferSize, CmdTimeout);
+    if (rc < 0 && !usbDeviceGone(rc))
+        markOutOfStep();
     if (rc <= 0)
         cmdError(rc);
 }
@@ -76,14 +167,10 @@ int TDevThread::xfer(int n, bool convertData)
     swapBytes16(&pkt, &pkt, convertData ? unsigned(len & ~1) : unsigned(PktHeaderSize));
     if (!devOpen())
         return -1;
-    int rc = bulkWrite(EpOut, &pkt, len, XferTimeout);
+    int rc = sendRequest(&pkt, len, XferTimeout);
     if (rc < 0)
         return rc;
-    rc = bulkRead(EpIn, &pkt, xferSize, XferTimeout);
-    if (rc < 0)
-        return rc;
-    swapBytes16(&pkt, &pkt, PktHeaderSize);
-    return rc;
+    return readEcho(pktId, pktOp, XferTimeout);
 }
 
 void TDevThread::cmdError(int code)

@@ -7,13 +7,17 @@
 #include <QTime>
 #include <cstring>
 
-namespace {
-constexpr quint8 EpOut = 0x01;
-constexpr quint8 EpIn = 0x81;
-constexpr quint8 EpMonitor = 0x82;
-constexpr int CmdTimeout = 1000;
-constexpr int StreamTimeout = 100;
-} // namespace
+using namespace Usb;
+
+bool TDevThread::streamGone(int rc, const char* what)
+{
+    if (!usbDeviceGone(rc))
+        return false;
+    if (level == 10)
+        emit mes(QString::fromUtf8(what) + " =" + QString::number(rc));
+    dropLink();
+    return true;
+}
 
 void TDevThread::repGeneral()
 {
@@ -138,12 +142,8 @@ void TDevThread::monRead()
     if (!devOpen())
         return;
     const int rc = bulkRead(EpMonitor, monBuf, MonBufferSize, StreamTimeout);
-    if (usbDeviceGone(rc)) {
-        if (level == 10)
-            emit mes(QString::fromUtf8("Ошибка монитора") + " =" + QString::number(rc));
-        dropLink();
+    if (streamGone(rc, "Ошибка монитора"))
         return;
-    }
     if (rc > 0) {
         int ch = 0;
         const int n = DevReply::monitorRecord(monBuf, rc, monMask, &ch);
@@ -173,18 +173,17 @@ void TDevThread::trcRead()
     pktOp = 1;
     pkt.setHeader(PktTrace, 1, 0, 0, 0);
     swapBytes16(&pkt, &pkt, PktHeaderSize);
-    int rc = bulkWrite(EpOut, &pkt, PktHeaderSize, CmdTimeout);
+    // A trace read the controller has nothing for is left unanswered: its
+    // time-out is no fault, and a record that answers it later is taken by
+    // the next trace read.
+    int rc = sendRequest(&pkt, PktHeaderSize, CmdTimeout);
     if (rc < 0) {
         cmdError(rc);
         return;
     }
     rc = bulkRead(EpIn, &pkt, xferSize, StreamTimeout);
-    if (usbDeviceGone(rc)) {
-        if (level == 10)
-            emit mes(QString::fromUtf8("Ошибка трассировки") + " =" + QString::number(rc));
-        dropLink();
+    if (streamGone(rc, "Ошибка трассировки"))
         return;
-    }
     if (rc > 0) {
         swapBytes16(&pkt, &pkt, PktHeaderSize);
         const int len = DevReply::traceRecord(&pkt, rc, trcMask, QTime::currentTime());

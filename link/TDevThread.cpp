@@ -18,6 +18,7 @@ TDevThread::TDevThread(QObject* parent, TDevFifos* f, int lvl)
     std::memset(&record, 0, sizeof record);
     std::memset(&pkt, 0, sizeof pkt);
     std::memset(monBuf, 0, sizeof monBuf);
+    std::memset(spareBuf, 0, sizeof spareBuf);
     std::memset(repBuf, 0, sizeof repBuf);
     ident.set(&record.ident);
 }

@@ -13,6 +13,7 @@
 #include "config/TDevRecords.h"
 #include "link/TMem.h"
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -130,6 +131,13 @@ private:
     int bulkRead(quint8 ep, void* buf, int len, int timeout);
 
     // Packet protocol.
+    void markOutOfStep();        // a reply may still be on its way
+    void resync();               // drains what the controller still sends, when out of step
+    int sendRequest(const void* buf, int len, int timeout); // resync, then the write on 0x01
+    // Reads on 0x81 until a reply echoes id and op (header turned to host
+    // order), dropping others, all within `timeout`: bytes read, or the code.
+    int readEcho(quint16 id, quint8 op, int timeout);
+    void logStale(int replies);
     int devCmd(Pkt* p, quint16 id, quint8 op, quint8 ch);
     void sendPkt(quint16 id, const uchar* req, int len, quint16 rds);
     int xfer(int n, bool convertData);
@@ -152,7 +160,12 @@ private:
     int spiXfer(quint16 wds, quint16 rds, int* written, bool readAnyway);
     bool spiStep(quint16 wds, const char* tag);           // write enable, erase, program
     bool flashPoll(int* code);            // waits until the flash is ready; else the code
+    enum class ChunkFail { None, Request, Reply };
+    // Reads count bytes from address in read chunks, handing each to take(data, n).
+    template <class Take> ChunkFail readChunks(quint32 address, quint32 count, int* code, Take take);
     bool flashRead(quint32 address, quint32* counter, quint8* dst, quint32 count);
+    bool flashProgram(TMem* job, quint32* sent); // erase and program, with the status polls
+    bool flashVerify(TMem* job);                 // read back and count the wrong bytes
     void flashWrite(TMem* job);
 
     // MCU loading through the relayed system boot loader.
@@ -178,6 +191,9 @@ private:
     void rstNetCh(quint8 channel);
     void trcSet(quint8 mask);
     void trcRead();
+    // A stream read that found the controller gone: the level-10 line
+    // (`what` and the code), then the link dropped. False for any other result.
+    bool streamGone(int rc, const char* what);
 
     std::atomic<bool> stopFlag{false};
     QMutex queueLock;                 // guards the queue, the stop decision and idle
@@ -191,6 +207,10 @@ private:
     quint16 trcMask = 0;              // trace mask last sent to the controller
     QString product;                  // product string read at the last open
     Pkt pkt;                          // the packet buffer
+    quint8 spareBuf[PktBufferSize];   // where the drain reads, leaving a built request in place
+    bool outOfStep = false;           // a time-out or a reply not echoing its request was seen
+    QElapsedTimer outOfStepSince;     //   when (the drain waits for replies late by a while)
+    int readStale = 0;                // replies dropped by the last readEcho
     int xferSize = PktBufferSize;     // read length on endpoint 0x81
     usb_dev_handle* dev = nullptr;    // the open controller
     bool announced = false;           // conn(true) was emitted for the open device

@@ -104,6 +104,9 @@ void V612Sim::resetLocked()
     stringFails = openFails = bootMode = false;
     configRefusal = claimRefusal = 0;
     timeoutCap = 20;
+    unplugMatch = nullptr;
+    unplugCode = -ENODEV;
+    keepOnClose = false;
     opens = closes = 0;
     errorText.clear();
     identity = {0x0501, 0x0110, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555,
@@ -145,6 +148,11 @@ void V612Sim::plug()
 void V612Sim::unplug(int code)
 {
     QMutexLocker l(&lock);
+    unplugLocked(code);
+}
+
+void V612Sim::unplugLocked(int code)
+{
     isPlugged = false;
     goneCode = code;
     ++generation;
@@ -168,6 +176,14 @@ void V612Sim::refuseConfiguration(int code) { QMutexLocker l(&lock); configRefus
 void V612Sim::refuseInterface(int code) { QMutexLocker l(&lock); claimRefusal = code; }
 void V612Sim::setBootMode(bool on) { QMutexLocker l(&lock); bootMode = on; }
 void V612Sim::setTimeoutCapMs(int ms) { QMutexLocker l(&lock); timeoutCap = ms; }
+void V612Sim::keepRepliesOnClose(bool on) { QMutexLocker l(&lock); keepOnClose = on; }
+
+void V612Sim::unplugWhen(std::function<bool(const SimPacket&)> match, int code)
+{
+    QMutexLocker l(&lock);
+    unplugMatch = std::move(match);
+    unplugCode = code;
+}
 
 void V612Sim::setIdentity(const QVector<quint16>& words)
 {
@@ -528,6 +544,8 @@ int V612Sim::usbClose(usb_dev_handle* h)
     if (handles.erase(h) == 0)
         return -EBADF;
     ++closes;
+    if (!keepOnClose)
+        replies.clear();
     changed.wakeAll();
     return 0;
 }
@@ -631,6 +649,12 @@ int V612Sim::usbBulkWrite(usb_dev_handle* h, int ep, const char* bytes, int size
     p.rds = be16(bytes + 6);
     p.wire = QByteArray(bytes, size);
     p.data = p.wire.mid(8);
+    if (unplugMatch && unplugMatch(p)) {
+        unplugMatch = nullptr;
+        unplugLocked(unplugCode);
+        logTransfer(quint8(ep), size, timeout, unplugCode);
+        return unplugCode;
+    }
     if (takeFault(quint8(ep), &p, &rc)) {
         logTransfer(quint8(ep), size, timeout, rc);
         return rc; // the controller never saw it
@@ -686,9 +710,10 @@ void V612Sim::queueReply(const SimPacket& request, const QByteArray& data)
     put16(r, quint16(data.size()));
     r.append(data);
     qint64 ready = now();
+    int late = -1;
     for (int i = 0; i < edits.size(); ++i) {
         ReplyEdit& e = edits[i];
-        if ((e.id >= 0 && e.id != id) || (e.op >= 0 && e.op != op))
+        if ((e.id >= 0 && e.id != id) || (e.op >= 0 && e.op != op) || (e.when && !e.when(request)))
             continue;
         if (e.setId >= 0)
             r[0] = char(e.setId >> 8), r[1] = char(e.setId);
@@ -701,6 +726,7 @@ void V612Sim::queueReply(const SimPacket& request, const QByteArray& data)
         if (e.cutTo >= 0)
             r.truncate(e.cutTo);
         ready += e.delayMs;
+        late = e.lateMs;
         const bool drop = e.drop;
         if (e.times > 0 && --e.times == 0)
             edits.removeAt(i);
@@ -708,7 +734,7 @@ void V612Sim::queueReply(const SimPacket& request, const QByteArray& data)
             return;
         break;
     }
-    replies.append(Reply{id, op, r, ready, request});
+    replies.append(Reply{id, op, r, ready, request, late});
 }
 
 QByteArray V612Sim::nextMonitorPacket()
@@ -768,6 +794,20 @@ int V612Sim::usbBulkRead(usb_dev_handle* h, int ep, char* bytes, int size, int t
         const qint64 t = now();
         qint64 until = quietDeadline;
         if (ep == 0x81) {
+            if (!replies.isEmpty() && replies.first().lateMs >= 0) {
+                // The answer misses this read: it times out as if nothing
+                // came, and the answer follows.
+                Reply& late = replies.first();
+                if (t >= quietDeadline) {
+                    late.readyAt = t + late.lateMs;
+                    late.lateMs = -1;
+                    logTransfer(quint8(ep), size, timeout, -ETIMEDOUT);
+                    changed.wakeAll();
+                    return -ETIMEDOUT;
+                }
+                changed.wait(&lock, quint64(std::max<qint64>(1, quietDeadline - t)));
+                continue;
+            }
             if (!replies.isEmpty() && replies.first().readyAt <= t) {
                 got = replies.takeFirst().bytes;
                 break;

@@ -55,11 +55,16 @@ struct SimTransfer {
 // Changes the controller's answer to matching requests.
 struct ReplyEdit {
     int id = -1, op = -1; // request to match; -1 matches any
+    std::function<bool(const SimPacket&)> when; // and, when set, this must hold for the request
     int times = 1;        // matching requests affected; -1 every one
     bool drop = false;    // no answer at all: the read times out
     int setId = -1, setOp = -1, setCh = -1, setRdS = -1; // header words of the reply
     int cutTo = -1;       // the reply's total length (header included) is cut to this
     int delayMs = 0;      // the answer is ready only this long after the request
+    // 0 or more: the answer misses the read that waits for it, which times
+    // out (after the cap, see setTimeoutCapMs), and arrives this long after
+    // that time-out, for whatever read comes next.
+    int lateMs = -1;
 };
 
 // Statistics the controller answers.
@@ -118,6 +123,12 @@ public:
     void refuseConfiguration(int code); // 0: accept
     void refuseInterface(int code);     // 0: accept
     void setBootMode(bool on);          // configuration 2 is refused in boot mode
+    // The first request that matches unplugs the controller as it arrives
+    // (the request is lost; open handles then fail with goneCode).
+    void unplugWhen(std::function<bool(const struct SimPacket&)> match, int goneCode = -ENODEV);
+    // Answers not yet read stay queued when the handle is closed, for the
+    // next open to read (off: a close empties the reply endpoint).
+    void keepRepliesOnClose(bool on);
 
     // --- timing ---
     // A read that no answer will ever satisfy waits min(time-out, cap) ms.
@@ -198,6 +209,7 @@ private:
         QByteArray bytes;
         qint64 readyAt; // ms of the simulator's clock
         SimPacket request;
+        int lateMs;     // see ReplyEdit::lateMs; -1 once the read it missed has timed out
     };
     struct Fault {
         quint8 ep;
@@ -209,6 +221,7 @@ private:
     struct Handle;
 
     void resetLocked();
+    void unplugLocked(int code);
     int gone(usb_dev_handle* h) const; // 0, or the code for a stale handle
     QByteArray answer(const SimPacket& p);
     void queueReply(const SimPacket& request, const QByteArray& data); // edits applied
@@ -231,6 +244,9 @@ private:
     bool stringFails = false, openFails = false, bootMode = false;
     int configRefusal = 0, claimRefusal = 0;
     int timeoutCap = 20;
+    std::function<bool(const SimPacket&)> unplugMatch;
+    int unplugCode = -ENODEV;
+    bool keepOnClose = false;
     std::map<usb_dev_handle*, std::unique_ptr<Handle>> handles;
     int opens = 0, closes = 0;
     QByteArray errorText;
