@@ -39,19 +39,20 @@ void TDevThread::resync()
 {
     if (!outOfStep || !devOpen())
         return;
+    // The first read waits out what is left of the time a late reply may
+    // take; the drain ends at the first read that brings nothing.
     QElapsedTimer t;
     t.start();
     int replies = 0;
     bool quiet = false;
     while (t.elapsed() < DrainLimitMs) {
-        const int rc = bulkRead(EpIn, spareBuf, xferSize, DrainReadMs);
+        const qint64 wait = std::max<qint64>(DrainReadMs, DrainLateMs - outOfStepSince.elapsed());
+        const int rc = bulkRead(EpIn, spareBuf, xferSize, int(wait));
         if (rc > 0) {
             ++replies;
             continue;
         }
-        if (rc == 0)
-            continue;
-        if (usbDeviceGone(rc) || outOfStepSince.elapsed() >= DrainLateMs) {
+        if (rc < 0) {
             quiet = true;
             break;
         }

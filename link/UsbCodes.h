@@ -20,9 +20,10 @@ constexpr int StreamTimeout = 100; // monitor reads and trace replies
 constexpr int BootTimeout = 1000;  // boot-mode writes
 
 // Bringing the link back in step after a reply that came late or did not
-// echo its request: reads of DrainReadMs each go on until one brings nothing
-// once DrainLateMs have passed since the fault (a reply late by up to that
-// much is still caught), and stop after DrainLimitMs whatever arrives.
+// echo its request: the controller's replies are read and dropped until a
+// read brings nothing. The first read waits until DrainLateMs have passed
+// since the fault (a reply late by up to that much is still caught), later
+// ones DrainReadMs; the whole drain stops after DrainLimitMs.
 constexpr int DrainReadMs = 100;
 constexpr int DrainLateMs = 1000;
 constexpr int DrainLimitMs = 3000;
