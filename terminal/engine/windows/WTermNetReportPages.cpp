@@ -33,7 +33,8 @@ WTermNetReportPage::WTermNetReportPage(QWidget* area, int level, int index)
 
 void WTermNetReportPage::addRow(QGridLayout* grid, const QString& caption, QWidget* value)
 {
-    const int row = grid->rowCount();
+    // An empty grid still reports one row.
+    const int row = grid->count() ? grid->rowCount() : 0;
     if (!caption.isEmpty())
         grid->addWidget(new QLabel(caption, grid->parentWidget()), row, 0);
     if (value)
