@@ -1,5 +1,7 @@
 #include "link/WDevTaskTurns.h"
 #include "config/DevFile.h"
+#include <QCoreApplication>
+#include <QEvent>
 
 WDevTaskTurns::WDevTaskTurns(QObject* source)
     : QObject(source)
@@ -8,6 +10,9 @@ WDevTaskTurns::WDevTaskTurns(QObject* source)
 
 WDevTaskTurns::~WDevTaskTurns()
 {
+    // A record whose readStp is still on its way (the link going away right after
+    // a read) would be lost with the queued call: take it in before freeing.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     qDeleteAll(held);
 }
 
