@@ -1,0 +1,90 @@
+// The program as `scripts/run --sim` starts it: linked against the real libusb, the
+// drop-in controller first on LD_LIBRARY_PATH, its flash holding a configuration
+// (V612SIM_FLASH). Reading takes the record over at once, an edited record written to
+// the controller is what the next read brings back.
+#include "app/KV612.h"
+#include "app/WinId.h"
+#include "common/ScriptedPrompter.h"
+#include "link/tst_task_rig.h"
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QString ru(const char* s) { return QString::fromUtf8(s); }
+
+WDevTask* taskWindow(KV612* w)
+{
+    for (QMdiSubWindow* sub : w->mdi()->subWindowList())
+        if (auto* t = qobject_cast<WDevTask*>(sub))
+            return t;
+    return nullptr;
+}
+} // namespace
+
+class TstAppDropin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("OOO NPF PELK"));
+        QCoreApplication::setApplicationName(QStringLiteral("Terminal KV-612"));
+        QFile maps("/proc/self/maps");
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(maps.readAll().contains("/sim-usb/libusb-0.1.so.4"));
+        QVERIFY(QFile::exists(qEnvironmentVariable("V612SIM_FLASH")));
+    }
+
+    void readEditWrite()
+    {
+        QTemporaryDir dir;
+        const QString oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        ScriptedPrompter prompter;
+        KV612 w;
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.connected(), 10000);
+
+        // The first read finds a whole configuration.
+        const DevFile stored = task::knownRecord();
+        w.actRead->trigger();
+        QVERIFY(taskWindow(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(!taskWindow(&w), 30000); // a good read closes itself
+        QCOMPARE(w.statusBar()->currentMessage(), ru("Прочитана конфигурация"));
+        QCOMPARE(task::readPart(*w.devRecord()), task::expectedRead(stored));
+        QVERIFY(prompter.boxes.isEmpty());
+
+        // An edit written to the controller.
+        DevFile edited = *w.devRecord();
+        auto* body = reinterpret_cast<quint8*>(&edited) + DevImageOffset;
+        body[10] ^= 0x5A; // the board block is the identity task's, not the write's
+        *w.devRecord() = edited;
+        QVERIFY(w.actWrite->isEnabled());
+        w.actWrite->trigger();
+        WDevTask* t = taskWindow(&w);
+        QVERIFY(t);
+        QTRY_COMPARE_WITH_TIMEOUT(task::button(t)->text(), ru("Закрыть"), 60000);
+        QVERIFY2(!task::label(t)->text().startsWith(ru("Ошибка")), qPrintable(task::label(t)->text()));
+        task::button(t)->click();
+        QCOMPARE(w.statusBar()->currentMessage(), ru("Записана конфигурация"));
+        QTRY_VERIFY(!taskWindow(&w));
+
+        // Read back in place of the loaded record.
+        prompter.answers.enqueue(0);
+        w.actRead->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!taskWindow(&w), 30000);
+        QCOMPARE(prompter.boxes.size(), 1);
+        QCOMPARE(task::readPart(*w.devReadRecord()), task::expectedRead(edited));
+        QCOMPARE(task::readPart(*w.devRecord()), task::expectedRead(edited));
+        QDir::setCurrent(oldDir);
+    }
+};
+
+QTEST_MAIN(TstAppDropin)
+#include "tst_app_dropin.moc"
