@@ -1,5 +1,6 @@
 #include "app/KV612.h"
 #include "app/QuickExit.h"
+#include "widgets/UiFont.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,6 +10,7 @@
 static int run(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    setUiFont();
     QCoreApplication::setOrganizationName(QStringLiteral("OOO NPF PELK"));
     QCoreApplication::setApplicationName(QStringLiteral("Terminal KV-612"));
 
