@@ -84,7 +84,7 @@ void WDevTask::prepare(QWidget* parent, TDevThread* l, const char* icon, double 
     setWindowIcon(QIcon(QString::fromLatin1(icon)));
     link = l;
     total = count;
-    label->setText(first);
+    showText(first);
 }
 
 void WDevTask::takeTurn(QObject* source, const char* end1, const char* end2)
@@ -100,7 +100,36 @@ bool WDevTask::mine(bool ending) const
 
 void WDevTask::showPhase(const QString& phase)
 {
-    label->setText(QStringLiteral("Контроллер") + QLatin1Char(' ') + devName + QStringLiteral(", ") + phase);
+    showText(QStringLiteral("Контроллер") + QLatin1Char(' ') + devName + QStringLiteral(", ") + phase);
+}
+
+void WDevTask::showText(const QString& text)
+{
+    label->setText(text);
+    const int needs = label->fontMetrics().horizontalAdvance(text) + 2 * label->margin();
+    const int grow = needs - label->width();
+    if (grow <= 0)
+        return;
+    label->setFixedWidth(needs);
+    bar->setFixedWidth(bar->width() + grow);
+    for (QFrame* line : findChildren<QFrame*>())
+        if (line->frameShape() == QFrame::HLine)
+            line->setFixedWidth(line->width() + grow);
+    // The button stays in the middle of its row.
+    QWidget* row = button->parentWidget();
+    auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
+    const int left = grow / 2;
+    for (int i : {0, 2})
+        if (QSpacerItem* blank = rowLayout->itemAt(i)->spacerItem())
+            blank->changeSize(blank->sizeHint().width() + (i == 0 ? left : grow - left), 0, QSizePolicy::Fixed,
+                              QSizePolicy::Minimum);
+    rowLayout->invalidate();
+    row->setFixedWidth(row->width() + grow);
+    widget()->layout()->activate();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(sizeHint());
+    setFixedSize(sizeHint());
 }
 
 void WDevTask::finish(int ms)
@@ -111,7 +140,7 @@ void WDevTask::finish(int ms)
 
 void WDevTask::fail(const QString& text)
 {
-    label->setText(text);
+    showText(text);
     button->setText(QString::fromUtf8(closeText));
     failed = true;
     timer.start(FailCloseMs);

@@ -35,6 +35,9 @@ protected:
     void prepare(QWidget* parent, TDevThread* link, const char* icon, double total, const QString& first);
     // "Контроллер", " ", devName, ", " and the phase.
     void showPhase(const QString& phase);
+    // Puts `text` on the label; a text wider than the label widens the label, the
+    // bar and the line, and the window with them, rather than being cut.
+    void showText(const QString& text);
     // The job has ended well: done text shown by the caller, close after ms.
     void finish(int ms);
     // The job has failed: error text, "Закрыть", failed, close after 5000 ms.

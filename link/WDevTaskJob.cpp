@@ -30,7 +30,7 @@ void WDevTaskJob::follow(TMem* job)
 void WDevTaskJob::phase(const char* text)
 {
     if (naming == Naming::None)
-        label->setText(QString::fromUtf8(text));
+        showText(QString::fromUtf8(text));
     else
         showPhase(QString::fromUtf8(text));
 }
