@@ -1,0 +1,185 @@
+// Every window the trees register, opened one by one from the main window at service
+// level 10 with a controller and a terminal record loaded: each opens with its title,
+// goes into a PNG in gallery/ of the build folder (for review by eye), and none cuts a
+// text. The main window's trees, menus and tool tips, and the service dialog, too.
+#include "AppRig.h"
+#include "app/UiFont.h"
+#include "app/TUsbWatch.h"
+#include "app/WService.h"
+#include "app/WinId.h"
+#include "common/ScriptedPrompter.h"
+#include "common/TextFit.h"
+#include "link/WDevTask.h"
+#include "sim/v612/SimFlash.h"
+#include <QAction>
+#include <QDockWidget>
+#include <QFontInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+
+using rig::Shell;
+using v612::V612Sim;
+
+namespace {
+// Taken before the shells move into their empty working folders.
+QString galleryDir()
+{
+    static const QString dir =
+        QDir(qEnvironmentVariable("KV_GALLERY_DIR", QStringLiteral("gallery"))).absolutePath();
+    return dir;
+}
+
+QString fileName(int id, const QString& title)
+{
+    QString name = title;
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return QStringLiteral("%1 %2.png").arg(uint(id), 7, 16, QLatin1Char('0')).arg(name);
+}
+
+// The main window as the gallery shows it: both records loaded, the highest level.
+void prepare(Shell& s)
+{
+    QTRY_VERIFY(s->connected());
+    s->devRecord()->kind = CfgKindDev;
+    s->treeDev(true);
+    s->termRecord()->kind = CfgKindTerm;
+    s->treeTerm(true);
+    s->setLevel(10);
+    V612Sim::get().spiFlash()->setTimes(100, 5);
+}
+
+} // namespace
+
+class TstGallery : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        rig::setNames();
+        setUiFont();
+        QCOMPARE(QFontInfo(QApplication::font()).family(), UiFontFamily);
+        QVERIFY(QDir().mkpath(galleryDir()));
+    }
+    void windows();
+    void mainWindow();
+    void serviceDialog();
+    void taskWindowGrows();
+};
+
+void TstGallery::windows()
+{
+    Shell s(true);
+    prepare(s);
+    ScriptedPrompter prompter; // software tasks ask for a file
+    QTemporaryDir files;
+    QFile image(files.filePath(QStringLiteral("image.bin")));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(600, char(0x5A)));
+    image.close();
+
+    // Identifiers as the trees (and the menus' fixed entries) register them, each
+    // under one or more titles.
+    QMap<int, QStringList> titles;
+    for (auto it = s->windowIds().constBegin(); it != s->windowIds().constEnd(); ++it)
+        titles[it.value()] << it.key();
+    QVERIFY(!titles.isEmpty());
+    QStringList cut, opened, none;
+    for (auto it = titles.constBegin(); it != titles.constEnd(); ++it) {
+        const int id = it.key();
+        const QList<QMdiSubWindow*> before = s->mdi()->subWindowList();
+        prompter.files.enqueue(image.fileName());
+        s->winOpen(id);
+        prompter.files.clear();
+        QList<QMdiSubWindow*> made;
+        for (QMdiSubWindow* sub : s->mdi()->subWindowList())
+            if (!before.contains(sub))
+                made << sub;
+        if (made.isEmpty()) {
+            none << it.value().first();
+            continue;
+        }
+        QCOMPARE(made.size(), 1);
+        QMdiSubWindow* sub = made.first();
+        const QString title = sub->windowTitle();
+        QVERIFY2(it.value().contains(title), qPrintable(title + QStringLiteral(" for ") + it.value().join(", ")));
+        opened << title;
+        QVERIFY(QTest::qWaitForWindowExposed(sub));
+        QVERIFY2(sub->grab().save(galleryDir() + QLatin1Char('/') + fileName(id, title)), qPrintable(title));
+        cut << fit::window(sub);
+        QPointer<QMdiSubWindow> gone = sub;
+        sub->close();
+        QTRY_VERIFY(gone.isNull());
+    }
+    qInfo("gallery: %d windows in %s", int(opened.size()), qPrintable(galleryDir()));
+    if (!none.isEmpty())
+        qInfo("no window yet: %s", qPrintable(none.join(QStringLiteral(", "))));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    QVERIFY(opened.contains(QStringLiteral("О программе")));
+}
+
+void TstGallery::mainWindow()
+{
+    Shell s(true);
+    prepare(s);
+    QVERIFY(QTest::qWaitForWindowExposed(s.w));
+    QStringList cut = fit::window(s.w); // the trees, every branch open
+    QVERIFY(s->grab().save(galleryDir() + QStringLiteral("/main.png")));
+    cut << fit::menus(s->menuBar());
+    for (QToolBar* bar : s->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (QWidget* button = bar->widgetForAction(a))
+                cut << fit::toolTip(button, a->toolTip());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+void TstGallery::serviceDialog()
+{
+    Shell s;
+    auto* d = new WService(s.w);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QVERIFY(d->grab().save(galleryDir() + QStringLiteral("/service.png")));
+    const QStringList cut = fit::window(d);
+    delete d;
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+// The longest phase a task window shows ("Контроллер в режиме Upgrade, ...") is wider
+// than its label: the window grows to it, the button stays in the middle.
+void TstGallery::taskWindowGrows()
+{
+    Shell s; // unplugged: the controller comes in its upgrade mode
+    V612Sim& sim = V612Sim::get();
+    sim.setIdentity({0x0000, 0x0110, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555,
+                     0x0110, 0xA001, 0xA002, 0xA003, 0xA004, 0xA005, 0xA006});
+    sim.spiFlash()->setTimes(100, 5);
+    sim.plug();
+    s->usbWatch()->notice();
+    QTRY_VERIFY(s->connected());
+    s->setLevel(10); // writes without asking the identity again
+    s->devRecord()->kind = CfgKindDev;
+    s->treeDev(true);
+    s->winOpen(WinId::DevWrite);
+    QCOMPARE(s->mdi()->subWindowList().size(), 1);
+    auto* t = qobject_cast<WDevTask*>(s->mdi()->subWindowList().first());
+    QVERIFY(t);
+    const int narrow = t->width();
+    auto* label = t->findChild<QLabel*>();
+    QTRY_VERIFY2(label->text().contains(QStringLiteral("в режиме Upgrade")), qPrintable(label->text()));
+    QTRY_COMPARE(t->findChild<QPushButton*>()->text(), QStringLiteral("Закрыть"));
+    QVERIFY2(t->width() > narrow, qPrintable(label->text()));
+    const QStringList cut = fit::window(t);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    QPushButton* button = t->findChild<QPushButton*>();
+    const QRect b(button->mapTo(t, QPoint()), button->size());
+    const QRect l(label->mapTo(t, QPoint()), label->size());
+    QVERIFY2(qAbs((b.left() - l.left()) - (l.right() - b.right())) <= 2, "the button is off centre");
+    QVERIFY(t->grab().save(galleryDir() + QStringLiteral("/task-grown.png")));
+}
+
+QTEST_MAIN(TstGallery)
+#include "tst_gallery.moc"

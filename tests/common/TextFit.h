@@ -1,0 +1,286 @@
+#pragma once
+// Texts that do not fit the room their widget gives them: labels, push buttons, check
+// boxes and radio buttons, tab titles, group-box titles, tree items (every column, items
+// under closed branches too), menu entries and tool tips. Each finding reads
+// "<where> "<text>": needs N px, has M px", so a failing test says what to widen.
+#include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QTreeView>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace fit {
+
+// A button's or menu's text as drawn: "&&" shows "&", a single "&" marks the mnemonic.
+inline QString shown(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+inline int widest(const QFontMetrics& fm, const QString& text)
+{
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+inline QString where(const QWidget* w)
+{
+    QString path;
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        QString part = QString::fromLatin1(p->metaObject()->className());
+        if (!p->objectName().isEmpty())
+            part += QLatin1Char('#') + p->objectName();
+        path = path.isEmpty() ? part : part + QLatin1Char('/') + path;
+        if (p->isWindow())
+            break;
+    }
+    return path;
+}
+
+inline QString finding(const QWidget* w, const QString& text, int needs, int has)
+{
+    return QStringLiteral("%1 \"%2\": needs %3 px, has %4 px").arg(where(w), text).arg(needs).arg(has);
+}
+
+inline void label(const QLabel* l, QStringList* out)
+{
+    const QString text = l->text();
+    if (text.isEmpty())
+        return;
+    const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int indent = l->indent();
+    if (indent < 0)
+        indent = l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    const int width = room.width() - indent;
+    if (l->wordWrap()) {
+        const int needs = l->heightForWidth(l->contentsRect().width());
+        if (needs > l->contentsRect().height())
+            *out << finding(l, text, needs, l->contentsRect().height()) + QStringLiteral(" (height)");
+        return;
+    }
+    int needs = 0, lines = 1;
+    const bool rich = l->textFormat() == Qt::RichText ||
+                      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(l->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(text);
+        needs = int(std::ceil(doc.idealWidth()));
+    } else {
+        needs = widest(l->fontMetrics(), text);
+        lines = text.count(QLatin1Char('\n')) + 1;
+    }
+    if (needs > width)
+        *out << finding(l, text, needs, width);
+    else if (!rich && lines * l->fontMetrics().height() > room.height())
+        *out << finding(l, text, lines * l->fontMetrics().height(), room.height()) + QStringLiteral(" (height)");
+}
+
+inline void button(const QAbstractButton* b, QStringList* out)
+{
+    const QString text = shown(b->text());
+    if (text.isEmpty())
+        return;
+    QStyle::SubElement element;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    if (qobject_cast<const QPushButton*>(b))
+        element = QStyle::SE_PushButtonContents;
+    else if (qobject_cast<const QCheckBox*>(b))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(b))
+        element = QStyle::SE_RadioButtonContents;
+    else
+        return; // tool buttons show icons here
+    int width = b->style()->subElementRect(element, &opt, b).width();
+    if (!b->icon().isNull())
+        width -= b->iconSize().width() + 4;
+    const int needs = widest(b->fontMetrics(), text);
+    if (needs > width)
+        *out << finding(b, text, needs, width);
+}
+
+inline void tabs(const QTabBar* bar, QStringList* out)
+{
+    const int pad = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QString text = shown(bar->tabText(i));
+        int width = bar->tabRect(i).width() - pad;
+        if (!bar->tabIcon(i).isNull())
+            width -= bar->iconSize().width() + 4;
+        const int needs = bar->fontMetrics().horizontalAdvance(text);
+        if (!text.isEmpty() && needs > width)
+            *out << finding(bar, text, needs, width);
+    }
+}
+
+inline void groupTitle(const QGroupBox* g, QStringList* out)
+{
+    const QString text = shown(g->title());
+    if (text.isEmpty())
+        return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const int width = std::min(label.right(), g->width() - 1) - std::max(label.left(), 0) + 1;
+    const int needs = g->fontMetrics().horizontalAdvance(text);
+    if (needs > width)
+        *out << finding(g, text, needs, width);
+}
+
+// Every cell of a tree against the part of its column the viewport shows.
+inline void tree(QTreeView* t, QStringList* out)
+{
+    QAbstractItemModel* m = t->model();
+    if (!m)
+        return;
+    t->expandAll();
+    QStyleOptionViewItem opt;
+    opt.initFrom(t->viewport());
+    opt.font = t->font();
+    opt.fontMetrics = t->fontMetrics();
+    const int icon = t->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, t);
+    opt.decorationSize = t->iconSize().isValid() ? t->iconSize() : QSize(icon, icon);
+    opt.decorationPosition = QStyleOptionViewItem::Left;
+    opt.decorationAlignment = Qt::AlignCenter;
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    opt.textElideMode = t->textElideMode();
+    const int viewport = t->viewport()->width();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < m->rowCount(parent); ++r) {
+            for (int c = 0; c < m->columnCount(parent); ++c) {
+                if (t->isColumnHidden(c))
+                    continue;
+                const QModelIndex i = m->index(r, c, parent);
+                const QString text = i.data(Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    continue;
+                const QRect cell = t->visualRect(i);
+                opt.rect = cell;
+                const int needs = t->itemDelegate(i)->sizeHint(opt, i).width();
+                const int has = std::min(cell.right(), viewport - 1) - cell.left() + 1;
+                if (needs > has)
+                    *out << finding(t, text, needs, has);
+            }
+            walk(m->index(r, 0, parent));
+        }
+    };
+    walk(QModelIndex());
+}
+
+// The texts of one window (or any widget) and every widget in it that is shown.
+inline QStringList window(QWidget* root)
+{
+    QStringList out;
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all) {
+        if (w != root && !w->isVisibleTo(root))
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            label(l, &out);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            button(b, &out);
+        else if (auto* bar = qobject_cast<QTabBar*>(w))
+            tabs(bar, &out);
+        else if (auto* t = qobject_cast<QTreeView*>(w))
+            tree(t, &out);
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            groupTitle(g, &out);
+    }
+    return out;
+}
+
+// A menu's entries against the width it gives them, its sub-menus too.
+inline void menu(QMenu* m, QStringList* out)
+{
+    m->ensurePolished();
+    m->adjustSize();
+    const int icon = m->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m);
+    for (QAction* a : m->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        const QString text = shown(a->text());
+        const QString keys = a->shortcut().toString(QKeySequence::NativeText);
+        const QFontMetrics fm(a->font().resolve(m->font()));
+        const int needs = fm.horizontalAdvance(text) + (keys.isEmpty() ? 0 : fm.horizontalAdvance(keys) + 8) + icon;
+        const int has = m->actionGeometry(a).width();
+        if (needs > has)
+            *out << finding(m, text, needs, has);
+        if (a->menu())
+            menu(a->menu(), out);
+    }
+}
+
+inline QStringList menus(QMenuBar* bar)
+{
+    QStringList out;
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible())
+            continue;
+        const QString text = shown(a->text());
+        const int needs = bar->fontMetrics().horizontalAdvance(text);
+        const int has = bar->actionGeometry(a).width();
+        if (needs > has)
+            out << finding(bar, text, needs, has);
+        if (a->menu())
+            menu(a->menu(), &out);
+    }
+    return out;
+}
+
+// A tool tip as the toolkit shows it: its label must hold the text on the screen.
+inline QStringList toolTip(QWidget* owner, const QString& tip)
+{
+    QStringList out;
+    if (tip.isEmpty())
+        return out;
+    QToolTip::showText(owner->mapToGlobal(QPoint(1, 1)), tip, owner);
+    QLabel* shownTip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            shownTip = qobject_cast<QLabel*>(w);
+    if (!shownTip)
+        out << QStringLiteral("%1: tool tip \"%2\" not shown").arg(where(owner), tip);
+    else if (shownTip->text() != tip)
+        out << QStringLiteral("%1: tool tip shows \"%2\" for \"%3\"").arg(where(owner), shownTip->text(), tip);
+    else
+        label(shownTip, &out);
+    QToolTip::hideText();
+    return out;
+}
+
+} // namespace fit
