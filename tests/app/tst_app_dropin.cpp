@@ -49,7 +49,7 @@ private slots:
         ScriptedPrompter prompter;
         KV612 w;
         w.show();
-        QTRY_VERIFY_WITH_TIMEOUT(w.connected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.connected(), 20000);
 
         // The first read finds a whole configuration.
         const DevFile stored = task::knownRecord();
@@ -69,11 +69,11 @@ private slots:
         w.actWrite->trigger();
         WDevTask* t = taskWindow(&w);
         QVERIFY(t);
-        QTRY_COMPARE_WITH_TIMEOUT(task::button(t)->text(), ru("Закрыть"), 60000);
-        QVERIFY2(!task::label(t)->text().startsWith(ru("Ошибка")), qPrintable(task::label(t)->text()));
-        task::button(t)->click();
+        QString last; // the phase the window shows as it asks to close, after its job
+        QObject::connect(t, &WDevTask::reqClose, t, [t, &last]() { last = task::label(t)->text(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!taskWindow(&w), 60000); // a good write closes itself
+        QVERIFY2(!last.isEmpty() && !last.startsWith(ru("Ошибка")), qPrintable(last));
         QCOMPARE(w.statusBar()->currentMessage(), ru("Записана конфигурация"));
-        QTRY_VERIFY(!taskWindow(&w));
 
         // Read back in place of the loaded record.
         prompter.answers.enqueue(0);

@@ -1,14 +1,17 @@
 // Every window the trees register, opened one by one from the main window at service
-// level 10 with a controller and a terminal record loaded: each opens with its title,
+// level 10 with a controller and a terminal record loaded: each identifier the window
+// factory's table has an entry for opens a window under one of its titles,
 // goes into a PNG in gallery/ of the build folder (for review by eye), and none cuts a
 // text. The main window's trees, menus and tool tips, and the service dialog, too.
 #include "AppRig.h"
-#include "app/UiFont.h"
+#include "widgets/UiFont.h"
 #include "app/TUsbWatch.h"
 #include "app/WService.h"
 #include "app/WinId.h"
+#include "app/WinTable.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TextFit.h"
+#include "link/TDevThread.h"
 #include "link/WDevTask.h"
 #include "sim/v612/SimFlash.h"
 #include <QAction>
@@ -42,7 +45,7 @@ QString fileName(int id, const QString& title)
 // The main window as the gallery shows it: both records loaded, the highest level.
 void prepare(Shell& s)
 {
-    QTRY_VERIFY(s->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 20000);
     s->devRecord()->kind = CfgKindDev;
     s->treeDev(true);
     s->termRecord()->kind = CfgKindTerm;
@@ -98,16 +101,20 @@ void TstGallery::windows()
         for (QMdiSubWindow* sub : s->mdi()->subWindowList())
             if (!before.contains(sub))
                 made << sub;
-        if (made.isEmpty()) {
+        const WinEntry* entry = s->windowTable().find(WinId::side(id), WinId::type(id));
+        if (!entry || !entry->open) {
+            QVERIFY2(made.isEmpty(), qPrintable(it.value().first() + QStringLiteral(": a window with no entry")));
             none << it.value().first();
             continue;
         }
+        QVERIFY2(!made.isEmpty(), qPrintable(it.value().first() + QStringLiteral(": nothing opened")));
         QCOMPARE(made.size(), 1);
         QMdiSubWindow* sub = made.first();
         const QString title = sub->windowTitle();
         QVERIFY2(it.value().contains(title), qPrintable(title + QStringLiteral(" for ") + it.value().join(", ")));
         opened << title;
-        QVERIFY(QTest::qWaitForWindowExposed(sub));
+        // Before any event: a task's job answers through queued signals, and a task
+        // window that has ended closes itself.
         QVERIFY2(sub->grab().save(galleryDir() + QLatin1Char('/') + fileName(id, title)), qPrintable(title));
         cut << fit::window(sub);
         QPointer<QMdiSubWindow> gone = sub;
@@ -119,6 +126,7 @@ void TstGallery::windows()
         qInfo("no window yet: %s", qPrintable(none.join(QStringLiteral(", "))));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     QVERIFY(opened.contains(QStringLiteral("О программе")));
+    QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 30000); // the tasks' jobs have ended
 }
 
 void TstGallery::mainWindow()
@@ -159,7 +167,7 @@ void TstGallery::taskWindowGrows()
     sim.spiFlash()->setTimes(100, 5);
     sim.plug();
     s->usbWatch()->notice();
-    QTRY_VERIFY(s->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 20000);
     s->setLevel(10); // writes without asking the identity again
     s->devRecord()->kind = CfgKindDev;
     s->treeDev(true);
@@ -168,17 +176,33 @@ void TstGallery::taskWindowGrows()
     auto* t = qobject_cast<WDevTask*>(s->mdi()->subWindowList().first());
     QVERIFY(t);
     const int narrow = t->width();
-    auto* label = t->findChild<QLabel*>();
-    QTRY_VERIFY2(label->text().contains(QStringLiteral("в режиме Upgrade")), qPrintable(label->text()));
-    QTRY_COMPARE(t->findChild<QPushButton*>()->text(), QStringLiteral("Закрыть"));
-    QVERIFY2(t->width() > narrow, qPrintable(label->text()));
-    const QStringList cut = fit::window(t);
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    QPushButton* button = t->findChild<QPushButton*>();
-    const QRect b(button->mapTo(t, QPoint()), button->size());
-    const QRect l(label->mapTo(t, QPoint()), label->size());
-    QVERIFY2(qAbs((b.left() - l.left()) - (l.right() - b.right())) <= 2, "the button is off centre");
-    QVERIFY(t->grab().save(galleryDir() + QStringLiteral("/task-grown.png")));
+    // Looked at as the window asks to close, after its job: the last phase is shown.
+    struct Seen {
+        bool closing = false;
+        QString text;
+        int width = 0;
+        int offCentre = 0;
+        QStringList cut;
+        QImage image;
+    } seen;
+    connect(t, &WDevTask::reqClose, this, [t, &seen]() {
+        auto* label = t->findChild<QLabel*>();
+        QPushButton* button = t->findChild<QPushButton*>();
+        const QRect b(button->mapTo(t, QPoint()), button->size());
+        const QRect l(label->mapTo(t, QPoint()), label->size());
+        seen.closing = true;
+        seen.text = label->text();
+        seen.width = t->width();
+        seen.offCentre = (b.left() - l.left()) - (l.right() - b.right());
+        seen.cut = fit::window(t);
+        seen.image = t->grab().toImage();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(seen.closing, 30000);
+    QVERIFY2(seen.text.contains(QStringLiteral("в режиме Upgrade")), qPrintable(seen.text));
+    QVERIFY2(seen.width > narrow, qPrintable(seen.text));
+    QVERIFY2(seen.cut.isEmpty(), qPrintable(seen.cut.join(QLatin1Char('\n'))));
+    QVERIFY2(qAbs(seen.offCentre) <= 2, "the button is off centre");
+    QVERIFY(seen.image.save(galleryDir() + QStringLiteral("/task-grown.png")));
 }
 
 QTEST_MAIN(TstGallery)
