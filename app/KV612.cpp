@@ -11,6 +11,7 @@
 #include "link/TDevThread.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
+#include "terminal/panels/WTerm.h"
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>

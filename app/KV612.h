@@ -17,6 +17,7 @@ class CDevTree;
 class CLogEdit;
 class QAction;
 class QDockWidget;
+class WTerm;
 class QFile;
 class QMdiArea;
 class QMdiSubWindow;
@@ -176,7 +177,7 @@ private:
     QDockWidget* radDock = nullptr;
     // The terminal dock. Until the radio-panel dock joins, a plain dock holds its place
     // in the layout and in the panel actions.
-    QDockWidget* termDock = nullptr;
+    WTerm* termDock = nullptr;
     QMdiArea* mdiArea = nullptr;
     CLogEdit* logEdit = nullptr;
     CDevTree* devTree = nullptr;

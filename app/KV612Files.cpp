@@ -3,6 +3,7 @@
 #include "app/CDevTree.h"
 #include "config/CfgFileCheck.h"
 #include "app/KV612.h"
+#include "terminal/panels/WTerm.h"
 #include "widgets/Prompter.h"
 #include "config/TCrc16.h"
 #include <QAction>

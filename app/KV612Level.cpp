@@ -2,6 +2,7 @@
 #include "app/KV612.h"
 #include "app/WService.h"
 #include "link/TDevThread.h"
+#include "terminal/panels/WTerm.h"
 #include <QAction>
 #include <QDockWidget>
 
@@ -14,7 +15,8 @@ void KV612::setLevel(int newLevel)
     if (devCfg.kind == CfgKindDev)
         treeDev(true);
     devThread->setLevel(level);
-    // The terminal dock learns the level here: WTerm::setServiceLevel(level).
+    if (termDock)
+        termDock->setServiceLevel(level);
     if (devCfg.kind == CfgKindDev)
         treeDev(!devDock->isHidden());
     else

@@ -6,6 +6,7 @@
 #include "link/TDevThread.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
+#include "terminal/panels/WTerm.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QKeySequence>
@@ -222,10 +223,9 @@ void KV612::createDocks()
     radDock->setAllowedAreas(areas);
     addDockWidget(Qt::LeftDockWidgetArea, radDock);
 
-    // The terminal dock (WTerm: this window, mdiArea, netThread, audThread, &termFifos,
-    // level) takes this place; setTermCh(quint8,bool) then goes to its Enable(quint8,bool).
-    termDock = new QDockWidget;
+    termDock = new WTerm(this, mdiArea, netThread, audThread, &termFifos, level);
     termDock->setWindowTitle(QStringLiteral(" Терминал"));
+    connect(this, SIGNAL(setTermCh(quint8,bool)), termDock, SLOT(Enable(quint8,bool)));
     termDock->setAllowedAreas(areas);
     addDockWidget(Qt::RightDockWidgetArea, termDock);
 

@@ -1,4 +1,5 @@
 #include "terminal/panels/TTermRad.h"
+#include "config/TFifo.h"
 #include "widgets/Images.h"
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
@@ -26,6 +27,8 @@ TTermRad::TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tms
     grid->setContentsMargins(2, 5, 2, 5);
     front->setLayout(grid);
 
+    xcmpRxRing = xcmpRx;
+    tmsRxRing = tmsRx;
     xcmp.init(xcmpTx, xcmpRx);
     tms.init(tmsTx, tmsRx);
     connect(&xcmp, SIGNAL(chgPelk()), this, SLOT(XcmpPelk()));
@@ -66,6 +69,14 @@ TTermRad::~TTermRad()
         scene.removeItem(front);
     delete front;
     view.setScene(nullptr);
+}
+
+void TTermRad::detachRings()
+{
+    if (xcmpRxRing)
+        QObject::disconnect(xcmpRxRing, nullptr, &xcmp, nullptr);
+    if (tmsRxRing)
+        QObject::disconnect(tmsRxRing, nullptr, &tms, nullptr);
 }
 
 bool TTermRad::isPtt() { return false; }

@@ -46,6 +46,10 @@ public:
     void srcRtp(const TNetRtpTarget src);
     qreal getVol();
     quint8 isReady() const { return ready; }
+    // The codec the dock hands the announcing vendor broadcast to.
+    TXcmp* codec() { return &xcmp; }
+    // Takes both codecs off their receive rings: a panel on its way out reads nothing more.
+    void detachRings();
     const TNetRtpTarget& getDst() const { return dst; }
 
     // How long PTT may stay keyed, for a front built after this call (tests shorten it).
@@ -151,6 +155,8 @@ protected:
     QPushButton tstButton;
     QTimer tstTimer;
     bool built = false;
+    TFifo* xcmpRxRing = nullptr;
+    TFifo* tmsRxRing = nullptr;
 
 private:
     void showTest(quint32 code, bool nextOn);
