@@ -1,0 +1,139 @@
+// The terminal dock with its sound: a channel started from the dock against a
+// simulated radio port, both engines on the private PulseAudio null sink. The
+// radio's audio reaches the sink at the active panel's volume; the panel's PTT
+// makes the audio engine code what the sink's monitor delivers and the network
+// engine send it to the radio in the configured coding.
+#include "PanelRig.h"
+#include "app/QuickExit.h"
+#include "common/ScriptedPrompter.h"
+#include "terminal/engine/RxRig.h"
+#include "terminal/panels/TTermDm.h"
+#include "terminal/panels/WTerm.h"
+#include "widgets/Images.h"
+#include <QMdiArea>
+
+using namespace RxPlay;
+
+namespace {
+
+TAudInpCfg micCfg(quint16 coding, quint16 packet)
+{
+    TAudInpCfg c{};
+    c.setDeviceName(MonitorName);
+    c.coding = coding;
+    c.packet = packet;
+    c.mode = 1; // only while a PTT is pressed
+    c.voxOnLevel = AudInpDefVoxOnLevel;
+    c.voxOnTime = AudInpDefVoxOnTime;
+    c.voxOffLevel = AudInpDefVoxOffLevel;
+    c.voxOffTime = AudInpDefVoxOffTime;
+    return c;
+}
+
+// RTP packets of a payload type among the datagrams the radio's port received.
+int rtpCount(const SimRadioPort& sim, quint16 port, quint8 pt)
+{
+    int n = 0;
+    for (const SimDatagram& d : sim.datagramsTo(port)) {
+        SimRtp p;
+        if (SimRtp::decode(d.data, &p) && p.pt == pt)
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+class TstTermDockAudio : public QObject
+{
+    Q_OBJECT
+    Recorder rec;
+
+private slots:
+    void initTestCase()
+    {
+        kvInitImages();
+        QVERIFY2(!device(QAudio::AudioOutput, SinkName).isNull(), "no output device vsink");
+        QVERIFY(rec.start());
+        QTRY_VERIFY_WITH_TIMEOUT(rec.samples() > 0, 10000);
+    }
+    void cleanupTestCase() { rec.stop(); }
+
+    void speechBothWays()
+    {
+        ScriptedPrompter prompter;
+        TTermFifoSet fifos;
+        TThreadNet net(nullptr, &fifos);
+        TThreadAud aud(nullptr, &fifos);
+        QMdiArea mdi;
+        mdi.resize(900, 700);
+        mdi.show();
+        WTerm dock(nullptr, &mdi, &net, &aud, &fifos, 1);
+        SimRadioPort sim;
+        sim.answer(0x000E, rig::model("M28JNN1K"));
+        net.setCfg(0, NetRig::cfgTo(sim.xcmpPort()));
+        aud.setOutCfg(0, outCfg(2, false));
+        aud.setInpCfg(micCfg(11, 1));
+
+        dock.channelButton(0)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sim.linked(), 10000);
+        SimTarget t[5];
+        const quint16 audioPort = sim.openUdp();
+        t[0] = SimTarget{8, audioPort, 0xB0000000};
+        sim.sendPelk(3, true, t);
+        QTRY_VERIFY_WITH_TIMEOUT(dock.panel(0) && dock.panel(0)->hasFront(), 10000);
+        TTermRad* p = dock.panel(0);
+        // The terminal's audio source, as the panel named it to the radio.
+        SimTarget src[5];
+        quint8 kind = 0;
+        bool ready = false;
+        const int at = sim.xcmp.indexOf(rig::hex("00 0E 07"));
+        QVERIFY(at > 0 && SimRadioPort::readPelk(sim.xcmp[at - 1], &kind, &ready, src));
+        QVERIFY(src[0].port != 0);
+        p->volumeDial()->setValue(100); // heard at full level: the samples stay as decoded
+
+        // The radio speaks: its A-law frames reach the sink.
+        const Signal sig = Signal::noise(40, 21, 6000);
+        PacedSender s;
+        s.sim = &sim;
+        s.from = audioPort;
+        s.to = src[0].port;
+        s.ssrc = src[0].ssrc;
+        s.sig = &sig;
+        const int mark = rec.samples();
+        s.start();
+        QTRY_VERIFY_WITH_TIMEOUT(s.finished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[20].constData(), mark) >= 0, 8000);
+
+        // Nothing is sent before PTT; with PTT the sink's monitor goes out as A-law.
+        QTest::qWait(200); // capture running without PTT for a while: no packet may appear
+        QCOMPARE(rtpCount(sim, audioPort, 8), 0);
+        p->key(0)->click();
+        QVERIFY(p->isPtt());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.xcmp.contains(rig::pui(1, 1)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rtpCount(sim, audioPort, 8) >= 10, 10000);
+        for (const SimDatagram& d : sim.datagramsTo(audioPort)) {
+            SimRtp r;
+            if (SimRtp::decode(d.data, &r) && r.pt == 8) {
+                QCOMPARE(r.payload.size(), 160); // one 20-ms A-law frame per packet
+                QCOMPARE(r.ssrc, quint32(0xB0000000));
+            }
+        }
+        p->key(0)->click();
+        QVERIFY(!p->isPtt());
+    }
+};
+
+// The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QApplication app(argc, argv);
+        TstTermDockAudio tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
+#include "tst_term_dock_audio.moc"
