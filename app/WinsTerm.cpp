@@ -4,13 +4,29 @@
 #include "app/KV612.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
+#include "terminal/engine/windows/WAudCfgWin.h"
+#include "terminal/engine/windows/WTermNetCfg.h"
 #include "terminal/engine/windows/WTermNetReport.h"
 
 void winsTerm(WinTable& t)
 {
-    t.add({WinId::SideTerm, WinId::TermNetCfg, nullptr, nullptr, nullptr, winCloseTermNet});
-    t.add({WinId::SideTerm, WinId::TermAudInp, nullptr, nullptr, nullptr, winCloseAudInp});
-    t.add({WinId::SideTerm, WinId::TermAudOut, nullptr, nullptr, nullptr, winCloseAudOut});
+    t.add({WinId::SideTerm, WinId::TermNetCfg, "WTermNetCfg",
+           [](KV612& mw, int index) -> QWidget* {
+               if (index < 0 || index > 7)
+                   return nullptr;
+               return new WTermNetCfg(&mw, &mw.termRecord()->net[index], index, mw.serviceLevel());
+           },
+           nullptr, winCloseTermNet});
+    t.add({WinId::SideTerm, WinId::TermAudInp, "WAudInp",
+           [](KV612& mw, int) -> QWidget* { return new WAudInp(&mw, &mw.termRecord()->audInp, mw.serviceLevel()); },
+           nullptr, winCloseAudInp});
+    t.add({WinId::SideTerm, WinId::TermAudOut, "WAudOut",
+           [](KV612& mw, int index) -> QWidget* {
+               if (index < 0 || index > 7)
+                   return nullptr;
+               return new WAudOut(&mw, &mw.termRecord()->audOut[index], mw.serviceLevel());
+           },
+           nullptr, winCloseAudOut});
     t.add({WinId::SideTerm, WinId::TermReport, "WTermNetReport",
            [](KV612& mw, int index) -> QWidget* {
                TTermFifoSet* f = mw.termFifoSet();

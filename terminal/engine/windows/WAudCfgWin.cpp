@@ -1,0 +1,270 @@
+#include "terminal/engine/windows/WAudCfgWin.h"
+#include "terminal/engine/VocRate.h"
+#include <QAudioDeviceInfo>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList deviceNames(QAudio::Mode mode)
+{
+    QStringList names;
+    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
+        names << d.deviceName();
+    return names;
+}
+
+// Selects the first device whose name, cut to the field, is `stored`; false when none is.
+bool selectDevice(QComboBox* box, const QString& stored)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).left(TAudNameMax) == stored) {
+            box->setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
+QSpinBox* spin(QWidget* parent, int lo, int hi, int step)
+{
+    auto* s = new QSpinBox(parent);
+    s->setRange(lo, hi);
+    s->setSingleStep(step);
+    return s;
+}
+
+QWidget* gridPanel(QWidget* parent, QGridLayout** grid)
+{
+    auto* panel = new QWidget(parent);
+    *grid = new QGridLayout(panel);
+    (*grid)->setContentsMargins(2, 2, 2, 2);
+    (*grid)->setSpacing(2);
+    return panel;
+}
+
+void row(QGridLayout* grid, int r, const QString& caption, QWidget* field)
+{
+    grid->addWidget(new QLabel(caption, grid->parentWidget()), r, 0);
+    grid->addWidget(field, r, 1, Qt::AlignLeft);
+    grid->setRowMinimumHeight(r, 20);
+}
+
+} // namespace
+
+int voxLevelMv(quint16 level)
+{
+    return int((quint32(level) * 1000 + 32766) / 32767);
+}
+
+quint16 voxLevelOf(int mv)
+{
+    return quint16(quint32(mv) * 32767 / 1000);
+}
+
+int audPacketMaxMs(quint16 coding)
+{
+    const int bits = vocRateBits(coding);
+    return bits ? 500 / ((bits + 7) / 8) * 20 : 0;
+}
+
+// ---- microphone -------------------------------------------------------
+
+WAudInp::WAudInp(QWidget* parent, TAudInpCfg* cfg, int level)
+    : WSettingsWin(parent, cfg, int(sizeof *cfg), level, Frame{":/images/mic.png", false})
+{
+    QGridLayout* grid;
+    QWidget* panel = gridPanel(this, &grid);
+    const int fieldWidth = int(380 * 0.4) - 2;
+    grid->setColumnMinimumWidth(0, int(380 * 0.6) - 2);
+    grid->setColumnMinimumWidth(1, fieldWidth);
+
+    device = new QComboBox(panel);
+    device->addItems(deviceNames(QAudio::AudioInput));
+    mode = new QComboBox(panel);
+    mode->addItem(QStringLiteral("Постоянный"), 0);
+    mode->addItem(QStringLiteral("Управление по РТТ"), 1);
+    coding = new QComboBox(panel);
+    coding->addItem(QStringLiteral("A-Law 64 кбит/с"), int(VocRateAlaw));
+    coding->addItem(QStringLiteral("Mu-Law 64 кбит/с"), int(VocRateUlaw));
+    coding->addItem(QStringLiteral("128 кбит/с"), int(VocRateLinear));
+    packet = spin(panel, 0, 160, 20);
+    vox = new QComboBox(panel);
+    vox->addItem(QStringLiteral("Отключено"), 0);
+    vox->addItem(QStringLiteral("Режим VOX"), 1);
+    onLevel = spin(panel, 0, 1000, 10);
+    onTime = spin(panel, 5, 1000, 5);
+    offLevel = spin(panel, 0, 1000, 10);
+    offTime = spin(panel, 5, 1000, 5);
+    for (QComboBox* c : {device, mode, coding, vox})
+        c->setFixedSize(fieldWidth, 20);
+    for (QSpinBox* s : {packet, onLevel, onTime, offLevel, offTime})
+        s->setFixedSize(fieldWidth / 2, 20);
+
+    row(grid, 0, QStringLiteral("Устройство ввода:"), device);
+    row(grid, 1, QStringLiteral("Режим работы:"), mode);
+    row(grid, 2, QStringLiteral("Кодирование:"), coding);
+    row(grid, 3, QStringLiteral("Длительность аудио пакета, мс:"), packet);
+    row(grid, 4, QStringLiteral("Голосовое управление РТТ:"), vox);
+    row(grid, 5, QStringLiteral("Уровень включения РТТ, мВ:"), onLevel);
+    row(grid, 6, QStringLiteral("Время включения РТТ, мс:"), onTime);
+    row(grid, 7, QStringLiteral("Уровень выключения РТТ, мВ:"), offLevel);
+    row(grid, 8, QStringLiteral("Время выключения РТТ, мс:"), offTime);
+    body()->insertWidget(0, panel, 0, Qt::AlignTop);
+
+    connect(coding, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &WAudInp::chgRate);
+    connect(vox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &WAudInp::chgVad);
+    if (level == 0)
+        defaultsAll();
+    finish();
+}
+
+void WAudInp::chgRate(int)
+{
+    packet->setMaximum(audPacketMaxMs(quint16(coding->currentData().toInt())));
+}
+
+void WAudInp::chgVad(int)
+{
+    const bool on = vox->currentData().toInt() == 1;
+    for (QSpinBox* s : {onLevel, onTime, offLevel, offTime})
+        s->setEnabled(on);
+}
+
+void WAudInp::loadAll(const void* w)
+{
+    const TAudInpCfg& c = *static_cast<const TAudInpCfg*>(w);
+    selectDevice(device, c.deviceName());
+    mode->setCurrentIndex((c.mode & 1) ? 1 : 0);
+    vox->setCurrentIndex((c.vox & 1) ? 1 : 0);
+    const int ci = coding->findData(int(c.coding));
+    coding->setCurrentIndex(ci < 0 ? 0 : ci);
+    chgRate(coding->currentIndex());
+    packet->setValue(int(c.packet) * 20);
+    onLevel->setValue(voxLevelMv(c.voxOnLevel));
+    onTime->setValue(int(c.voxOnTime) * 5);
+    offLevel->setValue(voxLevelMv(c.voxOffLevel));
+    offTime->setValue(int(c.voxOffTime) * 5);
+    chgVad(vox->currentIndex());
+}
+
+bool WAudInp::storeAll(void* w)
+{
+    // Built with level 0, the defaults themselves are the block, not their display.
+    if (level() == 0)
+        return true;
+    TAudInpCfg& c = *static_cast<TAudInpCfg*>(w);
+    c.setDeviceName(device->currentText());
+    c.mode = quint16(mode->currentData().toInt() & 1);
+    c.vox = vox->currentData().toInt() == 1 ? 1 : 0;
+    c.coding = quint16(coding->currentData().toInt());
+    c.packet = quint16(packet->value() / 20);
+    c.voxOnLevel = voxLevelOf(onLevel->value());
+    c.voxOnTime = quint16(onTime->value() / 5);
+    c.voxOffLevel = voxLevelOf(offLevel->value());
+    c.voxOffTime = quint16(offTime->value() / 5);
+    return true;
+}
+
+void WAudInp::defaultsAll()
+{
+    TAudInpCfg& c = *workAs<TAudInpCfg>();
+    c.setDeviceName(device->count() ? device->itemText(0) : QString());
+    c.mode = AudInpDefMode;
+    c.vox = AudInpDefVox;
+    c.coding = AudInpDefCoding;
+    c.packet = AudInpDefPacket;
+    c.voxOnLevel = AudInpDefVoxOnLevel;
+    c.voxOnTime = AudInpDefVoxOnTime;
+    c.voxOffLevel = AudInpDefVoxOffLevel;
+    c.voxOffTime = AudInpDefVoxOffTime;
+    if (device->count())
+        device->setCurrentIndex(0);
+    loadAll(&c);
+}
+
+// ---- loudspeaker ------------------------------------------------------
+
+namespace {
+constexpr int DepthMaxMs = 4000;
+}
+
+WAudOut::WAudOut(QWidget* parent, TAudOutCfg* cfg, int level)
+    : WSettingsWin(parent, cfg, int(sizeof *cfg), level, Frame{":/images/sound.png", false, false, true, 52})
+{
+    setMinimumSize(415, 385);
+    for (QPushButton* b : {resetButton(), saveButton(), closeButton()})
+        b->setFixedSize(70, 23);
+
+    QGridLayout* grid;
+    QWidget* panel = gridPanel(this, &grid);
+    grid->setColumnMinimumWidth(0, 130);
+    grid->setColumnMinimumWidth(1, 150);
+    device = new QComboBox(panel);
+    device->addItems(deviceNames(QAudio::AudioOutput));
+    device->setFixedSize(150, 20);
+    depthMode = new QComboBox(panel);
+    depthMode->addItem(QStringLiteral("Фиксированный"));
+    depthMode->addItem(QStringLiteral("Адаптивный"));
+    depthMode->setFixedSize(150, 20);
+    fixedDepth = spin(panel, 20, DepthMaxMs, 20);
+    adaptiveLimit = spin(panel, 20, DepthMaxMs, 20);
+    fixedDepth->setFixedSize(70, 20);
+    adaptiveLimit->setFixedSize(70, 20);
+    adaptiveLimit->setEnabled(false);
+
+    row(grid, 0, QStringLiteral("Устройство вывода:"), device);
+    row(grid, 1, QStringLiteral("Управления длительностью буфера:"), depthMode);
+    row(grid, 2, QStringLiteral("Длительность буфера, 20..4000мс:"), fixedDepth);
+    row(grid, 3, QStringLiteral("Ограничение длительность буфера, мс:"), adaptiveLimit);
+    body()->insertWidget(0, panel, 0, Qt::AlignTop);
+
+    connect(depthMode, QOverload<int>::of(&QComboBox::activated), this, &WAudOut::chgMode);
+    if (level == 0)
+        defaultsAll();
+    finish();
+}
+
+void WAudOut::chgMode(int index)
+{
+    fixedDepth->setEnabled(index == 0);
+    adaptiveLimit->setEnabled(index == 1);
+}
+
+void WAudOut::loadAll(const void* w)
+{
+    const TAudOutCfg& c = *static_cast<const TAudOutCfg*>(w);
+    selectDevice(device, c.deviceName());
+    const bool adaptive = (c.flags & AudOutAdaptive) != 0;
+    depthMode->setCurrentIndex(adaptive ? 1 : 0);
+    fixedDepth->setEnabled(!adaptive);
+    adaptiveLimit->setEnabled(adaptive);
+    fixedDepth->setValue(adaptive ? DepthMaxMs : int(c.buffer) * 20);
+    adaptiveLimit->setValue(adaptive ? int(c.buffer) * 20 : DepthMaxMs);
+}
+
+bool WAudOut::storeAll(void* w)
+{
+    if (level() == 0)
+        return true;
+    TAudOutCfg& c = *static_cast<TAudOutCfg*>(w);
+    c.setDeviceName(device->currentText());
+    const bool adaptive = depthMode->currentIndex() == 1;
+    c.flags = adaptive ? AudOutAdaptive : 0;
+    c.buffer = quint16((adaptive ? adaptiveLimit->value() : fixedDepth->value()) / 20);
+    return true;
+}
+
+void WAudOut::defaultsAll()
+{
+    TAudOutCfg& c = *workAs<TAudOutCfg>();
+    c.setDeviceName(device->count() ? device->itemText(0) : QString());
+    c.flags = AudOutDefFlags;
+    c.buffer = AudOutDefBuffer;
+    if (device->count())
+        device->setCurrentIndex(0);
+    loadAll(&c);
+}

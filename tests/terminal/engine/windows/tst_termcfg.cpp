@@ -1,0 +1,421 @@
+// The terminal's channel, microphone and loudspeaker settings windows: their
+// level-0 blocks, their store rules and refusals through the real widgets, and,
+// through the main window, a saved window taking effect in the running engines
+// (the simulated radio port on 127.0.0.1, the private PulseAudio with two sinks).
+#include "app/AppRig.h"
+#include "common/ScriptedPrompter.h"
+#include "sim/radioport/SimRadioPort.h"
+#include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TThreadNet.h"
+#include "terminal/engine/windows/WAudCfgWin.h"
+#include "terminal/engine/windows/WTermNetCfg.h"
+#include <QAudioDeviceInfo>
+#include "app/WinId.h"
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+#include <cstring>
+
+namespace {
+
+const QString Refused = QStringLiteral("Недопустимое значение параметров");
+
+template <class T>
+QByteArray bytesOf(const T& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(&v), int(sizeof v));
+}
+
+QString firstDevice(QAudio::Mode mode)
+{
+    const auto list = QAudioDeviceInfo::availableDevices(mode);
+    return list.isEmpty() ? QString() : list.first().deviceName();
+}
+
+quint32 firstHostAddress(bool* any)
+{
+    const QStringList a = WTermNetCfgApp::hostAddresses();
+    *any = !a.isEmpty();
+    return *any ? QHostAddress(a.first()).toIPv4Address() : 0;
+}
+
+// Field widgets by their row label, for the grids of the settings windows.
+template <class W>
+W* field(QWidget* root, const QString& label, int nth = 0)
+{
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (l->text() != label)
+            continue;
+        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+        int r, c, rs, cs;
+        grid->getItemPosition(grid->indexOf(l), &r, &c, &rs, &cs);
+        if (nth-- > 0)
+            continue;
+        QLayoutItem* it = grid->itemAtPosition(r, 1);
+        return it ? qobject_cast<W*>(it->widget()) : nullptr;
+    }
+    return nullptr;
+}
+
+// Typed key by key, Cyrillic included (QTest::keyClicks takes ASCII alone).
+void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+const QString TcpPortLabel = QStringLiteral("TCP порт XCMP протокола, 1025..65535");
+
+// Which sink or source a PulseAudio stream of ours plays into or records from.
+QStringList pulseStreams(const char* kind, const char* devices)
+{
+    auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), args);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    QMap<QString, QString> names;
+    for (const QString& l : run({"list", "short", QString::fromLatin1(devices)})) {
+        const QStringList f = l.split(QLatin1Char('\t'));
+        if (f.size() > 1)
+            names[f[0]] = f[1];
+    }
+    QStringList out;
+    for (const QString& l : run({"list", "short", QString::fromLatin1(kind)})) {
+        const QStringList f = l.split(QLatin1Char('\t'));
+        if (f.size() > 1)
+            out << names.value(f[1]);
+    }
+    return out;
+}
+
+QMdiSubWindow* openWin(KV612* w, int side, int type, int index)
+{
+    for (auto it = w->windowIds().constBegin(); it != w->windowIds().constEnd(); ++it)
+        if (it.value() == WinId::make(side, type, index)) {
+            w->winOpen(it.value());
+            for (QMdiSubWindow* s : w->mdi()->subWindowList())
+                if (s->windowTitle() == it.key())
+                    return s;
+        }
+    return nullptr;
+}
+
+} // namespace
+
+class TstTermCfg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { rig::setNames(); }
+
+    // Level 0 writes every page's defaults, hidden pages included, unseen.
+    void levelZeroBlocks()
+    {
+        TTermNetCfg net;
+        std::memset(&net, 0, sizeof net);
+        net.reserved = 0xBEEF;
+        std::memcpy(net.ctrlName, "keep", 4);
+        {
+            auto* w = new WTermNetCfg(nullptr, &net, 2, 0);
+            QVERIFY(!w->isVisible());
+            delete w;
+        }
+        TTermNetCfg want;
+        std::memset(&want, 0, sizeof want);
+        const char16_t name[] = u"Радио 3";
+        for (int i = 0; i < 7; ++i)
+            want.name[i] = quint16(name[i]);
+        want.flags = 7;
+        want.reserved = 0xBEEF;
+        std::memcpy(want.ctrlName, "keep", 4);
+        bool any = false;
+        want.ifAddr = firstHostAddress(&any);
+        if (any) {
+            want.xcmpPort = 30012;
+            for (quint16& p : want.udpPort)
+                p = 30012;
+            want.ctrlAddr = 0x0AFEFE0A;
+            want.ctrlPort = 30012;
+        }
+        for (quint16& p : want.rtcpPeriod)
+            p = 1;
+        QCOMPARE(bytesOf(net).toHex(), bytesOf(want).toHex());
+
+        TAudOutCfg out;
+        std::memset(&out, 0, sizeof out);
+        delete new WAudOut(nullptr, &out, 0);
+        TAudOutCfg wantOut;
+        std::memset(&wantOut, 0, sizeof wantOut);
+        wantOut.setDeviceName(firstDevice(QAudio::AudioOutput));
+        wantOut.buffer = 12;
+        QVERIFY(wantOut.nameLen > 0);
+        QCOMPARE(bytesOf(out).toHex(), bytesOf(wantOut).toHex());
+
+        TAudInpCfg inp;
+        std::memset(&inp, 0, sizeof inp);
+        delete new WAudInp(nullptr, &inp, 0);
+        TAudInpCfg wantInp;
+        std::memset(&wantInp, 0, sizeof wantInp);
+        wantInp.setDeviceName(firstDevice(QAudio::AudioInput));
+        wantInp.mode = 1;
+        wantInp.coding = 12;
+        wantInp.packet = 1;
+        wantInp.voxOnLevel = 328;
+        wantInp.voxOnTime = 12;
+        wantInp.voxOffLevel = 328;
+        wantInp.voxOffTime = 20;
+        QCOMPARE(bytesOf(inp).toHex(), bytesOf(wantInp).toHex());
+    }
+
+    // The channel page's refusals: an address that does not read, an empty
+    // interface list. The block stays as it was, the window open.
+    void channelRefusals_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("clearInterfaces");
+        QTest::newRow("controller address cut short") << "10.1.2" << false;
+        QTest::newRow("controller address octet over 255") << "10.1.2.300" << false;
+        QTest::newRow("no interface address") << "10.1.2.3" << true;
+    }
+    void channelRefusals()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, clearInterfaces);
+        ScriptedPrompter prompter;
+        TTermNetCfg net;
+        std::memset(&net, 0x5A, sizeof net);
+        net.flags = 5; // enabled, controller by address
+        const QByteArray before = bytesOf(net);
+        WTermNetCfg w(nullptr, &net, 0, 10);
+        w.setWindowTitle(QStringLiteral("IP канал 1"));
+        QSignalSpy closed(&w, SIGNAL(reqClose(QString, bool)));
+        QWidget* page = w.tabs()->widget(0);
+        auto* ctrl = field<QLineEdit>(page, QStringLiteral("Сетевой адрес контроллера:"));
+        QVERIFY(ctrl);
+        ctrl->clear();
+        QTest::keyClicks(ctrl, address);
+        auto* iface = field<QComboBox>(page, QStringLiteral("Адрес сетевого интерфеса:"));
+        QVERIFY(iface);
+        if (clearInterfaces)
+            iface->clear();
+        else if (iface->count() == 0)
+            QSKIP("this computer has no IPv4 address of its own");
+        w.saveButton()->click();
+        QCOMPARE(prompter.boxes.size(), 1);
+        QCOMPARE(prompter.boxes[0].title, QStringLiteral("IP канал 1"));
+        QCOMPARE(prompter.boxes[0].text, Refused);
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(bytesOf(net).toHex(), before.toHex());
+    }
+
+    // Store rules of the channel page through its widgets.
+    void channelStore()
+    {
+        TTermNetCfg net;
+        std::memset(&net, 0, sizeof net);
+        net.flags = 1 | 4;
+        net.ctrlAddr = 0xC0A80105;
+        std::memcpy(net.ctrlName, "old.name", 8);
+        net.reserved = 0x1234;
+        for (quint16& p : net.rtcpPeriod)
+            p = 7;
+        WTermNetCfg w(nullptr, &net, 5, 1);
+        QCOMPARE(w.tabs()->count(), 1); // only "Параметры" below levels 4 and 10
+        QWidget* page = w.tabs()->widget(0);
+        if (field<QComboBox>(page, QStringLiteral("Адрес сетевого интерфеса:"))->count() == 0)
+            QSKIP("this computer has no IPv4 address of its own");
+        auto* ctrl = field<QLineEdit>(page, QStringLiteral("Сетевой адрес контроллера:"));
+        QCOMPARE(ctrl->text(), QStringLiteral("192.168.1.5"));
+        // A DNS name in place of the address keeps the address stored before.
+        field<QCheckBox>(page, QStringLiteral("Выбор адресации контроллера IP/DNS:"))->click();
+        QCOMPARE(ctrl->text(), QString());
+        QTest::keyClicks(ctrl, QStringLiteral("radio.example"));
+        auto* name = field<QLineEdit>(page, QStringLiteral("Название IP канала:"));
+        name->clear();
+        typeText(name, QStringLiteral("ДиспетчерX1234")); // 14 typed, 10 kept
+        QSignalSpy closed(&w, SIGNAL(reqClose(QString, bool)));
+        w.saveButton()->click();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed[0][1].toBool(), true);
+        QCOMPARE(net.flags, quint16(1));
+        QCOMPARE(net.reserved, quint16(0x1234));
+        QCOMPARE(net.ctrlAddr, 0xC0A80105u);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(net.ctrlName), 60),
+                 QByteArray("radio.example") + QByteArray(47, 0));
+        const char16_t want[] = u"ДиспетчерX";
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(net.name[i], quint16(want[i]));
+        for (quint16 p : net.rtcpPeriod)
+            QCOMPARE(p, quint16(7)); // the hidden page stored what it loaded
+    }
+
+    void microphoneRules()
+    {
+        TAudInpCfg inp;
+        std::memset(&inp, 0, sizeof inp);
+        inp.setDeviceName(QStringLiteral("no such device"));
+        inp.mode = 1;
+        inp.coding = 12;
+        inp.packet = 3;
+        inp.voxOnLevel = 328;
+        inp.voxOffLevel = 327;
+        inp.voxOnTime = 12;
+        inp.voxOffTime = 20;
+        WAudInp w(nullptr, &inp, 1);
+        auto* level = field<QSpinBox>(&w, QStringLiteral("Уровень включения РТТ, мВ:"));
+        auto* offLevel = field<QSpinBox>(&w, QStringLiteral("Уровень выключения РТТ, мВ:"));
+        auto* packet = field<QSpinBox>(&w, QStringLiteral("Длительность аудио пакета, мс:"));
+        auto* coding = field<QComboBox>(&w, QStringLiteral("Кодирование:"));
+        auto* vox = field<QComboBox>(&w, QStringLiteral("Голосовое управление РТТ:"));
+        QVERIFY(level && offLevel && packet && coding && vox);
+        QCOMPARE(level->value(), 11);
+        QCOMPARE(offLevel->value(), 10);
+        QVERIFY(!level->isEnabled());
+        vox->setCurrentIndex(1);
+        QVERIFY(level->isEnabled());
+        QCOMPARE(packet->value(), 60);
+        QCOMPARE(packet->maximum(), 60);
+        coding->setCurrentIndex(2); // "128 кбит/с"
+        QCOMPARE(packet->value(), 20);
+        w.saveButton()->click();
+        QCOMPARE(inp.voxOnLevel, quint16(360));
+        QCOMPARE(inp.voxOffLevel, quint16(327));
+        QCOMPARE(inp.coding, quint16(10));
+        QCOMPARE(inp.packet, quint16(1));
+        QCOMPARE(inp.vox, quint16(1));
+        QCOMPARE(inp.deviceName(), firstDevice(QAudio::AudioInput));
+    }
+
+    void loudspeakerRules()
+    {
+        TAudOutCfg out;
+        std::memset(&out, 0, sizeof out);
+        out.buffer = 5;
+        WAudOut w(nullptr, &out, 1);
+        auto* mode = field<QComboBox>(&w, QStringLiteral("Управления длительностью буфера:"));
+        auto* fixed = field<QSpinBox>(&w, QStringLiteral("Длительность буфера, 20..4000мс:"));
+        auto* limit = field<QSpinBox>(&w, QStringLiteral("Ограничение длительность буфера, мс:"));
+        QVERIFY(mode && fixed && limit);
+        QCOMPARE(fixed->value(), 100);
+        QCOMPARE(limit->value(), 4000);
+        QVERIFY(!limit->isEnabled());
+        // Picked by the user: adaptive, saved without touching its limit.
+        mode->setFocus();
+        QTest::keyClick(mode, Qt::Key_Down);
+        QVERIFY(limit->isEnabled());
+        QVERIFY(!fixed->isEnabled());
+        w.saveButton()->click();
+        QCOMPARE(out.flags, quint16(1));
+        QCOMPARE(out.buffer, quint16(200));
+        // "Сброс" then "Закрыть" leaves the block as it is.
+        const QByteArray saved = bytesOf(out);
+        w.resetButton()->click();
+        w.closeButton()->click();
+        QCOMPARE(bytesOf(out).toHex(), saved.toHex());
+    }
+
+    // Through the main window: a channel window saved while the channel runs
+    // reaches the engine, which links to the new port when next started.
+    void savedChannelReachesEngine()
+    {
+        rig::Shell s;
+        termFileClear(s->termRecord());
+        s->termRecord()->kind = CfgKindTerm;
+        s->setLevel(10);
+        s->treeTerm(true);
+        SimRadioPort first, second;
+        TTermNetCfg& cfg = s->termRecord()->net[0];
+        cfg.flags = 1 | 2 | 4;
+        cfg.ctrlAddr = 0x7F000001;
+        cfg.ctrlPort = first.xcmpPort();
+        for (quint16& p : cfg.rtcpPeriod)
+            p = 1;
+        emit s->setNetCfg(0, cfg);
+        s->netEngine()->setRun(0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(first.linked(), 10000);
+
+        QMdiSubWindow* sub = openWin(s.w, WinId::SideTerm, WinId::TermNetCfg, 0);
+        QVERIFY(sub);
+        auto* w = qobject_cast<WTermNetCfg*>(sub);
+        QVERIFY(w);
+        if (field<QComboBox>(w->tabs()->widget(0), QStringLiteral("Адрес сетевого интерфеса:"))->count() == 0)
+            QSKIP("this computer has no IPv4 address of its own");
+        auto* port = field<QSpinBox>(w->tabs()->widget(0), TcpPortLabel, 1);
+        QVERIFY(port);
+        QCOMPARE(port->value(), int(first.xcmpPort()));
+        port->setValue(second.xcmpPort());
+        w->saveButton()->click();
+        QTRY_VERIFY(s->mdi()->subWindowList().isEmpty());
+        QCOMPARE(s->termRecord()->net[0].ctrlPort, second.xcmpPort());
+        QVERIFY(first.linked()); // the running link is left alone
+        s->netEngine()->setRun(0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!first.linked(), 10000);
+        s->netEngine()->setRun(0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(second.linked(), 10000);
+        s->netEngine()->setRun(0, false);
+    }
+
+    // A loudspeaker window saved with the other sink moves the channel's
+    // playback there; the microphone window moves the capture.
+    void savedAudioMovesDevices()
+    {
+        const QStringList outs = [] {
+            QStringList n;
+            for (const auto& d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+                n << d.deviceName();
+            return n;
+        }();
+        QVERIFY2(outs.contains(QStringLiteral("vsink")) && outs.contains(QStringLiteral("vsink2")),
+                 qPrintable(outs.join(QLatin1Char(','))));
+        rig::Shell s;
+        termFileClear(s->termRecord());
+        s->termRecord()->kind = CfgKindTerm;
+        s->setLevel(10);
+        s->treeTerm(true);
+        TAudOutCfg& out = s->termRecord()->audOut[1];
+        out.setDeviceName(QStringLiteral("vsink"));
+        out.buffer = 3;
+        emit s->setAudOutCfg(1, out);
+        QTRY_COMPARE_WITH_TIMEOUT(pulseStreams("sink-inputs", "sinks"), QStringList{"vsink"}, 10000);
+
+        QMdiSubWindow* sub = openWin(s.w, WinId::SideTerm, WinId::TermAudOut, 1);
+        QVERIFY(sub);
+        auto* device = field<QComboBox>(sub, QStringLiteral("Устройство вывода:"));
+        QVERIFY(device);
+        QCOMPARE(device->currentText(), QStringLiteral("vsink"));
+        device->setCurrentIndex(device->findText(QStringLiteral("vsink2")));
+        qobject_cast<WAudOut*>(sub)->saveButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(pulseStreams("sink-inputs", "sinks"), QStringList{"vsink2"}, 10000);
+
+        QMdiSubWindow* mic = openWin(s.w, WinId::SideTerm, WinId::TermAudInp, 0);
+        QVERIFY(mic);
+        auto* input = field<QComboBox>(mic, QStringLiteral("Устройство ввода:"));
+        QVERIFY(input);
+        const int at = input->findText(QStringLiteral("vsink2.monitor"));
+        QVERIFY(at >= 0);
+        input->setCurrentIndex(at);
+        qobject_cast<WAudInp*>(mic)->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(pulseStreams("source-outputs", "sources").contains(QStringLiteral("vsink2.monitor")),
+                                 10000);
+        QCOMPARE(s->termRecord()->audInp.deviceName(), QStringLiteral("vsink2.monitor"));
+    }
+};
+
+QTEST_MAIN(TstTermCfg)
+#include "tst_termcfg.moc"
