@@ -839,7 +839,9 @@ void TstAppShell::deviceChange()
 {
     Shell s;
     QVERIFY(s->usbWatch());
-    QTest::qWait(50);
+    // The link's first look at the bus has ended and what it said is in.
+    QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 20000);
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!s->connected());
     QVERIFY(rig::tasks(s.w).isEmpty());
 

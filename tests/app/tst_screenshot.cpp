@@ -28,7 +28,6 @@ void TstScreenshot::mainWindow()
     s->terminalTree()->expandAll();
     s->actAbout->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(s.w));
-    QTest::qWait(100);
 
     const QString dir = qEnvironmentVariable("KV_SHOT_DIR", QDir::currentPath());
     const QString mainShot = dir + QStringLiteral("/kv612-main.png");

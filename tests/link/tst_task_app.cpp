@@ -132,7 +132,8 @@ void TstTaskApp::cancelledRead()
     task::button(taskWindows(s.w).first())->click();
     QTRY_VERIFY(s->mdi()->subWindowList().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(handedOut, 1, 10000); // the job has ended
-    QTest::qWait(50);                               // and its last signals are in
+    QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 10000);
+    QCoreApplication::sendPostedEvents(); // and its last signals are in
 
     QCOMPARE(bytesOf(*s->devRecord()), edited);
     QCOMPARE(bytesOf(*s->devReadRecord()), read);
