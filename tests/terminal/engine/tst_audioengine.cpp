@@ -235,12 +235,15 @@ private slots:
                                                   : encodePayload(pt, s.constData(), 4).left(length);
         if (corrupt)
             payload[100] = char(payload[100] ^ 0x10);
-        QVERIFY(putRecord(rx, quint16(pt), todStamp() - 1000, payload));
+        const quint32 stamped = todStamp();
+        QVERIFY(putRecord(rx, quint16(pt), stamped - 1000, payload));
+        const quint32 late = todStamp() - stamped; // how long the put took, on a loaded machine too
         QCOMPARE(int(eng.chan(ch).jbuf->depth()), frames);
         QCOMPARE(eng.chan(ch).rep.jitter == 0, !run);
         if (run) {
-            // First record: |D| = transit of about 1000: 1000 + 1000 / 8.
-            QVERIFY2(qAbs(int(eng.chan(ch).rep.jitter) - 1125) < 300, qPrintable(QString::number(eng.chan(ch).rep.jitter)));
+            // First record: |D| = transit of 1000 plus the put's own time: |D| + |D| / 8.
+            const int j = int(eng.chan(ch).rep.jitter);
+            QVERIFY2(j >= 1125 - 300 && j < int((1000 + late) * 9 / 8) + 300, qPrintable(QString::number(j)));
         }
         eng.reqRep(ch); // the report ring is off: nothing to see, nothing to break
         TFifo& rep = fifos[TTermFifoSet::audRep(ch)];
