@@ -65,6 +65,10 @@ public:
     void loadStartup();
     void shutCfgDev();
     void shutCfgTerm();
+    // New records (every settings window of the record built at level 0).
+    void createCfgDev();
+    void newCfgDev(DevIdent* ident, DevFile* record);
+    void newCfgTerm();
     void updateRecentFiles();
     static QString strippedName(const QString& fullPath);
 

@@ -238,8 +238,6 @@ void KV612::openRecentFile()
     }
 }
 
-void KV612::create() {}
-
 void KV612::loadStartup()
 {
     const QString path = QDir::currentPath() + QStringLiteral("/Terminal.tcd");

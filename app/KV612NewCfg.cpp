@@ -1,0 +1,105 @@
+// New configurations: every settings window of a record, built on its block with
+// level 0, writes its defaults there and closes unseen; the pass runs them in a fixed
+// order. A window joins the pass with one line in its list.
+#include "app/KV612.h"
+#include "widgets/Prompter.h"
+#include "settings/audio/WDevCodecInp.h"
+#include "settings/audio/WDevCodecOut.h"
+#include "settings/audio/WDevDecoder.h"
+#include "settings/audio/WDevNtEncoder.h"
+#include "settings/audio/WDevNtRecoder.h"
+#include "settings/audio/WDevRadio.h"
+#include <vector>
+
+namespace {
+// How often a step runs: once, for each radio port, for each IP channel. Consecutive
+// steps of the same kind run together for each port or channel in turn.
+enum Loop { Once, PerPort, PerChannel };
+
+template <class Record>
+struct NewCfgStep {
+    Loop loop;
+    void (*build)(KV612& mw, Record& f, int index);
+};
+
+// The controller record, in this order.
+const std::vector<NewCfgStep<DevFile>> devSteps = {
+    {PerPort, [](KV612& mw, DevFile& f, int p) { delete new WDevRadio(&mw, &f.radioPort[p], p, 0); }},
+    {PerPort,
+     [](KV612& mw, DevFile& f, int p) { delete new WDevNtEncoder(&mw, mw.link(), &f.encoderFwd[p], p, 0); }},
+    {PerPort,
+     [](KV612& mw, DevFile& f, int p) {
+         delete new WDevNtEncoderBack(&mw, mw.link(), &f.encoderBack[p], p, 0);
+     }},
+    {PerPort, [](KV612& mw, DevFile& f, int p) { delete new WDevCodecInp(&mw, p, &f.codecInp[p], 0); }},
+    {PerPort, [](KV612& mw, DevFile& f, int p) { delete new WDevCodecOutL(&mw, p, &f.codecOutLine[p], 0); }},
+    {PerPort, [](KV612& mw, DevFile& f, int p) { delete new WDevCodecOutH(&mw, p, &f.codecOutHp[p], 0); }},
+    {PerPort, [](KV612& mw, DevFile&, int p) { mw.loadRadMode(p); }}, // the mode the radio-port window wrote
+    {PerChannel,
+     [](KV612& mw, DevFile& f, int c) { delete new WDevDecoder(&mw, mw.link(), &f.decoder[c], c, 0); }},
+    {Once,
+     [](KV612& mw, DevFile& f, int) {
+         delete new WDevNtRecoder(&mw, &f.recoderCtrl, &f.recoderAud[0], &f.recoderAud[1], 0);
+     }},
+};
+
+// The terminal record, in this order.
+const std::vector<NewCfgStep<TermFile>> termSteps = {};
+
+template <class Record>
+void runSteps(KV612& mw, Record& record, const std::vector<NewCfgStep<Record>>& steps)
+{
+    const size_t N = steps.size();
+    for (size_t i = 0; i < N;) {
+        size_t end = i;
+        while (end < N && steps[end].loop == steps[i].loop)
+            ++end;
+        const int count = steps[i].loop == PerPort ? 2 : steps[i].loop == PerChannel ? 8 : 1;
+        for (int index = 0; index < count; ++index)
+            for (size_t s = i; s < end; ++s)
+                steps[s].build(mw, record, index);
+        i = end;
+    }
+}
+} // namespace
+
+void KV612::create()
+{
+    const int answer = Prompter::get()->ask(
+        this, Prompter::Question, windowTitle(), QStringLiteral("Создать новую конфигурацию ?"),
+        {QStringLiteral("Контроллера"), QStringLiteral("Терминала"), QStringLiteral("Отмена")}, 1);
+    if (answer == 0)
+        createCfgDev();
+    else if (answer == 1)
+        newCfgTerm();
+}
+
+void KV612::createCfgDev()
+{
+    if (devCfg.kind == CfgKindDev)
+        shutCfgDev();
+    devCfg.kind = CfgKindDev;
+    devIdent.set(&devCfg.ident);
+    devIdent.setDefault();
+    newCfgDev(&devIdent, &devCfg);
+    treeDev(true);
+}
+
+void KV612::newCfgDev(DevIdent* ident, DevFile* record)
+{
+    Q_UNUSED(ident); // already attached to the record's identity block
+    runSteps(*this, *record, devSteps);
+    emit mes(QStringLiteral("Создана новая конфигурация контроллера") + QStringLiteral(" ") + QStringLiteral("V-612"));
+}
+
+void KV612::newCfgTerm()
+{
+    if (termCfg.kind == CfgKindTerm)
+        shutCfgTerm();
+    termCfg.kind = CfgKindTerm;
+    termCfg.mark1 = 1;
+    termCfg.mark0 = 16;
+    runSteps(*this, termCfg, termSteps);
+    emit mes(QStringLiteral("Создана новая конфигурация терминала управления радиостанциями"));
+    treeTerm(true);
+}
