@@ -1,0 +1,173 @@
+// "Создать": a new controller record built from every settings window at level 0,
+// and the radio-port mode kept live for the codec windows through the factory.
+#include "app/AppRig.h"
+#include "app/WinId.h"
+#include "common/ScriptedPrompter.h"
+#include "settings/audio/WDevCodecInp.h"
+#include "settings/audio/WDevCodecOut.h"
+#include "settings/audio/WDevRadio.h"
+#include "settings/audio/WDevRadioMode.h"
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+#include <cstring>
+
+using rig::Shell;
+
+namespace {
+QByteArray bytesOf(const void* p, int n) { return QByteArray(static_cast<const char*>(p), n); }
+
+template <class W>
+W* openWin(KV612* w, int type, int index)
+{
+    w->winOpen(WinId::make(WinId::SideDev, type, index));
+    for (QMdiSubWindow* sub : w->mdi()->subWindowList())
+        if (auto* x = qobject_cast<W*>(sub))
+            return x;
+    return nullptr;
+}
+
+bool pickText(QComboBox* c, const QString& text)
+{
+    const int target = c->findText(text);
+    for (int i = 0; i < c->count() && c->currentIndex() != target; ++i)
+        QTest::keyClick(c, c->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    return target >= 0 && c->currentIndex() == target;
+}
+} // namespace
+
+class TstNewCfg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { rig::setNames(); }
+
+    void newControllerRecord()
+    {
+        Shell s;
+        ScriptedPrompter prompter;
+        // Something loaded before: the new record replaces it without a question.
+        s->devRecord()->kind = CfgKindDev;
+        std::memset(&s->devRecord()->codecInp, 0x77, sizeof s->devRecord()->codecInp);
+        prompter.answers << 0; // "Контроллера"
+        s->create();
+        QCOMPARE(prompter.boxes.size(), 1);
+        QCOMPARE(prompter.boxes.at(0).text, QString::fromUtf8("Создать новую конфигурацию ?"));
+        QCOMPARE(prompter.boxes.at(0).buttons,
+                 (QStringList{QString::fromUtf8("Контроллера"), QString::fromUtf8("Терминала"),
+                              QString::fromUtf8("Отмена")}));
+        QCOMPARE(prompter.boxes.at(0).escapeIndex, 1);
+
+        const DevFile& f = *s->devRecord();
+        QCOMPARE(f.kind, qint32(CfgKindDev));
+        QCOMPARE(int(s->ident()->type()), 5);
+        QCOMPARE(int(s->ident()->mcuMajor()), 1);
+        for (int p = 0; p < 2; ++p) {
+            QCOMPARE(bytesOf(&f.radioPort[p], 8).toHex(), QByteArray("0500050010000000"));
+            QCOMPARE(bytesOf(&f.radioPort[p].raw, 560), QByteArray(560, 0));
+            QCOMPARE(int(s->radPortMode(p)), 0x0005);
+            QCOMPARE(bytesOf(&f.encoderFwd[p], 10).toHex(), QByteArray("00000c000100003f003f"));
+            QCOMPARE(bytesOf(&f.encoderBack[p], 10).toHex(), QByteArray("01000c000100003f003f"));
+        }
+        QCOMPARE(bytesOf(&f.codecInp[0], 18).toHex(), QByteArray("7813ff11800f801baa1c906790684422401a"));
+        QCOMPARE(bytesOf(&f.codecInp[1], 18).toHex(), QByteArray("7816ff128010801eaa1f9069906a4423401d"));
+        QCOMPARE(bytesOf(&f.codecOutLine[1], 10).toHex(), QByteArray("805c005b00590058095d"));
+        QCOMPARE(bytesOf(&f.codecOutHp[0], 10).toHex(), QByteArray("762f762e763276310033"));
+        for (int c = 0; c < 8; ++c)
+            QCOMPARE(bytesOf(&f.decoder[c], 6).toHex(), QByteArray("000002000000"));
+        QCOMPARE(bytesOf(&f.recoderAud, 20).toHex(), QByteArray("803c803d803f80400941" "00430044004600470048"));
+        QCOMPARE(bytesOf(&f.recoderCtrl, 6).toHex(), QByteArray("000000000000"));
+        QVERIFY(rig::logLines(s.w).contains(QString::fromUtf8("Создана новая конфигурация контроллера V-612")));
+
+        // Saved at once, it loads back without complaint and with the same blocks.
+        const DevFile made = f;
+        const QString file = s.dir.filePath(QStringLiteral("new.mcd"));
+        prompter.files << file;
+        prompter.answers << 0; // which record: the controller's, should it ask
+        s->save();
+        QVERIFY(QFile::exists(file));
+        s->shutCfgDev();
+        prompter.boxes.clear();
+        QVERIFY(s->loadCfgFile(file));
+        QCOMPARE(prompter.boxes.size(), 0);
+        QCOMPARE(bytesOf(&s->devRecord()->radioPort, 3040 - 42), bytesOf(&made.radioPort, 3040 - 42));
+    }
+
+    void newTerminalRecordLeavesTheController()
+    {
+        Shell s;
+        ScriptedPrompter prompter;
+        prompter.answers << 0;
+        s->create();
+        const QByteArray dev = bytesOf(s->devRecord(), sizeof(DevFile));
+        prompter.answers << 1; // "Терминала"
+        s->create();
+        QCOMPARE(s->termRecord()->kind, qint32(CfgKindTerm));
+        QCOMPARE(int(s->termRecord()->mark0), 16);
+        QCOMPARE(int(s->termRecord()->mark1), 1);
+        QCOMPARE(bytesOf(s->devRecord(), sizeof(DevFile)), dev);
+        QVERIFY(rig::logLines(s.w).contains(
+            QString::fromUtf8("Создана новая конфигурация терминала управления радиостанциями")));
+    }
+
+    // The mode the radio-port window shows reaches the main window at once and every
+    // codec window of that port, open or opened later.
+    void portModeFollowsTheRadioWindow()
+    {
+        Shell s(true);
+        QTRY_VERIFY(s->connected());
+        ScriptedPrompter prompter;
+        prompter.answers << 0;
+        s->create();
+        s->setLevel(10);
+        s->treeDev(true);
+        auto* inp = openWin<WDevCodecInp>(s.w, WinId::DevCodecInp, 1);
+        QVERIFY(inp);
+        QCOMPARE(int(inp->radModeWord()), 0x0005);
+        auto* radio = openWin<WDevRadio>(s.w, WinId::DevRadio, 1);
+        QVERIFY(radio);
+        QVERIFY(pickText(radio->modePage()->ifBox, QString::fromUtf8("MOTOROLA DM")));
+        QCOMPARE(int(s->radPortMode(1)), 0x0403);
+        QCOMPARE(int(s->radPortMode(0)), 0x0005);
+        QCOMPARE(int(inp->radModeWord()), 0x0403);
+        auto* out = openWin<WDevCodecOutL>(s.w, WinId::DevCodecOutL, 1);
+        QVERIFY(out);
+        QCOMPARE(int(out->radModeWord()), 0x0403);
+        // Closed unsaved: the kept mode stays the last one reported.
+        QTest::mouseClick(radio->closeButton(), Qt::LeftButton);
+        QCOMPARE(int(s->radPortMode(1)), 0x0403);
+        QCOMPARE(int(s->devRecord()->radioPort[1].mode), 0x0005);
+        // Saved: the stored mode is kept.
+        radio = openWin<WDevRadio>(s.w, WinId::DevRadio, 1);
+        QVERIFY(pickText(radio->modePage()->ifBox, QString::fromUtf8("MOTOROLA GM")));
+        QTest::mouseClick(radio->saveButton(), Qt::LeftButton);
+        QCOMPARE(int(s->devRecord()->radioPort[1].mode), 0x0002);
+        QCOMPARE(int(s->radPortMode(1)), 0x0002);
+    }
+
+    // Every window the factory opens has the link report the connection again, which
+    // ends live control in the codec windows already open.
+    void openingAWindowResetsControl()
+    {
+        Shell s(true);
+        QTRY_VERIFY(s->connected());
+        ScriptedPrompter prompter;
+        prompter.answers << 0;
+        s->create();
+        s->setLevel(10);
+        s->treeDev(true);
+        auto* inp = openWin<WDevCodecInp>(s.w, WinId::DevCodecInp, 0);
+        QVERIFY(inp);
+        QTRY_VERIFY(inp->controlButton()->isEnabled());
+        QTest::mouseClick(inp->controlButton(), Qt::LeftButton);
+        QVERIFY(inp->controlButton()->isChecked());
+        QVERIFY(openWin<WDevCodecOutH>(s.w, WinId::DevCodecOutH, 0));
+        QTRY_VERIFY(!inp->controlButton()->isChecked());
+        QVERIFY(inp->controlButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TstNewCfg)
+#include "tst_newcfg.moc"
