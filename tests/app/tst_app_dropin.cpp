@@ -1,11 +1,16 @@
 // The program as `scripts/run --sim` starts it: linked against the real libusb, the
 // drop-in controller first on LD_LIBRARY_PATH, its flash holding a configuration
 // (V612SIM_FLASH). Reading takes the record over at once, an edited record written to
-// the controller is what the next read brings back.
+// the controller is what the next read brings back. The simulated radio port's program
+// writes a terminal configuration that the program loads at its start, and its channel
+// brings up a radio front panel.
 #include "app/KV612.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
 #include "link/tst_task_rig.h"
+#include "terminal/panels/TTermRad.h"
+#include "terminal/panels/WTerm.h"
+#include <QProcess>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -83,6 +88,36 @@ private slots:
         QCOMPARE(task::readPart(*w.devReadRecord()), task::expectedRead(edited));
         QCOMPARE(task::readPart(*w.devRecord()), task::expectedRead(edited));
         QDir::setCurrent(oldDir);
+    }
+
+    void radioPortPanel()
+    {
+        QTemporaryDir dir;
+        QProcess radio;
+        radio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        radio.start(qEnvironmentVariable("KV_RADIO_DEMO"), {dir.path()});
+        QVERIFY2(radio.waitForStarted(10000), qPrintable(radio.errorString()));
+        QVERIFY(radio.waitForReadyRead(20000)); // it tells once the file is written
+        QVERIFY(radio.readAll().startsWith("radio port on 127.0.0.1:"));
+        const QString oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        {
+            ScriptedPrompter prompter;
+            KV612 w; // loads Terminal.tcd from its working folder
+            w.show();
+            auto* dock = w.findChild<WTerm*>();
+            QVERIFY(dock);
+            QVERIFY(dock->isVisible());
+            QCOMPARE(dock->channelButton(0)->text(), QStringLiteral("Радио SIM"));
+            QVERIFY(dock->channelButton(0)->isEnabled());
+            dock->channelButton(0)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(dock->panel(0), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(dock->panel(0)->hasFront(), 20000);
+            QVERIFY(prompter.boxes.isEmpty());
+        }
+        QDir::setCurrent(oldDir);
+        radio.terminate();
+        QVERIFY(radio.waitForFinished(10000));
     }
 };
 
