@@ -1,7 +1,7 @@
 // The program as `scripts/run --sim` starts it: linked against the real libusb, the
-// drop-in controller first on LD_LIBRARY_PATH, its flash holding a configuration
-// (V612SIM_FLASH). Reading takes the record over at once, an edited record written to
-// the controller is what the next read brings back. The simulated radio port's program
+// drop-in controller first on LD_LIBRARY_PATH, its flash holding the program's own new
+// configuration (V612SIM_FLASH). Reading takes the record over at once, an edited record
+// written to the controller is what the next read brings back. The simulated radio port's program
 // writes a terminal configuration that the program loads at its start, and its channel
 // brings up a radio front panel.
 #include "app/KV612.h"
@@ -56,13 +56,18 @@ private slots:
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(w.connected(), 20000);
 
-        // The first read finds a whole configuration.
-        const DevFile stored = task::knownRecord();
+        // The first read finds the whole configuration the flash holds.
+        QFile flashFile(qEnvironmentVariable("V612SIM_FLASH"));
+        QVERIFY(flashFile.open(QIODevice::ReadOnly));
+        const QByteArray flash = flashFile.readAll();
+        const QByteArray image = flash.mid(0x70000, 2 + DevImageSize);
+        QVERIFY(image.mid(2) != QByteArray(DevImageSize, char(0xFF))); // not an erased part
         w.actRead->trigger();
         QVERIFY(taskWindow(&w));
         QTRY_VERIFY_WITH_TIMEOUT(!taskWindow(&w), 30000); // a good read closes itself
         QCOMPARE(w.statusBar()->currentMessage(), ru("Прочитана конфигурация"));
-        QCOMPARE(task::readPart(*w.devRecord()), task::expectedRead(stored));
+        QCOMPARE(task::flashImage(*w.devRecord()), image);
+        QCOMPARE(task::boardBlock(*w.devRecord()), flash.mid(0x60000, int(sizeof w.devRecord()->board)));
         QVERIFY(prompter.boxes.isEmpty());
 
         // An edit written to the controller.

@@ -1,28 +1,52 @@
-// Writes the simulated controller's whole SPI flash, holding the tests' known
-// configuration record, to FILE: the board block at 0x60000, the
-// configuration image at 0x70000 and every other cell erased. The drop-in
-// controller starts with it when V612SIM_FLASH names the file.
+// Writes the simulated controller's whole SPI flash, holding the program's own new
+// controller configuration ("Создать"), to FILE: the board block at 0x60000, the
+// configuration image at 0x70000 and every other cell erased. The drop-in controller
+// starts with it when V612SIM_FLASH names the file. The main window that builds the
+// record runs offscreen, its link against the (unplugged) simulated controller.
+#include "app/KV612.h"
+#include "app/QuickExit.h"
 #include "tst_task_rig.h"
+#include <QApplication>
+#include <QDir>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
         return 2;
     }
-    QByteArray flash(v612::SimFlash::Size, char(0xFF));
-    const DevFile f = task::knownRecord();
-    const QByteArray board = task::boardBlock(f);
-    const QByteArray image = task::flashImage(f);
-    flash.replace(0x60000, board.size(), board);
-    flash.replace(0x70000, image.size(), image);
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("OOO NPF PELK"));
+    QCoreApplication::setApplicationName(QStringLiteral("Terminal KV-612"));
+    QTemporaryDir empty; // no Terminal.tcd to load at the start
+    QDir::setCurrent(empty.path());
+    v612::V612Sim::get().unplug();
 
-    QSaveFile out(QString::fromLocal8Bit(argv[1]));
+    QByteArray flash(v612::SimFlash::Size, char(0xFF));
+    {
+        KV612 w;
+        w.createCfgDev();
+        const DevFile& f = *w.devRecord();
+        const QByteArray board = task::boardBlock(f);
+        const QByteArray image = task::flashImage(f);
+        flash.replace(0x60000, board.size(), board);
+        flash.replace(0x70000, image.size(), image);
+    }
+    QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(flash) != flash.size() || !out.commit()) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    exitSkippingLibraryTeardown(run(argc, argv));
 }
