@@ -38,3 +38,20 @@ function(kv_add_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endif()
 endfunction()
+
+# With KV_FUZZ every static library of ours is built with coverage for libFuzzer
+# (-fsanitize=fuzzer-no-link), so that a target is guided by the edges of the code
+# it reaches and not only by its harness's. Call once, after every folder is added.
+function(kv_fuzz_instrument_libraries dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    kv_fuzz_instrument_libraries(${sub})
+  endforeach()
+endfunction()

@@ -1,8 +1,10 @@
 // Datagrams as a radio port might send them, through the receive path of one
 // channel's five streams: sequence, loss, jitter, RTCP sender information and
-// report blocks, payload delivery; then the sender reports built from that state.
+// report blocks, payload delivery into the receive rings; then the sender reports
+// built from that state.
 // Input: records of [peer selector][length high][length low][datagram bytes].
 #include "terminal/engine/TNetStream.h"
+#include "config/TFifo.h"
 #include "config/TTermNetCfg.h"
 #include <QDateTime>
 #include <cstdlib>
@@ -34,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         st[s].txSeq = 1;
     }
     static quint8 buf[TNetRtp::MaxDatagram];
+    static TFifo rings[5] = {TFifo(8192), TFifo(8192), TFifo(8192), TFifo(8192), TFifo(8192)};
+    TFifo* const rx[5] = {&rings[0], &rings[1], &rings[2], &rings[3], &rings[4]};
+    static TAudPkt rec;
+    static quint8 out[2048];
     quint32 now = 0x12340000;
     size_t at = 0;
     while (at + 3 <= size) {
@@ -49,13 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (d.stream >= 0) {
             check(d.stream < 5 && d.length >= 0 && d.payload == buf + TNetRtp::HeadBytes);
             check(d.length + TNetRtp::HeadBytes == len);
-            if (d.stream == 0) {
+            if (d.stream == 0)
                 check(d.length <= TNetRtp::MaxAudioPayload);
-                TAudPkt p;
-                p.pt = d.pt;
-                std::memcpy(p.payload, d.payload, size_t(d.length));
-            } else {
+            else
                 check(d.pt == 96 + d.stream);
+            // The engine's own delivery into the stream's ring, and what a
+            // consumer then takes out of it.
+            TNetRtp::deliver(d, &rec, rx);
+            quint16 got = 0;
+            if (rx[d.stream]->Get(out, &got, sizeof out)) {
+                const int head = d.stream == 0 ? TAudPktHead : 0;
+                check(got == head + d.length);
+                check(std::memcmp(out + head, d.payload, size_t(d.length)) == 0);
             }
         }
     }

@@ -1,5 +1,8 @@
 // The XCMP byte stream of a radio-port link, fed in segments as TCP might deliver
-// it, through the message reassembly. Input: records of [segment length][bytes].
+// it, through the message reassembly, on a device that may hand out fewer bytes
+// than it said it had. Input: records of [segment length][bytes]; a segment
+// length of 0 is followed by a byte: while the next segment is the newest, the
+// device keeps back that many of the bytes it says it has.
 #include "terminal/engine/TNetXcmpFrame.h"
 #include <QByteArray>
 #include <QIODevice>
@@ -15,10 +18,12 @@ public:
     Segments() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return qint64(held.size() - pos) + QIODevice::bytesAvailable(); }
-    void arrive(const char* d, int n)
+    // keepBack: until the next segment, reads hand out this many bytes fewer than held.
+    void arrive(const char* d, int n, int keepBack)
     {
         held.remove(0, pos);
         pos = 0;
+        shortBy = keepBack;
         held.append(d, n);
     }
     qint64 taken = 0;
@@ -26,7 +31,8 @@ public:
 protected:
     qint64 readData(char* d, qint64 max) override
     {
-        const qint64 n = qMin<qint64>(max, held.size() - pos);
+        qint64 n = qMin<qint64>(max, held.size() - pos);
+        n = qMax<qint64>(0, qMin<qint64>(n, held.size() - pos - shortBy));
         std::memcpy(d, held.constData() + pos, size_t(n));
         pos += int(n);
         taken += n;
@@ -37,6 +43,7 @@ protected:
 private:
     QByteArray held;
     int pos = 0;
+    int shortBy = 0;
 };
 
 } // namespace
@@ -49,10 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qint64 fed = 0;
     qint64 framed = 0; // bytes accounted for by whole messages, length words included
     size_t at = 0;
+    int keepBack = 0;
     while (at < size) {
         size_t n = data[at++];
+        if (n == 0 && at < size) {
+            keepBack = data[at++];
+            continue;
+        }
         n = n < size - at ? n : size - at;
-        dev.arrive(reinterpret_cast<const char*>(data + at), int(n));
+        dev.arrive(reinterpret_cast<const char*>(data + at), int(n), keepBack);
+        keepBack = 0;
         at += n;
         fed += qint64(n);
         for (;;) {

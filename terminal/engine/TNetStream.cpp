@@ -1,5 +1,8 @@
 #include "terminal/engine/TNetStream.h"
+#include "config/TFifo.h"
+#include "config/TTermNetCfg.h"
 #include <QDateTime>
+#include <cstring>
 
 void TNetStream::clear()
 {
@@ -102,6 +105,21 @@ Delivery receive(TNetStream* st, quint16 peerPort, const quint8* d, int n, quint
     out.payload = d + HeadBytes;
     out.length = len;
     return out;
+}
+
+void deliver(const Delivery& d, TAudPkt* rec, TFifo* const rx[5])
+{
+    if (d.stream < 0 || d.stream > 4 || !rx[d.stream])
+        return;
+    if (d.stream == 0) {
+        rec->pt = d.pt;
+        rec->tsHigh = quint16(d.ts >> 16);
+        rec->tsLow = quint16(d.ts);
+        std::memcpy(rec->payload, d.payload, size_t(d.length));
+        rx[0]->Put(rec, quint16(TAudPktHead + d.length));
+    } else {
+        rx[d.stream]->Put(d.payload, quint16(d.length));
+    }
 }
 
 void writeHeader(TNetStream& s, quint8* out, quint8 pt, quint32 ts)

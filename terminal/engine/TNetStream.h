@@ -6,6 +6,8 @@
 #include <QtGlobal>
 
 class QDateTime;
+class TFifo;
+struct TAudPkt;
 
 struct TNetStream {
     quint32 svc = 0;            // service index 0..4, kept by clear()
@@ -60,6 +62,11 @@ struct Delivery {
 // port is peerPort, arriving at the time-of-day stamp now: updates the statistics
 // of the stream it belongs to and says what to deliver. RTCP only updates.
 Delivery receive(TNetStream* st, quint16 peerPort, const quint8* d, int n, quint32 now);
+
+// Puts what `receive` handed on into the stream's receive ring rx[stream]: the
+// audio stream's as a TAudPkt record built in rec (payload type, timestamp,
+// payload), the others' payload as it came.
+void deliver(const Delivery& d, TAudPkt* rec, TFifo* const rx[5]);
 
 // Statistics of an RTP packet of n bytes accepted on a stream; false for a repeat
 // of the newest sequence number (counted, not delivered).

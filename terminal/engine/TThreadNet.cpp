@@ -536,15 +536,7 @@ void TThreadNet::rtpRx(int key)
 
 void TThreadNet::deliver(TNetChan& c, const TNetRtp::Delivery& d)
 {
-    if (d.stream == 0) {
-        audRxRec.pt = d.pt;
-        audRxRec.tsHigh = quint16(d.ts >> 16);
-        audRxRec.tsLow = quint16(d.ts);
-        std::memcpy(audRxRec.payload, d.payload, size_t(d.length));
-        c.rx[0]->Put(&audRxRec, quint16(TAudPktHead + d.length));
-    } else {
-        c.rx[d.stream]->Put(d.payload, quint16(d.length));
-    }
+    TNetRtp::deliver(d, &audRxRec, c.rx);
 }
 
 QUdpSocket* TThreadNet::sendSocket(TNetChan& c, const TNetStream& s) const
