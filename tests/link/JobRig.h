@@ -1,9 +1,9 @@
 #pragma once
 // What an image job or the configuration read reports, collected in the
-// test's thread, and the flash instructions the controller received.
+// test's thread, and the flash instructions the controller received. The
+// records and their flash images come from the common rig.
 #include "LinkRig.h"
-#include "config/TCrc16.h"
-#include "sim/v612/SimFlash.h"
+#include "common/DevImageRig.h"
 #include <QRegularExpression>
 #include <cstring>
 #include <memory>
@@ -89,48 +89,9 @@ inline QList<int> runOf(int times, int v, const QList<int>& rest = {})
     return l + rest;
 }
 
-inline QByteArray pattern(int n, int seed = 1)
-{
-    QByteArray b(n, 0);
-    quint32 x = quint32(seed) * 2654435761u + 12345;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345;
-        b[i] = char(x >> 23);
-    }
-    return b;
-}
-
-// A configuration record with every block filled and the identity of the
-// simulated controller (type 5, extended, DSP and MCU 1.1.0).
-inline DevFile knownRecord(int seed = 7)
-{
-    DevFile f;
-    std::memset(&f, 0, sizeof f);
-    f.kind = CfgKindDev;
-    const QVector<quint16> id = {0x0501, 0x0110, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555,
-                                 0x0110, 0xA001, 0xA002, 0xA003, 0xA004, 0xA005, 0xA006};
-    std::memcpy(&f.ident, id.constData(), sizeof f.ident); // host order
-    const QByteArray body = pattern(DevImageSize + 212, seed);
-    std::memcpy(reinterpret_cast<char*>(&f) + DevImageOffset, body.constData(), size_t(body.size()));
-    return f;
-}
-
-// The flash image at 0x70000 of a record: the CRC, big-endian, then the
-// body as big-endian words (swapping each pair turns the host-order words
-// either way).
-inline QByteArray imageOf(const DevFile& f)
-{
-    const QByteArray body = hostWords(QByteArray(reinterpret_cast<const char*>(&f) + DevImageOffset, DevImageSize));
-    const quint16 sum = TCrc16().Calc(body.constData(), body.size());
-    QByteArray img;
-    img.append(char(sum >> 8));
-    img.append(char(sum & 0xFF));
-    return img + body;
-}
-
-inline QByteArray boardOf(const DevFile& f)
-{
-    return QByteArray(reinterpret_cast<const char*>(&f.board), sizeof f.board);
-}
+using rig::boardOf;
+using rig::imageOf;
+using rig::knownRecord;
+using rig::pattern;
 
 inline const uchar* bytesOf(const QByteArray& b) { return reinterpret_cast<const uchar*>(b.constData()); }

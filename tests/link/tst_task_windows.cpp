@@ -175,9 +175,9 @@ void TstTaskWindows::jobs()
     // What the window asked for is what reached the controller.
     rig.settle();
     if (kind == "load")
-        QCOMPARE(sim.spiFlash()->bytes(0x70000, 2 + DevImageSize), task::flashImage(record));
+        QCOMPARE(sim.spiFlash()->bytes(0x70000, 2 + DevImageSize), task::imageOf(record));
     else if (kind == "board")
-        QCOMPARE(sim.spiFlash()->bytes(0x60000, 212), task::boardBlock(record));
+        QCOMPARE(sim.spiFlash()->bytes(0x60000, 212), task::boardOf(record));
     else if (kind == "dsp")
         QCOMPARE(sim.spiFlash()->bytes(0, count), image);
     else if (kind == "mcu")
@@ -438,7 +438,7 @@ void TstTaskWindows::cancelThenReopen()
         QCOMPARE(task::readPart(destB), task::expectedRead(stored));
     } else {
         // Both jobs ran, in order: the flash holds the second block.
-        QCOMPARE(V612Sim::get().spiFlash()->bytes(0x60000, 212), task::boardBlock(boardB));
+        QCOMPARE(V612Sim::get().spiFlash()->bytes(0x60000, 212), task::boardOf(boardB));
     }
     task::button(b.get())->click();
     QCOMPARE(probe.closes, QList<bool>{true});

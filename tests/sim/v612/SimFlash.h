@@ -36,7 +36,8 @@ public:
     // Cells as if programmed earlier (no busy time, no latch needed).
     void load(quint32 address, const QByteArray& b);
     // Busy time of one full-page program (µs; a shorter program takes its
-    // share plus a fixed part) and of one block erase (ms).
+    // share plus a fixed part) and of one block erase (ms). Both 0: the part
+    // is never busy (every status read answers ready).
     void setTimes(int pageProgramUs, int blockEraseMs);
     void setStuckBusy(bool on);                   // never becomes ready
     void setStuckCell(quint32 address, quint8 v); // a cell that always reads v
