@@ -33,8 +33,8 @@ static int run(int argc, char** argv)
         KV612 w;
         w.createCfgDev();
         const DevFile& f = *w.devRecord();
-        const QByteArray board = task::boardBlock(f);
-        const QByteArray image = task::flashImage(f);
+        const QByteArray board = task::boardOf(f);
+        const QByteArray image = task::imageOf(f);
         flash.replace(0x60000, board.size(), board);
         flash.replace(0x70000, image.size(), image);
     }
