@@ -4,7 +4,9 @@
 // the fixed waits of that job, counted from the requests the controller got:
 // 10 ms before each read chunk, 500 ms after a block erase, n / 256 + 1 ms
 // after a page program of n bytes, 5 ms before each repeated status poll.
-// The goal is a ratio under 1.10.
+// The goal is a ratio under 1.10. Beside it, slept_ratio: the same waits
+// slept one after another with nothing in between, which is what this
+// machine's sleeps alone make of them (on a loaded machine well above 1).
 // Run: build-bench/bench/bench_link
 #include "config/DevFile.h"
 #include "config/TCrc16.h"
@@ -13,6 +15,7 @@
 #include "sim/v612/V612Sim.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -51,25 +54,50 @@ QByteArray imageOf(const DevFile& f)
     return QByteArray(1, char(sum >> 8)) + QByteArray(1, char(sum & 0xFF)) + body;
 }
 
-// The fixed waits of the requests the controller received, in ms.
-double prescribedMs(const QList<SimPacket>& ps)
+// The fixed waits of the requests the controller received, in ms, one by one.
+QList<int> prescribedWaits(const QList<SimPacket>& ps)
 {
-    double ms = 0;
+    QList<int> waits;
     bool lastWasPoll = false;
     for (const SimPacket& p : ps) {
         if (p.id != 0 || p.op != 1 || p.data.isEmpty())
             continue;
         const quint8 op = quint8(p.data[0]);
         if (op == 0x05 && lastWasPoll)
-            ms += 5;
+            waits << 5;
         lastWasPoll = op == 0x05;
         if (op == 0x03)
-            ms += 10;
+            waits << 10;
         else if (op == 0xD8)
-            ms += 500;
+            waits << 500;
         else if (op == 0x02)
-            ms += (p.data.size() - 4) / 256 + 1;
+            waits << (p.data.size() - 4) / 256 + 1;
     }
+    return waits;
+}
+
+double sum(const QList<int>& waits)
+{
+    double ms = 0;
+    for (int w : waits)
+        ms += w;
+    return ms;
+}
+
+// The same waits slept one after another on a thread of their own, with
+// nothing in between: what the machine's sleeps alone make of them.
+double sleptMs(const QList<int>& waits)
+{
+    QElapsedTimer t;
+    QThread* th = QThread::create([&] {
+        t.start();
+        for (int w : waits)
+            QThread::msleep(unsigned(w));
+    });
+    th->start();
+    th->wait();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    delete th;
     return ms;
 }
 
@@ -84,7 +112,7 @@ void run(benchmark::State& st, Job job)
     QByteArray dsp(0x60000, 0);
     for (int i = 0; i < dsp.size(); ++i)
         dsp[i] = char(i * 31 + (i >> 9));
-    double linkMs = 0, waitMs = 0;
+    double linkMs = 0, waitMs = 0, aloneMs = 0;
     for (auto _ : st) {
         sim.reset();
         sim.spiFlash()->setTimes(0, 0);
@@ -119,13 +147,18 @@ void run(benchmark::State& st, Job job)
             break;
         }
         linkMs += ms;
-        waitMs += prescribedMs(sim.packets());
+        const QList<int> waits = prescribedWaits(sim.packets());
+        waitMs += sum(waits);
         link.stop();
         link.wait();
+        aloneMs += sleptMs(waits);
     }
     st.counters["link_ms"] = benchmark::Counter(linkMs, benchmark::Counter::kAvgIterations);
     st.counters["waits_ms"] = benchmark::Counter(waitMs, benchmark::Counter::kAvgIterations);
     st.counters["ratio"] = waitMs > 0 ? linkMs / waitMs : 0;
+    // Above 1, the same waits slept alone: the part of the ratio the
+    // machine's sleeps account for.
+    st.counters["slept_ratio"] = waitMs > 0 ? aloneMs / waitMs : 0;
 }
 
 } // namespace

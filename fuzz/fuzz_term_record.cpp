@@ -17,6 +17,7 @@
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include <QCoreApplication>
+#include <QStringList>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static char name[] = "fuzz_term_record";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+    // No plugins: the audio engine finds no device by any name, as on a
+    // machine without sound, and a look-up costs nothing.
+    static const bool noPlugins = [] {
+        QCoreApplication::setLibraryPaths(QStringList());
+        return true;
+    }();
+    (void)noPlugins;
     static const TCrc16 crc;
 
     TermFile f;

@@ -158,7 +158,10 @@ void TstTaskWindows::jobs()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(probe.closed(), 5000);
         QCOMPARE(probe.closes, QList<bool>{true});
-        QVERIFY2(probe.closeDelay() >= 900 && probe.closeDelay() < 3000, qPrintable(QString::number(probe.closeDelay())));
+        // The close timer is a coarse one (it may fire 5 % early) and starts
+        // inside the slot before the probe stamps the end: a loaded machine
+        // shows less than the full second.
+        QVERIFY2(probe.closeDelay() >= 850 && probe.closeDelay() < 3000, qPrintable(QString::number(probe.closeDelay())));
     }
     QCOMPARE(probe.titles, QStringList{"task"});
 
@@ -204,7 +207,8 @@ void TstTaskWindows::read()
     QCOMPARE(probe.states, (QStringList{running(requestText), running(ru("Контроллер V-612, чтение конфигурации.")),
                                         ended(ru("Контроллер V-612, конфигурации прочитана."))}));
     QCOMPARE(probe.closes, QList<bool>{true});
-    QVERIFY2(probe.closeDelay() >= 450 && probe.closeDelay() < 2500, qPrintable(QString::number(probe.closeDelay())));
+    // Half a second, less what a coarse timer and a loaded machine take off it.
+    QVERIFY2(probe.closeDelay() >= 400 && probe.closeDelay() < 2500, qPrintable(QString::number(probe.closeDelay())));
 
     // The bar climbs in steps with the chunks and ends at 100.
     QVERIFY(probe.values.size() > 5);
