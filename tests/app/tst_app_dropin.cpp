@@ -66,8 +66,8 @@ private slots:
         QVERIFY(taskWindow(&w));
         QTRY_VERIFY_WITH_TIMEOUT(!taskWindow(&w), 30000); // a good read closes itself
         QCOMPARE(w.statusBar()->currentMessage(), ru("Прочитана конфигурация"));
-        QCOMPARE(task::flashImage(*w.devRecord()), image);
-        QCOMPARE(task::boardBlock(*w.devRecord()), flash.mid(0x60000, int(sizeof w.devRecord()->board)));
+        QCOMPARE(task::imageOf(*w.devRecord()), image);
+        QCOMPARE(task::boardOf(*w.devRecord()), flash.mid(0x60000, int(sizeof w.devRecord()->board)));
         QVERIFY(prompter.boxes.isEmpty());
 
         // An edit written to the controller.
