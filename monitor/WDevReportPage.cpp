@@ -1,0 +1,142 @@
+#include "monitor/WDevReportPage.h"
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
+
+WDevReportPage::WDevReportPage(QWidget* area, int level, quint8 id)
+    : QWidget(nullptr), level(level), id(id)
+{
+    box = new QVBoxLayout;
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->setAlignment(Qt::AlignTop);
+    const QSize size = area->contentsRect().size();
+    setMinimumSize(size);
+    setMaximumSize(size);
+    setContentsMargins(0, 0, 0, 0);
+    setCursor(Qt::ArrowCursor);
+    setParent(area);
+    setLayout(box);
+}
+
+void WDevReportPage::addWidget(QWidget* w) { box->addWidget(w, 4); }
+
+void WDevReportPage::addLine()
+{
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, 0, contentsRect().width() - 10, 2);
+    addWidget(line);
+}
+
+void WDevReportPage::addRow(QWidget* panel, const QString& caption, QWidget* value)
+{
+    QGridLayout* grid = gridOf(panel);
+    const int row = grid->rowCount();
+    if (!caption.isEmpty())
+        grid->addWidget(new QLabel(caption, panel), row, 0, Qt::AlignLeft);
+    if (value)
+        grid->addWidget(value, row, 1, Qt::AlignLeft);
+    grid->setRowMinimumHeight(row, 20);
+}
+
+void WDevReportPage::addBar(QProgressBar* bar, double width)
+{
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setAlignment(Qt::AlignVCenter);
+    bar->setFixedSize(int(width), 20);
+}
+
+QString WDevReportPage::heading(const QString& text)
+{
+    return QStringLiteral("<b><bold>") + text + QStringLiteral("</b>");
+}
+
+QLabel* WDevReportPage::valueLabel(QWidget* parent) { return new QLabel(QStringLiteral("-"), parent); }
+
+QWidget* WDevReportPage::newPanel(std::initializer_list<double> fractions, int hSpacing, int vSpacing)
+{
+    const int w = width();
+    auto* panel = new QWidget(this);
+    panel->setMinimumWidth(w);
+    panel->setMaximumWidth(w);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setCursor(Qt::ArrowCursor);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setHorizontalSpacing(hSpacing);
+    grid->setVerticalSpacing(vSpacing);
+    int col = 0;
+    for (double f : fractions)
+        grid->setColumnMinimumWidth(col++, int(f * w - 2));
+    return panel;
+}
+
+void WDevReportPage::endPanel(QWidget* panel)
+{
+    const int h = panel->sizeHint().height();
+    panel->setMinimumHeight(h);
+    panel->setMaximumHeight(h);
+    addWidget(panel);
+}
+
+QGridLayout* WDevReportPage::gridOf(QWidget* panel) { return static_cast<QGridLayout*>(panel->layout()); }
+
+void RepCounters::build(QWidget* panel, const RepCounterRow* rows, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString caption = QString::fromUtf8(rows[i].caption);
+        if (rows[i].offset < 0) {
+            WDevReportPage::addRow(panel, WDevReportPage::heading(caption), nullptr);
+            continue;
+        }
+        QLabel* value = WDevReportPage::valueLabel(panel);
+        WDevReportPage::addRow(panel, caption, value);
+        labels << value;
+        offsets << rows[i].offset;
+        reach = qMax(reach, rows[i].offset + 4);
+    }
+}
+
+void RepCounters::show(const uchar* rec) const
+{
+    for (int i = 0; i < labels.size(); ++i)
+        labels[i]->setText(RepText::dec(RepText::dword(rec, offsets[i])));
+}
+
+void repMacRows(RepCounterRow (&rows)[9], int at)
+{
+    const RepCounterRow r[9] = {
+        {"Информация передатчика", -1},
+        {"Отправлено пакетов" ":", at + 4},
+        {"Отправлено данных, байт" ":", at},
+        {"Блокировано пакетов" ":", at + 8},
+        {"Информация приемника", -1},
+        {"Принято пакетов" ":", at + 16},
+        {"Принято данных, байт" ":", at + 12},
+        {"Пакетов с ошибками" ":", at + 20},
+        {"Блокировано пакетов" ":", at + 24},
+    };
+    std::copy(std::begin(r), std::end(r), rows);
+}
+
+void repIpRows(RepCounterRow (&rows)[8], int at)
+{
+    const RepCounterRow r[8] = {
+        {"Информация передатчика", -1},
+        {"Отправлено пакетов" ":", at + 4},
+        {"Отправлено данных, байт" ":", at},
+        {"Информация приемника", -1},
+        {"Принято пакетов" ":", at + 12},
+        {"Принято данных, байт" ":", at + 8},
+        {"Пакетов с ошибками" ":", at + 16},
+        {"Блокировано пакетов" ":", at + 20},
+    };
+    std::copy(std::begin(r), std::end(r), rows);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// One page of a controller statistics window: a widget of the size of the
+// window's tab area that builds its captions and value widgets once and
+// rewrites its values from every record the window hands it.
+//
+// The window offers each record with its length (Offer): a page reads only
+// records that hold every byte it reads (`need`, counted from the pointer it
+// gets), so a short record is skipped and its last values stay.
+#include "monitor/RepText.h"
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+
+class WDevReportPage : public QWidget
+{
+    Q_OBJECT
+public:
+    WDevReportPage(QWidget* area, int level, quint8 id);
+
+    // Acts only when `id` is the page's own (the RTCP stream pages: 4) and
+    // then writes every value from `rec`.
+    virtual void Show(quint8 id, const uchar* rec) = 0;
+
+    // The window's entry: Show, when `len` bytes from `rec` cover the page's need.
+    void Offer(quint8 id, const uchar* rec, int len)
+    {
+        if (len >= need)
+            Show(id, rec);
+    }
+    int needBytes() const { return need; }
+    quint8 pageId() const { return id; }
+
+    // Row and format helpers of every page.
+    void addWidget(QWidget* w);
+    void addLine();
+    static void addRow(QWidget* panel, const QString& caption, QWidget* value);
+    static void addBar(QProgressBar* bar, double width);
+    static QString secText(quint16 v) { return RepText::secText(v); }
+    static QString fixText(quint16 v) { return RepText::fixText(v); }
+    static QString lvlText(quint8 v) { return RepText::lvlText(v); }
+    static void swapWords(const uchar* src, quint32* dst, quint16 n) { RepText::swapWords(src, dst, n); }
+
+    // "<b><bold>" + text + "</b>"
+    static QString heading(const QString& text);
+    // A value label that reads "-".
+    static QLabel* valueLabel(QWidget* parent);
+    // A panel of the page's width with a grid (margins and spacing 2) whose
+    // columns take the given fractions of the width, less 2 pixels, truncated.
+    QWidget* newPanel(std::initializer_list<double> fractions, int hSpacing = 2, int vSpacing = 2);
+    // Fixes a filled panel's height to its size hint and appends it.
+    void endPanel(QWidget* panel);
+    static QGridLayout* gridOf(QWidget* panel);
+
+protected:
+    int level;
+    quint8 id;
+    int need = 0; // bytes from the record pointer that Show reads
+
+private:
+    QVBoxLayout* box;
+};
+
+// A panel of 32-bit counters: heading rows and counter rows from a table.
+struct RepCounterRow {
+    const char* caption; // UTF-8; a heading when offset is negative
+    int offset;          // of the counter's high word, from the record pointer
+};
+
+class RepCounters
+{
+public:
+    // Builds the rows into `panel` (a panel of the page) with value labels.
+    void build(QWidget* panel, const RepCounterRow* rows, int count);
+    // Writes every counter from `rec`.
+    void show(const uchar* rec) const;
+    // Bytes from the record pointer the counters reach.
+    int need() const { return reach; }
+    QLabel* label(int i) const { return labels.value(i); }
+    int size() const { return labels.size(); }
+
+private:
+    QVector<QLabel*> labels;
+    QVector<int> offsets;
+    int reach = 0;
+};
+
+// The MAC counter rows (bytes before packets) of a block at `at`: sent
+// packets, bytes and blocked, then received packets, bytes, errors, blocked.
+void repMacRows(RepCounterRow (&rows)[9], int at);
+// The IP and UDP counter rows of a block at `at`: sent packets and bytes,
+// received packets and bytes, packets with errors and blocked.
+void repIpRows(RepCounterRow (&rows)[8], int at);
