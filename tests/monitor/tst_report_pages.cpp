@@ -6,6 +6,7 @@
 #include "monitor/WDevReportNetPages.h"
 #include "monitor/WDevReportPortDmPages.h"
 #include "monitor/WDevReportPortPages.h"
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QProgressBar>
 #include <QtTest>
@@ -442,8 +443,10 @@ private slots:
         WDevReportPortNtRep rep(&area.w, 1);
         QCOMPARE(texts({dm.head.mode, sm.head.mode, rep.head.mode}),
                  (QStringList{"MOTOROLA DM", ru("Радио IO"), ru("Ретраслятор")}));
-        for (quint8 i = 0; i < 8; ++i)
-            QCOMPARE(sm.contacts->textAt(i), QString::fromLatin1(i % 2 ? "16 17 18 19" : "3 4 5 6").split(' ')[i / 2]);
+        QStringList pins;
+        for (const auto* t : sm.contacts->textItems())
+            pins << t->text();
+        QCOMPARE(pins, (QStringList{"3", "16", "4", "17", "5", "18", "6", "19"}));
         RepRecord r = port(3);
         r.u8(45, 1).u8(44, 2).u8(46, 4).u16(48, 4096).u16(50, 2048).u16(36, 1).u16(38, 2).u16(32, 1).u16(34, 1);
         r.u16(52, 0x0103).u16(54, 0xFF80);
