@@ -1,7 +1,9 @@
 #pragma once
-// How the statistics pages turn report words into texts, as plain functions
-// over bytes. Report records hold every 16-bit word in host order; a 32-bit
-// value is two such words, high word first.
+// What the statistics pages read and write beside the shared report texts
+// (widgets/ReportText.h): words of a record, endpoints, MAC addresses, link
+// states, bar and load values. Report records hold every 16-bit word in host
+// order; a 32-bit value is two such words, high word first.
+#include "widgets/ReportText.h"
 #include <QString>
 #include <QtGlobal>
 #include <cstring>
@@ -21,23 +23,10 @@ inline quint32 dword(const uchar* rec, int off)
     return quint32(word(rec, off)) << 16 | word(rec, off + 2);
 }
 
-// dst[i] = word[2i] << 16 | word[2i + 1] for i < n / 4; the n mod 4 trailing
-// bytes are ignored.
-void swapWords(const uchar* src, quint32* dst, quint16 n);
-
-QString dec(quint32 v);        // unsigned decimal
-QString decSigned(quint32 v);  // the same bits read as a signed 32-bit value
-QString secText(quint16 v);    // v / 50 (integer), two decimals: a time in 20 ms steps
-QString fixText(quint16 v);    // unsigned Q4.12, four decimals
-QString lvlText(quint8 v);     // contact level: "Низкий", "Высокий", "Отключен"
-QString fix16Text(quint32 v);  // 16.16 fixed point, four decimals
-QString msText(quint32 v);     // 16.16 fixed-point seconds as milliseconds, two decimals
+QString decSigned(quint32 v);  // the bits read as a signed 32-bit value
 QString timerText(quint32 v);  // protocol timer in 31.25 ms ticks, as seconds with four decimals
-QString ipText(quint32 a);     // dotted IPv4, most significant byte first
 QString endpointText(quint32 a, quint16 port); // "a.b.c.d [port]"
 QString macText(quint16 w0, quint16 w1, quint16 w2); // six bytes, high byte of each word first
-QString ssrcText(quint32 v);   // "0x" and lower-case hexadecimal without leading zeros
-QString ntpText(quint64 t);    // seconds in the high 32 bits: "Y:M:D:h:m:s,f"
 QString tcpState(quint16 s);   // "Listen" .. "Close", else "Error"
 QString lcpState(quint16 s);   // "Listen", "SynSent", "Connected", else "Error"
 QString gmState(quint16 s);    // the GM radio's power state in brackets, "-" above 6

@@ -39,9 +39,9 @@ void WDevReportGeneralSys::Show(quint8 id, const uchar* rec)
     quint32 dsp[4], mcu[8];
     swapWords(rec + DspAt, dsp, sizeof dsp);
     swapWords(rec + McuAt, mcu, sizeof mcu);
-    dspUptime->setText(RepText::dec(dsp[0]));
+    dspUptime->setText(decText(dsp[0]));
     dspLoad->setValue(RepText::loadValue(dsp[0], dsp[1], 29));
-    mcuUptime->setText(RepText::dec(mcu[0]));
+    mcuUptime->setText(decText(mcu[0]));
     mcuLoad->setValue(RepText::loadValue(mcu[0], mcu[1], 15));
 }
 
@@ -84,12 +84,12 @@ void WDevReportGeneralPhy::Show(quint8 id, const uchar* rec)
         speed->setText(QStringLiteral("-"));
         mode->setText(QStringLiteral("-"));
     }
-    txSingle->setText(RepText::dec(v[1]));
-    txMultiple->setText(RepText::dec(v[2]));
-    txFrames->setText(RepText::dec(v[3]));
-    rxCrc->setText(RepText::dec(v[4]));
-    rxAlign->setText(RepText::dec(v[5]));
-    rxFrames->setText(RepText::dec(v[6]));
+    txSingle->setText(decText(v[1]));
+    txMultiple->setText(decText(v[2]));
+    txFrames->setText(decText(v[3]));
+    rxCrc->setText(decText(v[4]));
+    rxAlign->setText(decText(v[5]));
+    rxFrames->setText(decText(v[6]));
 }
 
 namespace {

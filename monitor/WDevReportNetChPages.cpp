@@ -79,14 +79,14 @@ void RepTcpBlock::show(const uchar* b) const
     txBar->setValue(barValue(word(b, 20), word(b, 18)));
     quint32 v[10];
     swapWords(b + 22, v, sizeof v);
-    bytesSent->setText(dec(v[0]));
-    packetsSent->setText(dec(v[1]));
-    bytesRecv->setText(dec(v[2]));
-    packetsRecv->setText(dec(v[3]));
-    rxErrors->setText(dec(v[4]));
-    ackErrors->setText(dec(v[5]));
-    retrans->setText(dec(v[6]));
-    established->setText(dec(v[7]));
+    bytesSent->setText(decText(v[0]));
+    packetsSent->setText(decText(v[1]));
+    bytesRecv->setText(decText(v[2]));
+    packetsRecv->setText(decText(v[3]));
+    rxErrors->setText(decText(v[4]));
+    ackErrors->setText(decText(v[5]));
+    retrans->setText(decText(v[6]));
+    established->setText(decText(v[7]));
     delay->setText(fix16Text(v[8]));
     timer->setText(timerText(v[9]));
 }
@@ -141,19 +141,19 @@ void WDevReportNetChLcp::Show(quint8 id, const uchar* b)
     txBar->setValue(barValue(word(b, 14), word(b, 16)));
     quint32 v[13];
     swapWords(b + 18, v, sizeof v);
-    established->setText(dec(v[0]));
+    established->setText(decText(v[0]));
     delay->setText(fix16Text(v[1]));
-    dataPacketsSent->setText(dec(v[2]));
-    dataBytesSent->setText(dec(v[3]));
-    retrans->setText(dec(v[4]));
+    dataPacketsSent->setText(decText(v[2]));
+    dataBytesSent->setText(decText(v[3]));
+    retrans->setText(decText(v[4]));
     timer->setText(timerText(v[5]));
-    dataPacketsRecv->setText(dec(v[6]));
-    dataBytesRecv->setText(dec(v[7]));
-    audPacketsSent->setText(dec(v[8]));
-    audBytesSent->setText(dec(v[9]));
-    audPacketsRecv->setText(dec(v[10]));
-    audBytesRecv->setText(dec(v[11]));
-    audLost->setText(dec(v[12]));
+    dataPacketsRecv->setText(decText(v[6]));
+    dataBytesRecv->setText(decText(v[7]));
+    audPacketsSent->setText(decText(v[8]));
+    audBytesSent->setText(decText(v[9]));
+    audPacketsRecv->setText(decText(v[10]));
+    audBytesRecv->setText(decText(v[11]));
+    audLost->setText(decText(v[12]));
 }
 
 WDevReportNetChTcp::WDevReportNetChTcp(QWidget* area, int level, quint8 id)
@@ -238,12 +238,12 @@ void WDevReportNetChRtp::Show(quint8 id, const uchar* b)
     for (int k = 0; k < Services; ++k) {
         quint32 v[23];
         swapWords(b + StreamsAt + StreamBytes * k, v, sizeof v);
-        rxPort[k]->setText(dec(word(b, 66 + 2 * k)));
-        txPort[k]->setText(dec(v[0]));
-        rxSsrc[k]->setText(ssrcText(v[11]));
-        txSsrc[k]->setText(ssrcText(v[1]));
-        rxPt[k]->setText(dec(v[12]));
-        txPt[k]->setText(dec(v[2]));
+        rxPort[k]->setText(decText(word(b, 66 + 2 * k)));
+        txPort[k]->setText(decText(v[0]));
+        rxSsrc[k]->setText(hexText(v[11]));
+        txSsrc[k]->setText(hexText(v[1]));
+        rxPt[k]->setText(decText(v[12]));
+        txPt[k]->setText(decText(v[2]));
     }
 }
 
@@ -298,26 +298,25 @@ void WDevReportNetChRtpc::Show(quint8 id, const uchar* b)
 {
     if (id != 4)
         return;
-    using RepText::dec;
     quint32 v[23];
     swapWords(b + StreamsAt + StreamBytes * qMin<int>(this->id, 4), v, sizeof v);
-    rxNumber->setText(dec(v[13]));
-    rxPackets->setText(dec(v[14]));
-    rxLost->setText(dec(v[15]));
-    rxBytes->setText(dec(v[17]));
-    txNumber->setText(dec(v[3]));
-    txPackets->setText(dec(v[4]));
-    txBytes->setText(dec(v[5]));
-    srPackets->setText(dec(v[21]));
-    srBytes->setText(dec(v[22]));
-    rrNumber->setText(dec(v[7]));
+    rxNumber->setText(decText(v[13]));
+    rxPackets->setText(decText(v[14]));
+    rxLost->setText(decText(v[15]));
+    rxBytes->setText(decText(v[17]));
+    txNumber->setText(decText(v[3]));
+    txPackets->setText(decText(v[4]));
+    txBytes->setText(decText(v[5]));
+    srPackets->setText(decText(v[21]));
+    srBytes->setText(decText(v[22]));
+    rrNumber->setText(decText(v[7]));
     rxJitter->setText(fix16Text(v[16]));
     srRtp->setText(fix16Text(v[20]));
     rrJitter->setText(fix16Text(v[8]));
     rptDelay->setText(fix16Text(v[10]));
     srNtp->setText(ntpText(quint64(v[18]) << 32 | v[19]));
-    rrLost->setText(dec(v[6] & 0xFFFFFF));
-    rrPercent->setText(QString::number((v[6] >> 24) * 100 / 256.0, 'f', 2));
+    rrLost->setText(decText(v[6] & 0xFFFFFF));
+    rrPercent->setText(fracPercentText(quint8(v[6] >> 24)));
     rptTime->setText(ntpText(quint64(v[9]) << 16));
 }
 
@@ -348,9 +347,9 @@ void WDevReportNetChJBuf::Show(quint8 id, const uchar* b)
         return;
     quint32 v[4];
     swapWords(b, v, sizeof v);
-    jitter->setText(RepText::msText(v[0]));
-    load->setText(RepText::msText(v[1]));
-    decoded->setText(RepText::dec(v[2]));
-    lost->setText(RepText::dec(v[3]));
-    lossPercent->setText(QString::number(v[2] ? double(v[3]) / v[2] * 100 : 0.0, 'f', 4));
+    jitter->setText(msText(v[0]));
+    load->setText(msText(v[1]));
+    decoded->setText(decText(v[2]));
+    lost->setText(decText(v[3]));
+    lossPercent->setText(lossPercentText(v[3], v[2]));
 }

@@ -100,8 +100,8 @@ public:
     void Show(quint8 id, const uchar* rec) override;
     static void addPairRow(QWidget* panel, const QString& caption, QLabel* v1, const QString& caption2,
                            QLabel* v2);
-    static QString ntpText(quint64 t) { return RepText::ntpText(t); }
-    static QString fix16Text(quint32 v) { return RepText::fix16Text(v); }
+    static QString ntpText(quint64 t) { return ::ntpText(quint32(t >> 32), quint32(t)); }
+    static QString fix16Text(quint32 v) { return ::fix16Text(v); }
 
     QLabel* rxNumber;
     QLabel* srNtp;

@@ -70,9 +70,9 @@ void WDevNtReportNetArp::Show(quint8 id, const uchar* rec)
         return;
     for (int r = 0; r < Entries; ++r) {
         const uchar* e = rec + ArpAt + ArpEntryBytes * r;
-        rows[r].ip->setText(RepText::ipText(RepText::dword(e, 0)));
+        rows[r].ip->setText(ipText(RepText::dword(e, 0)));
         rows[r].mac->setText(RepText::macText(RepText::word(e, 6), RepText::word(e, 8), RepText::word(e, 10)));
-        rows[r].time->setText(RepText::dec(RepText::word(e, 4)));
+        rows[r].time->setText(decText(RepText::word(e, 4)));
     }
 }
 

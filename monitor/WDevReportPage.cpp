@@ -1,49 +1,11 @@
 #include "monitor/WDevReportPage.h"
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
 
-WDevReportPage::WDevReportPage(QWidget* area, int level, quint8 id)
-    : QWidget(nullptr), level(level), id(id)
-{
-    box = new QVBoxLayout;
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    box->setAlignment(Qt::AlignTop);
-    const QSize size = area->contentsRect().size();
-    setMinimumSize(size);
-    setMaximumSize(size);
-    setContentsMargins(0, 0, 0, 0);
-    setCursor(Qt::ArrowCursor);
-    setParent(area);
-    setLayout(box);
-}
-
-void WDevReportPage::addWidget(QWidget* w) { box->addWidget(w, 4); }
-
-void WDevReportPage::addLine()
-{
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(0, 0, contentsRect().width() - 10, 2);
-    addWidget(line);
-}
-
-void WDevReportPage::addRow(QWidget* panel, const QString& caption, QWidget* value)
-{
-    QGridLayout* grid = gridOf(panel);
-    const int row = grid->rowCount();
-    if (!caption.isEmpty())
-        grid->addWidget(new QLabel(caption, panel), row, 0, Qt::AlignLeft);
-    if (value)
-        grid->addWidget(value, row, 1, Qt::AlignLeft);
-    grid->setRowMinimumHeight(row, 20);
-}
+WDevReportPage::WDevReportPage(QWidget* area, int level, quint8 id) : WPageBase(area), level(level), id(id) {}
 
 void WDevReportPage::addBar(QProgressBar* bar, double width)
 {
@@ -107,7 +69,7 @@ void RepCounters::build(QWidget* panel, const RepCounterRow* rows, int count)
 void RepCounters::show(const uchar* rec) const
 {
     for (int i = 0; i < labels.size(); ++i)
-        labels[i]->setText(RepText::dec(RepText::dword(rec, offsets[i])));
+        labels[i]->setText(decText(RepText::dword(rec, offsets[i])));
 }
 
 void repMacRows(RepCounterRow (&rows)[9], int at)

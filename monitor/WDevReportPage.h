@@ -7,14 +7,13 @@
 // records that hold every byte it reads (`need`, counted from the pointer it
 // gets), so a short record is skipped and its last values stay.
 #include "monitor/RepText.h"
-#include <QWidget>
+#include "widgets/WPageBase.h"
 
 class QGridLayout;
 class QLabel;
 class QProgressBar;
-class QVBoxLayout;
 
-class WDevReportPage : public QWidget
+class WDevReportPage : public WPageBase
 {
     Q_OBJECT
 public:
@@ -33,15 +32,13 @@ public:
     int needBytes() const { return need; }
     quint8 pageId() const { return id; }
 
-    // Row and format helpers of every page.
-    void addWidget(QWidget* w);
-    void addLine();
-    static void addRow(QWidget* panel, const QString& caption, QWidget* value);
+    // Row and format helpers of every page (addWidget, addLine and addRow
+    // come with the page base).
     static void addBar(QProgressBar* bar, double width);
-    static QString secText(quint16 v) { return RepText::secText(v); }
-    static QString fixText(quint16 v) { return RepText::fixText(v); }
-    static QString lvlText(quint8 v) { return RepText::lvlText(v); }
-    static void swapWords(const uchar* src, quint32* dst, quint16 n) { RepText::swapWords(src, dst, n); }
+    static QString secText(quint16 v) { return ::secText(v); }
+    static QString fixText(quint16 v) { return ::fixText(v); }
+    static QString lvlText(quint8 v) { return ::lvlText(v); }
+    static void swapWords(const uchar* src, quint32* dst, quint16 n) { ::swapWords(src, dst, n); }
 
     // "<b><bold>" + text + "</b>"
     static QString heading(const QString& text);
@@ -58,9 +55,6 @@ protected:
     int level;
     quint8 id;
     int need = 0; // bytes from the record pointer that Show reads
-
-private:
-    QVBoxLayout* box;
 };
 
 // A panel of 32-bit counters: heading rows and counter rows from a table.

@@ -86,10 +86,10 @@ void WDevReportPortNtDmApp::Show(quint8 id, const uchar* rec)
     for (int s = 0; s < 6; ++s) {
         const Row& r = s ? services[s - 1] : xnl;
         const quint32* w = v + 4 + 4 * s; // the first four values are not shown
-        r.packetsSent->setText(RepText::dec(w[0]));
-        r.bytesSent->setText(RepText::dec(w[1]));
-        r.packetsRecv->setText(RepText::dec(w[2]));
-        r.bytesRecv->setText(RepText::dec(w[3]));
+        r.packetsSent->setText(decText(w[0]));
+        r.bytesSent->setText(decText(w[1]));
+        r.packetsRecv->setText(decText(w[2]));
+        r.bytesRecv->setText(decText(w[3]));
     }
 }
 
@@ -190,7 +190,7 @@ void WDevReportPortNtDmCdc::Show(quint8 id, const uchar* rec)
     swapWords(rec + UsbAt, v, sizeof v);
     for (int ch = 0; ch < 4; ++ch)
         for (int k = 0; k < 3; ++k)
-            values[3 * ch + k]->setText(RepText::dec(v[13 * ch + k]));
+            values[3 * ch + k]->setText(decText(v[13 * ch + k]));
 }
 
 namespace {
@@ -233,5 +233,5 @@ void WDevReportPortNtDmOtg::Show(quint8 id, const uchar* rec)
     swapWords(rec + UsbAt, v, sizeof v);
     for (int r = 0; r < 10; ++r)
         for (int ch = 0; ch < 4; ++ch)
-            values[r][ch]->setText(RepText::dec(v[13 * ch + otgRows[r].word]));
+            values[r][ch]->setText(decText(v[13 * ch + otgRows[r].word]));
 }

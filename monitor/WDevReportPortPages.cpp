@@ -39,7 +39,7 @@ void showBar(QProgressBar* bar, const uchar* rec, int usedAt)
 {
     bar->setValue(RepText::barValue(RepText::word(rec, usedAt), RepText::word(rec, usedAt + 2)));
 }
-QString volts(const uchar* rec, int at) { return RepText::fixText(RepText::word(rec, at)); }
+QString volts(const uchar* rec, int at) { return fixText(RepText::word(rec, at)); }
 } // namespace
 
 void RepPortHead::build(WDevReportPage* page, const QString& modeText)
@@ -194,8 +194,8 @@ void WDevReportPortNtGm::Show(quint8 id, const uchar* rec)
     showBits(terminalPtt, rec[54]);
     showBar(txd, rec, 36);
     showBar(rxd, rec, 32);
-    rxErrors->setText(RepText::dec(RepText::dword(rec, 44)));
-    retrans->setText(RepText::dec(RepText::dword(rec, 48)));
+    rxErrors->setText(decText(RepText::dword(rec, 44)));
+    retrans->setText(decText(RepText::dword(rec, 48)));
     showBits(bat, rec[56] & 1);
     showBits(vdd, rec[56] >> 1 & 1);
     batVolts->setText(QStringLiteral("  [ ") + volts(rec, 58) + QStringLiteral(" ]"));

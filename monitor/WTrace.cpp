@@ -1,5 +1,5 @@
 #include "monitor/WTrace.h"
-#include "config/Prompter.h"
+#include "widgets/Prompter.h"
 #include "config/TFifo.h"
 #include "monitor/TrcText.h"
 #include <QCheckBox>

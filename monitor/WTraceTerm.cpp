@@ -1,5 +1,5 @@
 #include "monitor/WTraceTerm.h"
-#include "config/Prompter.h"
+#include "widgets/Prompter.h"
 #include "monitor/TrcText.h"
 #include "monitor/WTrace.h"
 #include "terminal/engine/TThreadNet.h"

@@ -37,4 +37,7 @@ private:
     QByteArray b;
 };
 
+#ifndef KV_TEST_RU
+#define KV_TEST_RU
 inline QString ru(const char* utf8) { return QString::fromUtf8(utf8); }
+#endif
