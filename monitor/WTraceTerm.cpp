@@ -51,8 +51,11 @@ WTraceTerm::WTraceTerm(QWidget* parent, TThreadNet* engine, const Kind& kind) : 
     side->setContentsMargins(0, s.top(), 0, s.bottom());
     row->addLayout(side);
 
+    // 70 x 20, wider when the font needs it ("Радиостанции" does not fit 70
+    // pixels in every font).
     auto* head = new QLabel(QString::fromUtf8(kind.label), this);
-    head->setFixedSize(70, 20);
+    head->setMinimumSize(70, 20);
+    head->setMaximumHeight(20);
     side->addWidget(head);
     for (int i = 0; i < Channels; ++i) {
         boxes[i] = new QCheckBox(QString::fromUtf8(kind.box) + QLatin1Char(' ') + QString::number(i + 1), this);
@@ -60,7 +63,8 @@ WTraceTerm::WTraceTerm(QWidget* parent, TThreadNet* engine, const Kind& kind) : 
         connect(boxes[i], &QCheckBox::toggled, this, [this, i]() { chgCh(i); });
     }
     auto* options = new QLabel(QStringLiteral("Опции"), this);
-    options->setFixedSize(70, 20);
+    options->setMinimumSize(70, 20);
+    options->setMaximumHeight(20);
     side->addWidget(options);
     boxDisplay = new QCheckBox(QStringLiteral("Дисплей"), this);
     boxSave = new QCheckBox(QStringLiteral("Сохранить"), this);
