@@ -9,6 +9,8 @@
 #include "settings/audio/WDevNtEncoder.h"
 #include "settings/audio/WDevNtRecoder.h"
 #include "settings/audio/WDevRadio.h"
+#include "terminal/engine/windows/WAudCfgWin.h"
+#include "terminal/engine/windows/WTermNetCfg.h"
 #include <vector>
 
 namespace {
@@ -44,7 +46,23 @@ const std::vector<NewCfgStep<DevFile>> devSteps = {
 };
 
 // The terminal record, in this order.
-const std::vector<NewCfgStep<TermFile>> termSteps = {};
+const std::vector<NewCfgStep<TermFile>> termSteps = {
+    {PerChannel,
+     [](KV612& mw, TermFile& t, int c) {
+         delete new WTermNetCfg(&mw, &t.net[c], c, 0);
+         emit mw.setNetCfg(quint8(c), t.net[c]);
+     }},
+    {PerChannel,
+     [](KV612& mw, TermFile& t, int c) {
+         delete new WAudOut(&mw, &t.audOut[c], 0);
+         emit mw.setAudOutCfg(quint8(c), t.audOut[c]);
+     }},
+    {Once,
+     [](KV612& mw, TermFile& t, int) {
+         delete new WAudInp(&mw, &t.audInp, 0);
+         emit mw.setAudInpCfg(t.audInp);
+     }},
+};
 
 template <class Record>
 void runSteps(KV612& mw, Record& record, const std::vector<NewCfgStep<Record>>& steps)

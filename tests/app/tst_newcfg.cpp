@@ -1,5 +1,6 @@
 // "Создать": a new controller record built from every settings window at level 0,
 // and the radio-port mode kept live for the codec windows through the factory.
+#include "app/QuickExit.h"
 #include "app/AppRig.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
@@ -169,5 +170,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstNewCfg)
+// The test object and the application are torn down as usual; the sound plugin's own
+// teardown at process exit is skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QApplication app(argc, argv);
+        TstNewCfg tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
 #include "tst_newcfg.moc"

@@ -2,6 +2,7 @@
 // level-0 blocks, their store rules and refusals through the real widgets, and,
 // through the main window, a saved window taking effect in the running engines
 // (the simulated radio port on 127.0.0.1, the private PulseAudio with two sinks).
+#include "app/QuickExit.h"
 #include "app/AppRig.h"
 #include "common/ScriptedPrompter.h"
 #include "sim/radioport/SimRadioPort.h"
@@ -330,6 +331,46 @@ private slots:
         QCOMPARE(bytesOf(out).toHex(), saved.toHex());
     }
 
+    // "Создать" for the terminal: every channel's blocks and the microphone as the
+    // level-0 windows write them, handed to the engines; saved at once, the file
+    // loads back with the same blocks.
+    void newTerminalRecord()
+    {
+        rig::Shell s;
+        ScriptedPrompter prompter;
+        prompter.answers << 1; // "Терминала"
+        s->create();
+        const TermFile& t = *s->termRecord();
+        QCOMPARE(t.kind, qint32(CfgKindTerm));
+        for (int c = 0; c < 8; ++c) {
+            TTermNetCfg net;
+            std::memset(&net, 0, sizeof net);
+            delete new WTermNetCfg(nullptr, &net, c, 0);
+            QCOMPARE(bytesOf(t.net[c]).toHex(), bytesOf(net).toHex());
+            TAudOutCfg out;
+            std::memset(&out, 0, sizeof out);
+            delete new WAudOut(nullptr, &out, 0);
+            QCOMPARE(bytesOf(t.audOut[c]).toHex(), bytesOf(out).toHex());
+            QCOMPARE(s->audEngine()->chan(c).cfg.deviceName(), firstDevice(QAudio::AudioOutput));
+        }
+        QCOMPARE(t.audInp.deviceName(), firstDevice(QAudio::AudioInput));
+        QCOMPARE(int(t.audInp.coding), 12);
+        QCOMPARE(s->audEngine()->mic().cfg.deviceName(), firstDevice(QAudio::AudioInput));
+
+        const TermFile made = t;
+        const QString file = s.dir.filePath(QStringLiteral("new.tcd"));
+        prompter.files << file;
+        prompter.answers << 1; // which record, should it ask: the terminal's
+        s->save();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(QFileInfo(file).size(), qint64(2180));
+        s->shutCfgTerm();
+        prompter.boxes.clear();
+        QVERIFY(s->loadCfgFile(file));
+        QCOMPARE(prompter.boxes.size(), 0);
+        QCOMPARE(bytesOf(*s->termRecord()).mid(4).toHex(), bytesOf(made).mid(4).toHex());
+    }
+
     // Through the main window: a channel window saved while the channel runs
     // reaches the engine, which links to the new port when next started.
     void savedChannelReachesEngine()
@@ -417,5 +458,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTermCfg)
+// The test object and the application are torn down as usual; the sound plugin's own
+// teardown at process exit is skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QApplication app(argc, argv);
+        TstTermCfg tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
 #include "tst_termcfg.moc"
