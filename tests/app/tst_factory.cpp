@@ -2,6 +2,7 @@
 // from a registered title, opens a window of its class under that title, and closes on
 // its own reqClose(title, false).
 #include "app/AppRig.h"
+#include "app/QuickExit.h"
 #include "app/WinId.h"
 #include "app/WinTable.h"
 #include "common/ScriptedPrompter.h"
@@ -89,5 +90,18 @@ void TstFactory::unknownIdsOpenNothing()
     QVERIFY(s->mdi()->subWindowList().isEmpty());
 }
 
-QTEST_MAIN(TstFactory)
+// Opening the terminal's audio windows starts the sound plugins' threads: the
+// application is torn down as usual, the plugins' own teardown at process exit is
+// skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QApplication app(argc, argv);
+        TstFactory tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
 #include "tst_factory.moc"

@@ -4,6 +4,7 @@
 // goes into a PNG in gallery/ of the build folder (for review by eye), and none cuts a
 // text. The main window's trees, menus and tool tips, and the service dialog, too.
 #include "AppRig.h"
+#include "app/QuickExit.h"
 #include "widgets/UiFont.h"
 #include "app/TUsbWatch.h"
 #include "app/WService.h"
@@ -205,5 +206,18 @@ void TstGallery::taskWindowGrows()
     QVERIFY(seen.image.save(galleryDir() + QStringLiteral("/task-grown.png")));
 }
 
-QTEST_MAIN(TstGallery)
+// The windows list the sound devices, which starts the sound plugins' threads: the
+// application is torn down as usual, the plugins' own teardown at process exit is
+// skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QApplication app(argc, argv);
+        TstGallery tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
 #include "tst_gallery.moc"
