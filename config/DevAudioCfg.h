@@ -5,14 +5,17 @@
 #include <cstddef>
 
 #pragma pack(push, 1)
-// The codec chip's start-up register words (40 bytes).
+// The codec chip's start-up register writes (40 bytes): twenty codec register words,
+// register number << 8 | value (the value byte first in the record).
 struct CodecInitCfg {
-    quint8 bytes[40];
-    operator quint8*() { return bytes; }
-    operator const quint8*() const { return bytes; }
+    quint16 reg[20];
+    operator quint8*() { return reinterpret_cast<quint8*>(this); }
+    operator const quint8*() const { return reinterpret_cast<const quint8*>(this); }
 };
 #pragma pack(pop)
 static_assert(sizeof(CodecInitCfg) == 40, "CodecInitCfg is 40 bytes");
+static_assert(offsetof(CodecInitCfg, reg) == 0, "codec init registers");
+constexpr int CodecInitWords = 20;
 
 // The block of one radio port, 568 bytes: an 8-byte head common to every interface
 // mode and a mode block laid out by the pages of the mode in the low byte of the
