@@ -153,6 +153,10 @@ bool WDevNetNtAddr::Store(NetChCfg* c)
     if (!readAddr(ownAddr->text(), &own) || !readAddr(remAddr->text(), &rem) ||
         !readAddr(gateway->text(), &gw) || !readAddr(mask->text(), &msk))
         return false;
+    // A port still being typed (below the range) is not taken for the last good value.
+    for (const QSpinBox* s : {ownPort, remPort, rtpPort[0], rtpPort[1], rtpPort[2], rtpPort[3], rtpPort[4]})
+        if (!s->hasAcceptableInput())
+            return false;
 
     const quint16 oPort = quint16(ownPort->value());
     const quint16 rPort = quint16(remPort->value());

@@ -228,6 +228,21 @@ private slots:
         QCOMPARE(words(c), words(want));
     }
 
+    void portBeingTypedRefused()
+    {
+        PageRig r;
+        r.tabs.show();
+        r.addr->ownPort->setFocus();
+        r.addr->ownPort->selectAll();
+        QTest::keyClicks(r.addr->ownPort, "10");
+        NetChCfg c = filled(0x77);
+        QVERIFY(!r.addr->Store(&c));
+        QCOMPARE(word(c, 3), quint16(0x7777));
+        QTest::keyClicks(r.addr->ownPort, "25");
+        QVERIFY(r.addr->Store(&c));
+        QCOMPARE(int(c.ownPort), 1025);
+    }
+
     void distinctPayloadTypes_data()
     {
         QTest::addColumn<int>("a");
