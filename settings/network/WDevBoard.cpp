@@ -1,5 +1,6 @@
 #include "settings/network/WDevBoard.h"
 #include "config/DevIdent.h"
+#include "widgets/Images.h"
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
@@ -38,6 +39,7 @@ WDevBoard::WDevBoard(QWidget* mainWindow, DevIdent* id, BoardCfg* blk, int lvl)
     , block(blk)
     , level(lvl)
 {
+    kvInitImages();
     setParent(mainWindow);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/images/info.png")));
