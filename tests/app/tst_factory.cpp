@@ -79,6 +79,10 @@ void TstFactory::everyEntryOpensAndCloses()
     }
     QVERIFY(prompter.boxes.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 30000);
+    // The read task's record may still be on its way to the link's hand-over, which frees
+    // it one event later: deliver both before the shell goes.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 void TstFactory::unknownIdsOpenNothing()
