@@ -9,6 +9,13 @@
 #include "settings/audio/WDevNtEncoder.h"
 #include "settings/audio/WDevNtRecoder.h"
 #include "settings/audio/WDevRadio.h"
+#include "settings/network/WCodec.h"
+#include "settings/network/WDevBoard.h"
+#include "settings/network/WDevNetNt.h"
+#include "settings/network/WDevNetNtArp.h"
+#include "settings/network/WDevNetNtMux.h"
+#include "settings/network/WMac.h"
+#include "settings/network/WPhy.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include "terminal/engine/windows/WTermNetCfg.h"
 #include <vector>
@@ -26,6 +33,7 @@ struct NewCfgStep {
 
 // The controller record, in this order.
 const std::vector<NewCfgStep<DevFile>> devSteps = {
+    {Once, [](KV612&, DevFile& f, int) { delete new WCodec(&f.codecInit, 0); }},
     {PerPort, [](KV612& mw, DevFile& f, int p) { delete new WDevRadio(&mw, &f.radioPort[p], p, 0); }},
     {PerPort,
      [](KV612& mw, DevFile& f, int p) { delete new WDevNtEncoder(&mw, mw.link(), &f.encoderFwd[p], p, 0); }},
@@ -39,10 +47,16 @@ const std::vector<NewCfgStep<DevFile>> devSteps = {
     {PerPort, [](KV612& mw, DevFile&, int p) { mw.loadRadMode(p); }}, // the mode the radio-port window wrote
     {PerChannel,
      [](KV612& mw, DevFile& f, int c) { delete new WDevDecoder(&mw, mw.link(), &f.decoder[c], c, 0); }},
+    {PerChannel, [](KV612& mw, DevFile& f, int c) { delete new WDevNetNt(&mw, &f.netCh[c], quint8(c), 0); }},
+    {Once, [](KV612& mw, DevFile& f, int) { delete new WDevNetNtArp(&mw, &f.arp, 0); }},
+    {Once, [](KV612& mw, DevFile& f, int) { delete new WDevNetNtMux(&mw, &f.netCh[0], 0); }},
+    {Once, [](KV612& mw, DevFile& f, int) { delete new WMac(mw.link(), mw.ident(), &f.mac, 0, false); }},
+    {Once, [](KV612& mw, DevFile& f, int) { delete new WPhy(mw.link(), mw.ident(), &f.phy, 0, false); }},
     {Once,
      [](KV612& mw, DevFile& f, int) {
          delete new WDevNtRecoder(&mw, &f.recoderCtrl, &f.recoderAud[0], &f.recoderAud[1], 0);
      }},
+    {Once, [](KV612& mw, DevFile& f, int) { delete new WDevBoard(&mw, mw.ident(), &f.board, 0); }},
 };
 
 // The terminal record, in this order.

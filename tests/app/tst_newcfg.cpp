@@ -8,6 +8,7 @@
 #include "settings/audio/WDevCodecOut.h"
 #include "settings/audio/WDevRadio.h"
 #include "settings/audio/WDevRadioMode.h"
+#include "settings/network/WDevBoard.h"
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -80,6 +81,20 @@ private slots:
             QCOMPARE(bytesOf(&f.decoder[c], 6).toHex(), QByteArray("000002000000"));
         QCOMPARE(bytesOf(&f.recoderAud, 20).toHex(), QByteArray("803c803d803f80400941" "00430044004600470048"));
         QCOMPARE(bytesOf(&f.recoderCtrl, 6).toHex(), QByteArray("000000000000"));
+        QCOMPARE(bytesOf(&f.codecInit, 40).toHex(),
+                 QByteArray("0000800100020065006620041e050006010b91030a07c0084009500ce0250626802" "84a2a002b002c"));
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(int(f.netCh[c].radioIf), c == 0 ? 0 : 2);
+            QCOMPARE(int(f.netCh[c].ownPort), 30010);
+            QCOMPARE(int(f.netCh[c].rtpPt[4]), 100);
+            QCOMPARE(int(f.netCh[c].lcpLoss), 192);
+        }
+        QCOMPARE(int(f.arp.hold), 120);
+        QCOMPARE(bytesOf(&f.mac, 24), QByteArray(24, 0));
+        QCOMPARE(bytesOf(&f.phy, 24).toHex(), QByteArray("0b0000000a000400090001f8120020001100" "0b01ae000100"));
+        QCOMPARE(int(f.board.serial), 0);
+        QCOMPARE(int(f.board.descLen), 0);
+        QCOMPARE(int(f.board.mac[0]), int(WDevBoard::MacPrefix[0]));
         QVERIFY(rig::logLines(s.w).contains(QString::fromUtf8("Создана новая конфигурация контроллера V-612")));
 
         // Saved at once, it loads back without complaint and with the same blocks.
