@@ -36,6 +36,8 @@ KV612::KV612() : QMainWindow(nullptr)
     // audio devices and slots run in this thread.
     netThread = new TThreadNet(this, &termFifos);
     audThread = new TThreadAud(this, &termFifos);
+    netThread->setClock(&clock);
+    audThread->setClock(&clock);
 
     connect(devThread, SIGNAL(conn(bool)), this, SLOT(conn(bool)));
     connect(this, SIGNAL(setNetCfg(quint8, TTermNetCfg)), netThread, SLOT(setCfg(quint8, TTermNetCfg)));

@@ -9,6 +9,7 @@
 #include "config/TermFile.h"
 #include "app/WinTable.h"
 #include "link/TDevFifos.h"
+#include "terminal/engine/TNetClock.h"
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
@@ -179,8 +180,7 @@ private:
     QDockWidget* logDock = nullptr;
     QDockWidget* devDock = nullptr;
     QDockWidget* radDock = nullptr;
-    // The terminal dock. Until the radio-panel dock joins, a plain dock holds its place
-    // in the layout and in the panel actions.
+    // The terminal dock.
     WTerm* termDock = nullptr;
     QMdiArea* mdiArea = nullptr;
     CLogEdit* logEdit = nullptr;
@@ -242,6 +242,7 @@ private:
     TDevThread* devThread = nullptr;
     TThreadNet* netThread = nullptr;
     TThreadAud* audThread = nullptr;
+    TNetClock clock; // the one clock of both terminal engines
     quint16 portMode[2] = {0, 0};
     bool devConnected = false;
     QMap<QString, int> winIds;

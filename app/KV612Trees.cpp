@@ -14,14 +14,6 @@ const QString devTitleEmpty = QStringLiteral(" Контроллер");
 const QString devTitleLoaded = QStringLiteral(" ") + QStringLiteral("V-612");
 const QString tasksText = QStringLiteral("Задачи");
 
-bool levelIn(int level, std::initializer_list<int> levels)
-{
-    for (int l : levels)
-        if (l == level)
-            return true;
-    return false;
-}
-
 QIcon treeIcon(const char* name)
 {
     return QIcon(QString::fromLatin1(name));
@@ -96,16 +88,16 @@ const KV612::TreeRow termRows[] = {
 bool KV612::treeShows(TreeRule rule) const
 {
     const bool loaded = devCfg.kind == CfgKindDev;
-    const bool software = levelIn(level, {2, 9, 10});
+    const bool software = srvLevelIn(level, {2, 9, 10});
     switch (rule) {
     case Always: return true;
     case Level10: return level == 10;
-    case Level5or10: return levelIn(level, {5, 10});
+    case Level5or10: return srvLevelIn(level, {5, 10});
     case Connected: return devConnected;
     case ConnectedLoaded: return devConnected && loaded;
     case Software: return software;
     case ConnectedSoftware: return devConnected && software;
-    case ConnectedLoadedBoard: return devConnected && loaded && levelIn(level, {3, 10});
+    case ConnectedLoadedBoard: return devConnected && loaded && srvLevelIn(level, {3, 10});
     }
     return false;
 }

@@ -7,6 +7,10 @@
 
 constexpr int TAudNameMax = 64; // UTF-16 code units of a device name
 
+// One audio frame: 20 ms of 8 kHz mono 16-bit PCM.
+constexpr int AudFrameSamples = 160;
+constexpr int AudFrameBytes = 320;
+
 #pragma pack(push, 1)
 // Loudspeaker settings of one channel (136 bytes).
 struct TAudOutCfg {

@@ -52,7 +52,6 @@ enum TNetSvc { SvcAudio = 0, SvcArs = 1, SvcTms = 2, SvcLocation = 3, SvcTelemet
 
 constexpr int TAudPktHead = 6;
 constexpr int TAudPktMax = 518;
-constexpr int TAudFrameBytes = 320; // 20 ms of 8 kHz mono 16-bit PCM
 
 static_assert(sizeof(TTermNetCfg) == 116, "TTermNetCfg is 116 bytes");
 static_assert(offsetof(TTermNetCfg, flags) == 20, "flags");

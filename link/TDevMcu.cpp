@@ -4,6 +4,7 @@
 // sector by sector (erase, then write blocks) and is read back to verify.
 #include "TDevThread.h"
 #include "link/TMcuBoot.h"
+#include "config/SrvLevel.h"
 #include <algorithm>
 #include <cstring>
 
@@ -82,7 +83,7 @@ void TDevThread::mcuLoad(TMem* j)
         return;
     }
     relaySize = McuBoot::relaySize(xferSize);
-    if (level != 9 && level != 10 && !readId()) {
+    if (!srvSkipsChecks(level) && !readId()) {
         emit j->Err();
         return;
     }

@@ -26,7 +26,7 @@ void TDevThread::repGeneral()
     auto* r = reinterpret_cast<TDevRepGeneral*>(repBuf);
     std::memset(r, 0, sizeof *r);
     std::memcpy(&r->ident, &record.ident, sizeof r->ident);
-    struct Part {
+    struct CounterRead {
         quint16 id;
         quint8 op;
         quint8* dst;
@@ -34,7 +34,7 @@ void TDevThread::repGeneral()
     } const parts[] = {{PktDsp, DspOpStat, r->dsp, int(sizeof r->dsp)},
                        {PktMcu, 2, r->mcu, int(sizeof r->mcu)},
                        {PktPhy, 3, r->phy, int(sizeof r->phy)}};
-    for (const Part& p : parts) {
+    for (const CounterRead& p : parts) {
         const int got = devCmd(&pkt, p.id, p.op, 0);
         if (got < 0)
             return;

@@ -6,6 +6,7 @@
 #include "TDevThread.h"
 #include "link/TDevReply.h"
 #include "link/UsbCodes.h"
+#include "config/SrvLevel.h"
 #include <cstring>
 #include <usb.h>
 
@@ -122,7 +123,7 @@ void TDevThread::initLink()
     announced = true;
     emit conn(true);
 
-    if (level != 9 && level != 10)
+    if (!srvSkipsChecks(level))
         readId(); // logs its own failures; the link stays connected either way
 }
 

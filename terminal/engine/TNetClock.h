@@ -1,7 +1,7 @@
 #pragma once
-// The network engine's source of local date and time (RTP clock, RTCP times,
-// trace stamps). now() gives the local wall-clock date and time; the engine uses
-// this system clock unless a test gives it another one.
+// The terminal engines' source of local date and time (RTP clock, RTCP times,
+// trace stamps, audio stamps). now() gives the local wall-clock date and time; both
+// engines use this system clock unless they are given another one (tests do).
 #include <QDateTime>
 
 class TNetClock
@@ -14,6 +14,8 @@ public:
     // the local wall-clock fields (in a UTC-spec QDateTime, so reading them back
     // needs no conversion).
     virtual QDateTime now() const;
+    // The time-of-day stamp of now() (the RTP clock, see todStamp).
+    quint32 tod() const;
 
 private:
     mutable qint64 offsetMs = 0;

@@ -3,6 +3,7 @@
 // receive statistics (RFC 3550 sequence, loss and jitter), the received RTCP
 // sender information and report blocks, the RTP header and the sender report sent.
 // No sockets here: the engine reads and writes the datagrams.
+#include "config/ByteOrder.h"
 #include <QtGlobal>
 
 class QDateTime;
@@ -85,9 +86,9 @@ void ntpTime(const QDateTime& t, quint32* sec, quint32* frac);
 // and moves the loss priors on. tod is the time-of-day stamp of t.
 void senderReport(TNetStream& s, quint8* out, const QDateTime& t, quint32 tod);
 
-inline quint16 get16(const quint8* p) { return quint16(p[0] << 8 | p[1]); }
-inline quint32 get32(const quint8* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
-inline void put16(quint8* p, quint16 v) { p[0] = quint8(v >> 8); p[1] = quint8(v); }
-inline void put32(quint8* p, quint32 v) { p[0] = quint8(v >> 24); p[1] = quint8(v >> 16); p[2] = quint8(v >> 8); p[3] = quint8(v); }
+using BigEndian::get16;
+using BigEndian::get32;
+using BigEndian::put16;
+using BigEndian::put32;
 
 } // namespace TNetRtp

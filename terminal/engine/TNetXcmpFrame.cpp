@@ -1,4 +1,5 @@
 #include "terminal/engine/TNetXcmpFrame.h"
+#include "config/ByteOrder.h"
 #include <QIODevice>
 
 void TNetXcmpFrame::reset()
@@ -16,7 +17,7 @@ TNetXcmpFrame::Result TNetXcmpFrame::next(QIODevice& dev, quint8* buf, quint16* 
         quint8 head[2];
         if (dev.read(reinterpret_cast<char*>(head), 2) != 2)
             return None;
-        length = quint16(head[0] << 8 | head[1]);
+        length = BigEndian::get16(head);
         skipped = 0;
         lengthRead = true;
     }

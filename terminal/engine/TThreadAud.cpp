@@ -1,5 +1,4 @@
 #include "terminal/engine/TThreadAud.h"
-#include "terminal/engine/TNetClock.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
@@ -7,8 +6,8 @@
 #include <cstring>
 
 namespace {
-constexpr int FrameSamples = 160;
-constexpr int FrameBytes = 320;
+constexpr int FrameSamples = AudFrameSamples;
+constexpr int FrameBytes = AudFrameBytes;
 constexpr int MaxDevices = 256;
 // A PulseAudio input reports a period as ready right after it was read and
 // then reads 0 bytes, every other period; only this many readyRead calls in a
@@ -276,7 +275,7 @@ void TThreadAud::frameDone()
     if (len > 0 && runMask != 0) {
         TAudPkt pkt;
         pkt.pt = pt;
-        const quint32 ts = todStamp();
+        const quint32 ts = tod();
         pkt.tsHigh = quint16(ts >> 16);
         pkt.tsLow = quint16(ts);
         std::memcpy(pkt.payload, m.enc->data(), size_t(len));
@@ -299,7 +298,7 @@ void TThreadAud::rxp(int num)
             continue;
         const int payloadLen = len - TAudPktHead;
         const quint32 ts = quint32(pkt.tsHigh) << 16 | pkt.tsLow;
-        const qint32 transit = qint32(todStamp() - ts);
+        const qint32 transit = qint32(tod() - ts);
         const qint32 d = qint32(quint32(transit) - quint32(c.prevTransit));
         c.prevTransit = transit;
         const qint32 dm = qint32(absU(d) - (c.jitMean >> 3));

@@ -9,6 +9,7 @@
 #include "config/TTermFifoSet.h"
 #include "config/TAudCfg.h"
 #include "config/TTermNetCfg.h"
+#include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TVocDec.h"
 #include "terminal/engine/TVocEnc.h"
 #include "terminal/engine/TVocGen.h"
@@ -67,6 +68,8 @@ public:
     quint16 running() const { return runMask; }
     quint16 pressed() const { return pttMask; }
     static QAudioFormat format();
+    // The clock of the packets' time stamps and of the jitter; nullptr: the system clock.
+    void setClock(const TNetClock* c) { clock = c; }
 
 signals:
     void mes(const QString);
@@ -93,8 +96,11 @@ private:
     void closeInp();
     bool startInp();
     void frameDone();
+    quint32 tod() const { return clock ? clock->tod() : sysClock.tod(); }
 
     TTermFifoSet* fifos;
+    const TNetClock* clock = nullptr;
+    TNetClock sysClock;
     QAudioFormat fmt;
     quint16 runMask = 0;
     quint16 pttMask = 0;

@@ -120,8 +120,7 @@ QDateTime TThreadNet::now() const
 
 quint32 TThreadNet::tod() const
 {
-    const QTime t = now().time();
-    return todStamp(t.hour(), t.minute(), t.second(), t.msec());
+    return clock ? clock->tod() : sysClock.tod();
 }
 
 QString TThreadNet::dotted(const QHostAddress& a)

@@ -1,4 +1,5 @@
 #include "terminal/engine/TTms.h"
+#include "config/ByteOrder.h"
 #include "config/TCrc16.h"
 #include "config/TFifo.h"
 #include <cstring>
@@ -26,23 +27,10 @@ constexpr quint8 SvcSeq = 3;
 
 constexpr int MinFrame = 12;         // head and the PDU's header and address length
 
-inline quint16 get16(const quint8* p) { return quint16(p[0] << 8 | p[1]); }
-inline quint32 get32(const quint8* p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-inline void put16(quint8* p, quint16 v)
-{
-    p[0] = quint8(v >> 8);
-    p[1] = quint8(v);
-}
-inline void put32(quint8* p, quint32 v)
-{
-    p[0] = quint8(v >> 24);
-    p[1] = quint8(v >> 16);
-    p[2] = quint8(v >> 8);
-    p[3] = quint8(v);
-}
+using BigEndian::get16;
+using BigEndian::get32;
+using BigEndian::put16;
+using BigEndian::put32;
 
 // UTF-16 text bytes: a leading byte-order mark picks the order and is dropped,
 // without one the bytes are little-endian. An odd last byte is no code unit.

@@ -1,11 +1,13 @@
 #include "terminal/engine/TVocDec.h"
+#include "config/ByteOrder.h"
+#include "config/TAudCfg.h"
 #include "terminal/engine/G711.h"
 #include "terminal/engine/TVocBits.h"
 #include "terminal/engine/VocRate.h"
 #include <cstring>
 
 namespace {
-constexpr int FrameSamples = 160;
+constexpr int FrameSamples = AudFrameSamples;
 constexpr int FrameHeadBits = 5; // start flag and rate code
 }
 
@@ -27,7 +29,7 @@ int TVocDec::decLinear(const quint8* payload, int length)
 {
     if (length < 2)
         return 0;
-    const quint16 check = quint16(payload[0] << 8 | payload[1]);
+    const quint16 check = BigEndian::get16(payload);
     if (crc.Calc(reinterpret_cast<const char*>(payload + 2), length - 2) != check)
         return 0;
     // Every read below stays within the bits counted in `left`.

@@ -1,11 +1,13 @@
 #include "terminal/engine/TVocEnc.h"
+#include "config/ByteOrder.h"
+#include "config/TAudCfg.h"
 #include "terminal/engine/G711.h"
 #include "terminal/engine/TVocBits.h"
 #include "terminal/engine/VocRate.h"
 #include <cstring>
 
 namespace {
-constexpr int FrameSamples = 160;
+constexpr int FrameSamples = AudFrameSamples;
 constexpr int G711FrameBits = FrameSamples * 8;
 // What the framed coder writes for every frame: head and 160 samples of 16 bits.
 constexpr int LinearFrameBits = 1 + 4 + FrameSamples * 16;
@@ -65,8 +67,7 @@ int TVocEnc::finish(Kind k, int frameBits)
     if (k == KindG711)
         return dataBytes;
     const quint16 c = crc.Calc(reinterpret_cast<const char*>(pkt + 2), dataBytes);
-    pkt[0] = quint8(c >> 8);
-    pkt[1] = quint8(c);
+    BigEndian::put16(pkt, c);
     return dataBytes + 2;
 }
 

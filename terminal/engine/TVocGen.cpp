@@ -1,4 +1,5 @@
 #include "terminal/engine/TVocGen.h"
+#include "config/TAudCfg.h"
 #include <cmath>
 
 TVocGen::TVocGen(int frequency, double amplitude, TFifo* monitor)
@@ -18,8 +19,8 @@ qint64 TVocGen::readData(char* data, qint64 maxlen)
 {
     if (maxlen <= 0)
         return 0;
-    const int n = maxlen >= 320 ? 160 : int(maxlen / 2);
-    qint16 frame[160];
+    const int n = maxlen >= AudFrameBytes ? AudFrameSamples : int(maxlen / 2);
+    qint16 frame[AudFrameSamples];
     const double twoPi = 2.0 * M_PI;
     for (int i = 0; i < n; ++i) {
         phase = quint16(phase + phaseStep);

@@ -1,6 +1,7 @@
 #pragma once
 // A sine source for an audio output, in 20-ms frames, that copies what it
 // gives to a monitor FIFO. It keeps its phase from one read to the next.
+#include "config/TAudCfg.h"
 #include "config/TFifo.h"
 #include <QIODevice>
 
@@ -13,7 +14,7 @@ public:
     double amplitude() const { return amp; }
 
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + 320; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + AudFrameBytes; }
 
 protected:
     qint64 readData(char* data, qint64 maxlen) override;

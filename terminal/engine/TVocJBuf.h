@@ -13,8 +13,8 @@
 class TVocJBuf : public QIODevice
 {
 public:
-    static constexpr int FrameSamples = 160;
-    static constexpr int FrameBytes = 320;
+    static constexpr int FrameSamples = AudFrameSamples;
+    static constexpr int FrameBytes = AudFrameBytes;
     static constexpr unsigned RingBytes = 64800; // 200 slots of length word + frame: 199 frames
 
     TVocJBuf(const TAudOutCfg* cfg, TAudRep* rep, TFifo* monitor);

@@ -1,4 +1,5 @@
 #include "terminal/engine/TXcmp.h"
+#include "config/ByteOrder.h"
 #include "config/TFifo.h"
 
 namespace {
@@ -18,23 +19,10 @@ constexpr quint8 CondModel = 7;      // status condition: the model number
 constexpr quint8 TxCtrlReplyLength = 6;
 constexpr quint8 TxCtrlReplyFn = 0x80;
 
-inline quint16 get16(const quint8* p) { return quint16(p[0] << 8 | p[1]); }
-inline quint32 get32(const quint8* p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-inline void put16(quint8* p, quint16 v)
-{
-    p[0] = quint8(v >> 8);
-    p[1] = quint8(v);
-}
-inline void put32(quint8* p, quint32 v)
-{
-    p[0] = quint8(v >> 24);
-    p[1] = quint8(v >> 16);
-    p[2] = quint8(v >> 8);
-    p[3] = quint8(v);
-}
+using BigEndian::get16;
+using BigEndian::get32;
+using BigEndian::put16;
+using BigEndian::put32;
 
 // Byte k of an indicator entry of `size` bytes; bytes the entry does not hold read as 0.
 inline quint8 entryByte(const quint8* entry, int size, int k) { return k < size ? entry[k] : 0; }

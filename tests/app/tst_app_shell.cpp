@@ -31,7 +31,7 @@
 using rig::Shell;
 using v612::V612Sim;
 
-// Stands in for a factory window of a later subsystem: it only asks to close.
+// A window under a registered title that only asks to close.
 class FakeWin : public QMdiSubWindow
 {
     Q_OBJECT
