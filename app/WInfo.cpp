@@ -1,5 +1,6 @@
 #include "app/WInfo.h"
 #include "widgets/Images.h"
+#include "widgets/WButtonBar.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -52,15 +53,9 @@ WInfo::WInfo(QWidget* parent, quint8 major, quint8 minor, quint8 build) : QMdiSu
     grid->addWidget(label(QStringLiteral("© OOO NPF PELK, все права защищены")), 3, 0, 1, 2);
     main->addLayout(grid);
 
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setFixedWidth(grid->sizeHint().width());
-    main->addWidget(line, 0, Qt::AlignCenter);
-
-    btnQuit = new QPushButton(QStringLiteral("Закрыть"));
-    btnQuit->setFixedSize(75, 23);
-    main->addWidget(btnQuit, 0, Qt::AlignCenter);
+    auto* buttons = new WButtonBar(body, {QStringLiteral("Закрыть")}, 0, grid->sizeHint().width(), 2);
+    btnQuit = buttons->button(0);
+    main->addWidget(buttons, 0, Qt::AlignCenter);
 
     setWidget(body);
     connect(btnQuit, SIGNAL(clicked()), this, SLOT(Quit()));

@@ -1,5 +1,6 @@
 #include "app/WService.h"
 #include "widgets/Images.h"
+#include "widgets/WButtonBar.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,25 +39,11 @@ void WService::build()
     main->addLayout(codeRow);
     const int rowWidth = codeRow->sizeHint().width();
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setFixedWidth(rowWidth);
-    main->addWidget(line, 0, Qt::AlignCenter);
-
-    btnSet = new QPushButton(QStringLiteral("Ввод"), this);
-    btnQuit = new QPushButton(QStringLiteral("Закрыть"), this);
-    btnSet->setFixedSize(75, 23);
-    btnQuit->setFixedSize(75, 23);
-    const int side = qMax(0, (rowWidth - 2 * 75) / 2);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(2);
-    buttonRow->addSpacing(side);
-    buttonRow->addWidget(btnSet);
-    buttonRow->addWidget(btnQuit);
-    buttonRow->addSpacing(side);
-    main->addLayout(buttonRow);
+    const int side = qMax(0, (rowWidth - 2 * WButtonBar::ButtonWidth) / 2);
+    auto* buttons = new WButtonBar(this, {QStringLiteral("Ввод"), QStringLiteral("Закрыть")}, side, rowWidth, 7);
+    btnSet = buttons->button(0);
+    btnQuit = buttons->button(1);
+    main->addWidget(buttons, 0, Qt::AlignCenter);
 
     setMinimumSize(sizeHint());
     setMaximumSize(sizeHint());

@@ -1,8 +1,7 @@
 #include "link/WDevTask.h"
 #include "link/TDevThread.h"
 #include "link/WDevTaskTurns.h"
-#include <QFrame>
-#include <QHBoxLayout>
+#include "widgets/WButtonBar.h"
 #include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
@@ -34,29 +33,15 @@ WDevTask::WDevTask(QWidget* parent)
     bar->setValue(0);
     bar->setAlignment(Qt::AlignCenter);
 
-    auto* line = new QFrame(body);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setFixedSize(inner - 4, 2);
-
-    auto* row = new QWidget(body);
-    button = new QPushButton(QString::fromUtf8(cancelText), row);
-    button->setFixedSize(75, 23);
-    const int blank = int((inner - 75) * 0.5);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
-    rowLayout->addSpacing(blank);
-    rowLayout->addWidget(button);
-    rowLayout->addSpacing(blank);
-    row->setFixedSize(row->sizeHint());
+    const int blank = int((inner - WButtonBar::ButtonWidth) * 0.5);
+    auto* row = new WButtonBar(body, {QString::fromUtf8(cancelText)}, blank, inner - 4, 4);
+    button = row->button(0);
 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(7, 2, 7, 2);
     column->setSpacing(4);
     column->addWidget(label);
     column->addWidget(bar);
-    column->addWidget(line);
     column->addWidget(row);
     setWidget(body);
 

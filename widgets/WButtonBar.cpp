@@ -4,11 +4,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WButtonBar::WButtonBar(QWidget* parent, const QStringList& texts, int side, int lineWidth) : QWidget(parent)
+WButtonBar::WButtonBar(QWidget* parent, const QStringList& texts, int side, int lineWidth, int gap)
+    : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(gap);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

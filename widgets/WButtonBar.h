@@ -6,8 +6,9 @@ class QFrame;
 class QPushButton;
 
 // The bar under a window's body: a sunken line above a row of 75 x 23 buttons with
-// `side` pixels before the first and after the last. The line is `lineWidth` pixels
-// wide, as wide as the row when negative, and left out when 0. Fixed at its size hint.
+// `side` pixels before the first and after the last, 2 pixels between them. The line is
+// `lineWidth` pixels wide, as wide as the row when negative, and left out when 0; `gap`
+// pixels part it from the row. Fixed at its size hint.
 class WButtonBar : public QWidget
 {
     Q_OBJECT
@@ -15,7 +16,7 @@ public:
     static constexpr int ButtonWidth = 75;
     static constexpr int ButtonHeight = 23;
 
-    WButtonBar(QWidget* parent, const QStringList& texts, int side, int lineWidth = -1);
+    WButtonBar(QWidget* parent, const QStringList& texts, int side, int lineWidth = -1, int gap = 2);
 
     QPushButton* button(int i) const { return buttons.value(i); }
     int count() const { return buttons.size(); }

@@ -32,6 +32,11 @@ QAudioDeviceInfo device(QAudio::Mode mode, const QString& name)
     return QAudioDeviceInfo();
 }
 
+// A clock that stands still, so the engine's transit times follow from the stamps alone.
+struct StillClock : TNetClock {
+    QDateTime now() const override { return QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 250)); }
+};
+
 // Records everything the sink's monitor delivers, for the whole test run; an
 // open recording also keeps the null sink at a low latency.
 class Recorder : public QObject
@@ -225,6 +230,8 @@ private slots:
         QFETCH(int, frames);
         TTermFifoSet fifos;
         TThreadAud eng(nullptr, &fifos);
+        StillClock clock;
+        eng.setClock(&clock);
         const int ch = 5;
         TFifo& rx = fifos[TTermFifoSet::audRx(ch)];
         rx.Run(true);
@@ -235,15 +242,12 @@ private slots:
                                                   : encodePayload(pt, s.constData(), 4).left(length);
         if (corrupt)
             payload[100] = char(payload[100] ^ 0x10);
-        const quint32 stamped = todStamp();
-        QVERIFY(putRecord(rx, quint16(pt), stamped - 1000, payload));
-        const quint32 late = todStamp() - stamped; // how long the put took, on a loaded machine too
+        QVERIFY(putRecord(rx, quint16(pt), clock.tod() - 1000, payload));
         QCOMPARE(int(eng.chan(ch).jbuf->depth()), frames);
         QCOMPARE(eng.chan(ch).rep.jitter == 0, !run);
         if (run) {
-            // First record: |D| = transit of 1000 plus the put's own time: |D| + |D| / 8.
-            const int j = int(eng.chan(ch).rep.jitter);
-            QVERIFY2(j >= 1125 - 300 && j < int((1000 + late) * 9 / 8) + 300, qPrintable(QString::number(j)));
+            // First record: |D| = the transit of 1000: 1000 + 1000 / 8.
+            QCOMPARE(eng.chan(ch).rep.jitter, 1125u);
         }
         eng.reqRep(ch); // the report ring is off: nothing to see, nothing to break
         TFifo& rep = fifos[TTermFifoSet::audRep(ch)];
@@ -254,6 +258,27 @@ private slots:
         QVERIFY(rep.Get(&r, &len, sizeof r));
         QCOMPARE(int(len), 16);
         QCOMPARE(r.bufLoad, quint32(frames * 1310.72));
+    }
+
+    // The engine measures the jitter with the clock it was given: with a clock that
+    // stands still, packets stamped with its time have no transit and one a second
+    // older gives exactly one second of transit difference.
+    void receiveJitterOnGivenClock()
+    {
+        StillClock clock;
+        TTermFifoSet fifos;
+        TThreadAud eng(nullptr, &fifos);
+        eng.setClock(&clock);
+        TFifo& rx = fifos[TTermFifoSet::audRx(2)];
+        rx.Run(true);
+        eng.setRun(2, true);
+        const quint32 now = clock.tod();
+        QVERIFY(putRecord(rx, 0, now, QByteArray(160, '\x55')));
+        QVERIFY(putRecord(rx, 0, now, QByteArray(160, '\x55')));
+        QCOMPARE(eng.chan(2).rep.jitter, 0u);
+        QVERIFY(putRecord(rx, 0, now - 65536, QByteArray(160, '\x55')));
+        // transit difference 65536: mean 65536 (x8 kept), deviation 65536 (x4 kept)
+        QCOMPARE(eng.chan(2).rep.jitter, 65536u + 65536u / 8u);
     }
 
     // Malformed records: too short for the header, or too long for a packet.
