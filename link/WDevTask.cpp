@@ -34,15 +34,15 @@ WDevTask::WDevTask(QWidget* parent)
     bar->setAlignment(Qt::AlignCenter);
 
     const int blank = int((inner - WButtonBar::ButtonWidth) * 0.5);
-    auto* row = new WButtonBar(body, {QString::fromUtf8(cancelText)}, blank, inner - 4, 4);
-    button = row->button(0);
+    buttons = new WButtonBar(body, {QString::fromUtf8(cancelText)}, blank, inner - 4, 4);
+    button = buttons->button(0);
 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(7, 2, 7, 2);
     column->setSpacing(4);
     column->addWidget(label);
     column->addWidget(bar);
-    column->addWidget(row);
+    column->addWidget(buttons);
     setWidget(body);
 
     resize(sizeHint());
@@ -97,19 +97,8 @@ void WDevTask::showText(const QString& text)
         return;
     label->setFixedWidth(needs);
     bar->setFixedWidth(bar->width() + grow);
-    for (QFrame* line : findChildren<QFrame*>())
-        if (line->frameShape() == QFrame::HLine)
-            line->setFixedWidth(line->width() + grow);
-    // The button stays in the middle of its row.
-    QWidget* row = button->parentWidget();
-    auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
-    const int left = grow / 2;
-    for (int i : {0, 2})
-        if (QSpacerItem* blank = rowLayout->itemAt(i)->spacerItem())
-            blank->changeSize(blank->sizeHint().width() + (i == 0 ? left : grow - left), 0, QSizePolicy::Fixed,
-                              QSizePolicy::Minimum);
-    rowLayout->invalidate();
-    row->setFixedWidth(row->width() + grow);
+    // The line grows with them, the button stays in the middle of its row.
+    buttons->widen(grow);
     widget()->layout()->activate();
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -14,6 +14,7 @@ class QProgressBar;
 class QPushButton;
 class TDevThread;
 class WDevTaskTurns;
+class WButtonBar;
 
 class WDevTask : public QMdiSubWindow
 {
@@ -56,6 +57,7 @@ protected:
     bool failed = false;
     QLabel* label = nullptr;
     QPushButton* button = nullptr;
+    WButtonBar* buttons = nullptr;
     QTimer timer;
     double total = 0;
     QProgressBar* bar = nullptr;

@@ -11,7 +11,7 @@ WButtonBar::WButtonBar(QWidget* parent, const QStringList& texts, int side, int 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(gap);
 
-    auto* row = new QHBoxLayout;
+    row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     row->addSpacing(side);
@@ -31,5 +31,22 @@ WButtonBar::WButtonBar(QWidget* parent, const QStringList& texts, int side, int 
         column->addWidget(sep, 0, Qt::AlignCenter);
     }
     column->addLayout(row);
+    setFixedSize(sizeHint());
+}
+
+void WButtonBar::widen(int grow)
+{
+    if (grow <= 0)
+        return;
+    if (sep)
+        sep->setFixedWidth(sep->width() + grow);
+    const int left = grow / 2;
+    const int last = row->count() - 1;
+    for (int i : {0, last})
+        if (QSpacerItem* space = row->itemAt(i)->spacerItem())
+            space->changeSize(space->sizeHint().width() + (i == 0 ? left : grow - left), 0, QSizePolicy::Fixed,
+                              QSizePolicy::Minimum);
+    row->invalidate();
+    layout()->activate();
     setFixedSize(sizeHint());
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QFrame;
+class QHBoxLayout;
 class QPushButton;
 
 // The bar under a window's body: a sunken line above a row of 75 x 23 buttons with
@@ -21,8 +22,12 @@ public:
     QPushButton* button(int i) const { return buttons.value(i); }
     int count() const { return buttons.size(); }
     QFrame* line() const { return sep; }
+    // Makes the bar `grow` pixels wider: the line by as much, the spaces at the sides by
+    // half each, so the buttons stay in the middle.
+    void widen(int grow);
 
 private:
     QList<QPushButton*> buttons;
     QFrame* sep = nullptr;
+    QHBoxLayout* row = nullptr;
 };
