@@ -1,5 +1,5 @@
 #pragma once
 // The LED row of the radio-port pages: the radio panels' LED row widget.
-#include "terminal/panels/TTermLed.h"
+#include "widgets/TTermLed.h"
 
 using RepLedRow = TGraphicsLed;

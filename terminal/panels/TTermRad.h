@@ -9,7 +9,7 @@
 #include "terminal/engine/TTms.h"
 #include "terminal/engine/TXcmp.h"
 #include "terminal/panels/TTermDisplay.h"
-#include "terminal/panels/TTermLed.h"
+#include "widgets/TTermLed.h"
 #include <QDial>
 #include <QDoubleSpinBox>
 #include <QGraphicsGridLayout>

@@ -5,7 +5,7 @@
 #include "terminal/panels/TTermDm.h"
 #include "terminal/panels/TTermGm.h"
 #include "terminal/panels/TTermGrp.h"
-#include "terminal/panels/TTermLed.h"
+#include "widgets/TTermLed.h"
 #include "terminal/panels/TTermSm.h"
 #include "widgets/Images.h"
 #include "widgets/Prompter.h"

@@ -1,6 +1,6 @@
 // The LED widgets: a front-panel LED stepping through the radio's indicator
 // states (patterns, repeats, blinking) and a row of on/off LEDs.
-#include "terminal/panels/TTermLed.h"
+#include "widgets/TTermLed.h"
 #include <QGraphicsEllipseItem>
 #include <QGraphicsSimpleTextItem>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "terminal/panels/TTermLed.h"
+#include "widgets/TTermLed.h"
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
