@@ -81,7 +81,8 @@ void typeText(QWidget* w, const QString& text)
 
 const QString TcpPortLabel = QStringLiteral("TCP порт XCMP протокола, 1025..65535");
 
-// Which sink or source a PulseAudio stream of ours plays into or records from.
+// Which sinks or sources the PulseAudio streams of this process play into or record
+// from (other tests may play on the same server at the same time).
 QStringList pulseStreams(const char* kind, const char* devices)
 {
     auto run = [](const QStringList& args) {
@@ -96,11 +97,19 @@ QStringList pulseStreams(const char* kind, const char* devices)
         if (f.size() > 1)
             names[f[0]] = f[1];
     }
+    const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    const QString deviceKey = QString::fromLatin1(kind) == QLatin1String("sink-inputs") ? QStringLiteral("Sink:")
+                                                                                         : QStringLiteral("Source:");
     QStringList out;
-    for (const QString& l : run({"list", "short", QString::fromLatin1(kind)})) {
-        const QStringList f = l.split(QLatin1Char('\t'));
-        if (f.size() > 1)
-            out << names.value(f[1]);
+    QString device;
+    for (const QString& raw : run({"list", QString::fromLatin1(kind)})) {
+        const QString l = raw.trimmed();
+        if (!raw.startsWith(QLatin1Char('\t'))) // "Sink Input #N": the next stream
+            device.clear();
+        if (l.startsWith(deviceKey))
+            device = l.mid(deviceKey.size()).trimmed();
+        if (l == pid)
+            out << names.value(device);
     }
     return out;
 }
