@@ -248,7 +248,7 @@ void TDevThread::flashWrite(TMem* j)
         emit j->Err();
         return;
     }
-    if (level != 9 && level != 10 && !readId()) {
+    if (!srvSkipsChecks(level) && !readId()) {
         emit j->Err();
         return;
     }

@@ -71,7 +71,7 @@ void TDevThread::cfgWrite(TMem* j)
     DevFile work;
     std::memcpy(&work, j->data, sizeof work);
 
-    if (level != 9 && level != 10) {
+    if (!srvSkipsChecks(level)) {
         if (!readId()) {
             emit j->Err();
             return;
