@@ -34,9 +34,12 @@ Windows& windows()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    static Windows w;
-    return w;
+    // Both live until the process ends; destroying them from static
+    // destructors would run after Qt's per-thread storage is gone.
+    static QApplication* app = new QApplication(argc, argv);
+    static Windows* w = new Windows;
+    Q_UNUSED(app);
+    return *w;
 }
 } // namespace
 

@@ -160,7 +160,12 @@ private slots:
         w.boxes[0]->setChecked(false);
         QCOMPARE(runs.size(), 2);
         QVERIFY(!runs[1][1].toBool());
+        // The engine reads this one while the channel is not traced (its
+        // handler runs before the spy's, so the spy tells it has been read).
+        QSignalSpy read(sock, &QUdpSocket::readyRead);
         sim.sendDatagram(from, sock->localPort(), d);
+        QTRY_VERIFY_WITH_TIMEOUT(read.size() > 0 && !sock->hasPendingDatagrams(), 5000);
+        QCOMPARE(viewLines(w.textLog).size(), 1);
         // Switched on again, the next datagram shows; the one before it never does.
         w.boxes[0]->setChecked(true);
         const QByteArray d2 = QByteArray::fromHex("8060000200");
