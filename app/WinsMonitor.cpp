@@ -2,8 +2,10 @@
 #include "app/KV612.h"
 #include "app/WinId.h"
 #include "app/WinTable.h"
+#include "config/TTermFifoSet.h"
 #include "link/TDevThread.h"
 #include "monitor/WDevReport.h"
+#include "monitor/WOscilloscope.h"
 #include "monitor/WTrace.h"
 #include "monitor/WTraceTerm.h"
 #include "terminal/engine/TThreadNet.h"
@@ -56,6 +58,34 @@ void winsMonitor(WinTable& t)
                QObject::connect(mw.link(), &TDevThread::conn, w, &WDevReportNetCh::setRdy);
            },
            winCloseLink});
+    // The oscilloscopes: the controller's monitor channels 0..3 (32-bit samples, ready
+    // while the controller is connected), the terminal's microphone and the outputs of
+    // its IP channels 0..7 (16-bit samples, always ready).
+    t.add({WinId::SideDev, WinId::DevScope, "WOscilloscope",
+           [](KV612& mw, int index) -> QWidget* {
+               if (index < 0 || index > 3)
+                   return nullptr;
+               return new WOscilloscope(&mw, mw.linkFifos()->at(TDevFifos::mon(index)), ScopeSweep::Int32,
+                                        mw.connected());
+           },
+           [](KV612& mw, QWidget* window, int) {
+               QObject::connect(mw.link(), &TDevThread::conn, static_cast<WOscilloscope*>(window),
+                                &WOscilloscope::setRdy);
+           },
+           nullptr});
+    t.add({WinId::SideTerm, WinId::TermScopeInp, "WOscilloscope",
+           [](KV612& mw, int) -> QWidget* {
+               return new WOscilloscope(&mw, mw.termFifoSet()->at(TTermFifoSet::MicMon), ScopeSweep::Int16, true);
+           },
+           nullptr, nullptr});
+    t.add({WinId::SideTerm, WinId::TermScopeOut, "WOscilloscope",
+           [](KV612& mw, int index) -> QWidget* {
+               if (index < 0 || index > 7)
+                   return nullptr;
+               return new WOscilloscope(&mw, mw.termFifoSet()->at(TTermFifoSet::outMon(index)), ScopeSweep::Int16,
+                                        true);
+           },
+           nullptr, nullptr});
     t.add({WinId::SideDev, WinId::DevTrace, "WTrace",
            [](KV612& mw, int) -> QWidget* { return new WTrace(&mw, mw.linkFifos()->at(TDevFifos::Trace)); },
            [](KV612& mw, QWidget* window, int) {

@@ -13,9 +13,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QtEndian>
 #include <cmath>
-#include <cstring>
 
 void WGraphicsView::zoomIn()
 {
@@ -127,7 +125,7 @@ WOscilloscope::WOscilloscope(QWidget*, TFifo* source, int format, bool ready)
     connect(dialY, &QDial::valueChanged, this, &WOscilloscope::setScaleY);
     connect(groupX, &QButtonGroup::idClicked, this, &WOscilloscope::chgScaleX);
     connect(groupY, &QButtonGroup::idClicked, this, &WOscilloscope::chgScaleY);
-    connect(btnStart, &QPushButton::toggled, this, &WOscilloscope::chgRun);
+    connect(btnStart, &QPushButton::clicked, this, &WOscilloscope::chgRun);
     connect(btnReset, &QPushButton::clicked, this, &WOscilloscope::setRst);
     connect(btnClose, &QPushButton::clicked, this, &WOscilloscope::setExit);
     connect(view, &WGraphicsView::fit, this, &WOscilloscope::setFit);
@@ -193,28 +191,18 @@ void WOscilloscope::setData()
     while (source->Take(buffer, &n, sizeof buffer)) {
         if (!btnStart->isChecked())
             continue;
-        const int width = format == 0 ? 1 : format == 1 ? 2 : 4;
-        const int count = n / width;
+        const int count = ScopeSweep::samples(format, n);
         const int L = length->value();
         for (int i = 0; i < count; ++i) {
-            double v;
-            if (format == 0)
-                v = qint8(buffer[i]) / 127.0;
-            else if (format == 1)
-                v = qFromLittleEndian<qint16>(buffer + 2 * i) / 32767.0;
-            else {
-                qint32 s;
-                std::memcpy(&s, buffer + 4 * i, 4);
-                v = s / 2147483647.0;
-            }
+            const double v = ScopeSweep::value(buffer, format, i);
             meter.Add(v);
             const double y = 1 - v;
-            if (pos >= L)
-                pos = 0;
-            const QPointF start = pos == 0 ? QPointF(0, y) : segments[pos - 1]->line().p2();
-            const QLineF seg(start, QPointF(pos, y));
-            if (pos < segments.size()) {
-                segments[pos]->setLine(seg);
+            const int x = sweep.next(L);
+            // Positions are taken in order from 0, so segment x - 1 is there.
+            const QPointF start = x == 0 ? QPointF(0, y) : segments[x - 1]->line().p2();
+            const QLineF seg(start, QPointF(x, y));
+            if (x < segments.size()) {
+                segments[x]->setLine(seg);
             } else {
                 auto* item = new QGraphicsLineItem(seg);
                 item->setPen(pen);
@@ -222,7 +210,6 @@ void WOscilloscope::setData()
                 segments << item;
                 scene->addItem(item);
             }
-            ++pos;
         }
     }
 }
@@ -318,7 +305,7 @@ void WOscilloscope::setRst()
         delete s;
     }
     segments.clear();
-    pos = 0;
+    sweep.reset();
     meter.Reset();
 }
 

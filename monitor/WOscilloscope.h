@@ -3,6 +3,7 @@
 // trace, one line segment per sample position overwritten in place on every
 // sweep, with a running RMS read-out. Samples are signed 8-, 16- or 32-bit
 // (format 0, 1, 2); full scale is drawn from y = 0 (top) to y = 2 (bottom).
+#include "monitor/WOscilloscopeSweep.h"
 #include "terminal/engine/TRms.h"
 #include <QGraphicsView>
 #include <QList>
@@ -51,7 +52,7 @@ public:
     const QList<QGraphicsSimpleTextItem*>& yLabels() const { return yTexts; }
     const QList<QGraphicsSimpleTextItem*>& xLabels() const { return xTexts; }
     QGraphicsSimpleTextItem* rmsItem() const { return rms; }
-    quint16 sweep() const { return pos; }
+    quint16 sweepPosition() const { return sweep.position(); }
     WGraphicsView* plot() const { return view; }
 
     QSpinBox* length = nullptr;
@@ -98,6 +99,6 @@ private:
     QList<QGraphicsSimpleTextItem*> xTexts, yTexts;
     QGraphicsSimpleTextItem* rms = nullptr;
     double kx = 1.0, ky = 1.0;
-    quint16 pos = 0;
+    ScopeSweep sweep; // the index of the next trace segment
     alignas(4) quint8 buffer[RecordBytes];
 };
