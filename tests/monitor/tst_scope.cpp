@@ -19,6 +19,7 @@
 #include <QDial>
 #include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -234,6 +235,42 @@ private slots:
         QCOMPARE(r.w.yLabels()[0]->text().section('.', 1).size(), 6);
     }
 
+    // The dials and factor groups: the visible part becomes the scene's extent over
+    // dial x factor, whatever the scaling was; a resize refits to the same extent;
+    // the axis labels follow the visible part.
+    void scalingShowsTheExtentOverDialAndFactor()
+    {
+        Rig r;
+        auto visible = [&r] { return r.w.plot()->mapToScene(r.w.plot()->viewport()->rect()).boundingRect(); };
+        auto near = [](double a, double b) { return qAbs(a - b) <= 0.01 * b; };
+        QTRY_VERIFY(near(visible().width(), 320)); // the first fit
+        QVERIFY(near(visible().height(), 2));
+
+        r.w.dialX->setValue(10);
+        QCOMPARE(r.w.factorX->text(), QString("10"));
+        QVERIFY(near(visible().width(), 32));
+        r.w.groupX->button(10)->click();
+        QCOMPARE(r.w.factorX->text(), QString("100"));
+        QVERIFY(near(visible().width(), 3.2));
+        QCOMPARE(r.w.xLabels()[9]->text(), QString::number(visible().right(), 'f', 0));
+
+        r.w.dialY->setValue(4);
+        QCOMPARE(r.w.factorY->text(), QString("4"));
+        QVERIFY(near(visible().height(), 0.5));
+        QVERIFY(qAbs(visible().center().y() - 1) < 0.01); // centred on the zero level
+        QCOMPARE(r.w.yLabels()[0]->text(), QString::number(1 - visible().top(), 'f', 2));
+        r.w.groupY->button(10)->click();
+        QCOMPARE(r.w.factorY->text(), QString("40"));
+        QVERIFY(near(visible().height(), 0.05));
+        QCOMPARE(r.w.yLabels()[10]->text(), QString::number(1 - visible().bottom(), 'f', 3));
+
+        const int before = r.w.plot()->viewport()->width();
+        r.w.resize(r.w.width() + 200, r.w.height() + 100);
+        QTRY_VERIFY(r.w.plot()->viewport()->width() > before);
+        QVERIFY(near(visible().width(), 3.2));
+        QVERIFY(near(visible().height(), 0.05));
+    }
+
     void readyFollowsTheController()
     {
         Rig r(2, false);
@@ -244,9 +281,12 @@ private slots:
         QVERIFY(r.ring.Enabled());
         r.w.setRdy(true);
         QVERIFY(r.w.btnStart->isChecked());
+        QSignalSpy switched(&r.ring, &TFifo::EnableChange);
         r.w.setRdy(false);
         QVERIFY(!r.w.btnStart->isChecked() && !r.w.btnStart->isEnabled());
         QVERIFY(!r.ring.Enabled());
+        QCOMPARE(switched.size(), 1); // one switch, so one monitor command to the controller
+        QCOMPARE(r.w.btnStart->text(), ru("Старт"));
     }
 
     void closingSwitchesTheRingOff()
