@@ -35,7 +35,10 @@ void WDevNtRecoder::loadAll(const void* work)
 bool WDevNtRecoder::storeAll(void* work)
 {
     RecoderAudCfg pair[2];
-    const bool ok = ctrlP->Store(static_cast<quint8*>(work)) & audP->Store(reinterpret_cast<quint8*>(pair));
+    // Both pages store, even when the first refuses.
+    const bool ctrlOk = ctrlP->Store(static_cast<quint8*>(work));
+    const bool audOk = audP->Store(reinterpret_cast<quint8*>(pair));
+    const bool ok = ctrlOk && audOk;
     if (ok) {
         *aud[0] = pair[0];
         *aud[1] = pair[1];
