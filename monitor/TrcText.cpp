@@ -50,7 +50,7 @@ bool devLine(const uchar* rec, int length, QString* line)
         return false;
     static const char* const labels[DevChannels] = {"Radio Rx=>", "Radio Tx=>", "LAN Rx=>", "LAN Tx=>"};
     const quint32 sec = devSeconds(rec);
-    line->clear();
+    line->resize(0);
     line->reserve(26 + 6 * (length - DevHead));
     appendTime(line, sec / 3600, sec % 3600 / 60, sec % 60, devMicros(rec) / 1000);
     const quint16 ch = devChannel(rec);
@@ -65,7 +65,7 @@ bool netLine(const QByteArray& rec, QString* line)
     if (rec.size() < NetHead)
         return false;
     const auto* b = reinterpret_cast<const uchar*>(rec.constData());
-    line->clear();
+    line->resize(0);
     line->reserve(20 + 6 * (rec.size() - NetFirstByte));
     appendTime(line, b[0], b[1], b[2], qFromBigEndian<quint16>(b + 3));
     *line += QLatin1String(b[5] == 0 ? "Rxp=>" : b[5] == 1 ? "Txp=>" : "Err=>");

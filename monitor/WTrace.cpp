@@ -10,17 +10,56 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-void traceInsertTop(QTextEdit* view, const QString& line, int maxLines)
+TrcView::TrcView(QTextEdit* view, int maxLines) : QObject(view), view(view), maxLines(maxLines), pending(maxLines)
 {
+    timer.setSingleShot(true);
+    timer.setInterval(FlushMs);
+    connect(&timer, &QTimer::timeout, this, &TrcView::flush);
+}
+
+void TrcView::add(const QString& line)
+{
+    // More lines than the view keeps: the oldest of them would go at once.
+    if (count == maxLines) {
+        first = (first + 1) % maxLines;
+        --count;
+    }
+    QString& slot = pending[(first + count) % maxLines];
+    slot.resize(0);
+    slot += line;
+    ++count;
+    if (!timer.isActive())
+        timer.start();
+}
+
+void TrcView::drop()
+{
+    timer.stop();
+    count = 0;
+}
+
+void TrcView::flush()
+{
+    timer.stop();
+    if (count == 0)
+        return;
+    batch.resize(0);
+    for (int i = count - 1; i >= 0; --i) {
+        batch += pending[(first + i) % maxLines];
+        batch += QLatin1Char('\r');
+    }
+    first = count = 0;
     QTextDocument* doc = view->document();
     QTextCursor c(doc);
     c.movePosition(QTextCursor::Start);
-    c.insertText(line + QLatin1Char('\r'));
+    c.insertText(batch);
     // Every line ends in a block break, so the lines are the blocks but the last.
-    while (doc->blockCount() - 1 > maxLines) {
-        const QTextBlock oldest = doc->findBlockByNumber(doc->blockCount() - 2);
+    const int lines = doc->blockCount() - 1;
+    if (lines > maxLines) {
+        const QTextBlock keep = doc->findBlockByNumber(maxLines - 1);
+        const QTextBlock oldest = doc->findBlockByNumber(lines - 1);
         QTextCursor cut(doc);
-        cut.setPosition(oldest.position() - 1);
+        cut.setPosition(keep.position() + keep.length() - 1);
         cut.setPosition(oldest.position() + oldest.length() - 1, QTextCursor::KeepAnchor);
         cut.removeSelectedText();
     }
@@ -73,6 +112,8 @@ WTrace::WTrace(QWidget* mainWindow, TFifo* ring) : QMdiSubWindow(mainWindow), ri
     connect(boxes[3], &QCheckBox::toggled, this, &WTrace::chLinkTxd);
     connect(boxFile, &QCheckBox::toggled, this, &WTrace::saveTrc);
     connect(btnStart, &QPushButton::toggled, this, &WTrace::chgRun);
+    screen = new TrcView(view, ViewLines);
+    connect(btnReset, &QPushButton::clicked, screen, &TrcView::drop);
     connect(btnReset, &QPushButton::clicked, view, &QTextEdit::clear);
     connect(btnClose, &QPushButton::clicked, this, &WTrace::setExit);
 
@@ -222,7 +263,7 @@ void WTrace::trcData()
             continue;
         TrcText::devLine(buffer, length, &line);
         if (boxDisplay->isChecked())
-            traceInsertTop(view, line, ViewLines);
+            screen->add(line);
         if (file.isOpen())
             writeRecord(buffer, length, line);
     }

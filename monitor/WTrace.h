@@ -9,11 +9,37 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QTextStream>
+#include <QTimer>
+#include <QVector>
 
 class QCheckBox;
 class QPushButton;
 class QTextEdit;
 class TFifo;
+
+// The lines of a trace view, newest on top, at most `maxLines` of them. Lines
+// are gathered and go into the view together FlushMs after the first of them
+// (or at flush()), so a fast trace lays the view out once per flush, not once
+// per line; their order is the order they came in.
+class TrcView : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int FlushMs = 40;
+    TrcView(QTextEdit* view, int maxLines);
+
+    void add(const QString& line);
+    void flush();
+    void drop(); // forgets the lines not yet shown
+
+private:
+    QTextEdit* view;
+    int maxLines;
+    QTimer timer;
+    QVector<QString> pending; // a ring of maxLines reused strings
+    int first = 0, count = 0;
+    QString batch;
+};
 
 class WTrace : public QMdiSubWindow
 {
@@ -26,6 +52,8 @@ public:
 
     quint8 mask() const { return chMask; }
     bool fileOpen() const { return file.isOpen(); }
+    // Puts the lines not yet shown into the view now.
+    void flushView() { screen->flush(); }
 
     QTextEdit* view = nullptr;
     QCheckBox* boxes[4] = {};
@@ -66,7 +94,5 @@ private:
     alignas(4) uchar buffer[1592];
     uchar recHead[16];
     QString line;
+    TrcView* screen = nullptr;
 };
-
-// Puts `line` on top of `view` and drops the oldest lines past `maxLines`.
-void traceInsertTop(QTextEdit* view, const QString& line, int maxLines);

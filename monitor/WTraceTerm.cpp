@@ -83,6 +83,8 @@ WTraceTerm::WTraceTerm(QWidget* parent, TThreadNet* engine, const Kind& kind) : 
     side->addWidget(tail);
 
     connect(btnStart, &QPushButton::toggled, this, &WTraceTerm::Run);
+    screen = new TrcView(textLog, ViewLines);
+    connect(btnReset, &QPushButton::clicked, screen, &TrcView::drop);
     connect(btnReset, &QPushButton::clicked, textLog, &QTextEdit::clear);
     connect(btnClose, &QPushButton::clicked, this, &WTraceTerm::Quit);
     connect(this, &WTraceTerm::runTrc, engine, kind.engineSlot);
@@ -100,6 +102,8 @@ WTraceTerm::~WTraceTerm()
 
 void WTraceTerm::Quit() { emit reqClose(windowTitle(), false); }
 
+void WTraceTerm::flushView() { screen->flush(); }
+
 void WTraceTerm::chgCh(int channel)
 {
     if (btnStart->isChecked())
@@ -107,7 +111,11 @@ void WTraceTerm::chgCh(int channel)
 }
 
 // A message of the window itself, at the view's cursor; never into the log.
-void WTraceTerm::note(const QString& text) { textLog->insertPlainText(text + QLatin1Char('\r')); }
+void WTraceTerm::note(const QString& text)
+{
+    screen->flush();
+    textLog->insertPlainText(text + QLatin1Char('\r'));
+}
 
 void WTraceTerm::Run(bool on)
 {
@@ -188,7 +196,7 @@ void WTraceTerm::setTrc(quint8 channel, QByteArray rec)
     if (!TrcText::netLine(rec, &line))
         return;
     if (boxDisplay->isChecked())
-        traceInsertTop(textLog, line, ViewLines);
+        screen->add(line);
     if (log.isOpen()) {
         stream << line << '\n';
         if (stream.status() != QTextStream::Ok)

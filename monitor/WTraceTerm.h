@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class TThreadNet;
+class TrcView;
 
 class WTraceTerm : public QWidget
 {
@@ -25,6 +26,8 @@ public:
     ~WTraceTerm() override;
 
     bool logOpen() const { return log.isOpen(); }
+    // Puts the lines not yet shown into the view now.
+    void flushView();
 
     QTextEdit* textLog = nullptr;
     QCheckBox* boxes[Channels] = {};
@@ -65,6 +68,7 @@ private:
     QFile log;
     QTextStream stream;
     QString line;
+    TrcView* screen = nullptr;
 };
 
 class WTraceNet : public WTraceTerm

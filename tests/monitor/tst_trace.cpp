@@ -31,9 +31,11 @@ QByteArray trc(int h, int m, int s, int ms, quint16 ch, const QByteArray& frame)
     return b + frame;
 }
 
-QStringList viewLines(QTextEdit* v)
+// What the view shows once the lines gathered for it are in.
+QStringList viewLines(WTrace& w)
 {
-    QStringList lines = v->toPlainText().split(QLatin1Char('\n'));
+    w.flushView();
+    QStringList lines = w.view->toPlainText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -114,7 +116,7 @@ private slots:
         QCOMPARE(r.chs.last().at(0).value<quint8>(), quint8(0x05));
         for (quint16 ch = 0; ch < 4; ++ch)
             r.put(trc(10, 0, 0, ch, ch, QByteArray(1, char(ch))));
-        QCOMPARE(viewLines(r.w.view), (QStringList{"10:00:00:002; LAN Rx=>0x02, ", "10:00:00:000; Radio Rx=>0x00, "}));
+        QCOMPARE(viewLines(r.w), (QStringList{"10:00:00:002; LAN Rx=>0x02, ", "10:00:00:000; Radio Rx=>0x00, "}));
 
         // A channel unchecked while running leaves the controller's mask at once;
         // its records still in the ring are dropped.
@@ -123,12 +125,12 @@ private slots:
         r.w.boxes[2]->setChecked(false);
         QCOMPARE(r.chs.last().at(0).value<quint8>(), quint8(0x01));
         r.put(trc(10, 0, 1, 0, 2, QByteArray()));
-        QCOMPARE(viewLines(r.w.view).size(), 2);
+        QCOMPARE(viewLines(r.w).size(), 2);
 
         // Without "Дисплей" nothing more is shown.
         r.w.boxDisplay->setChecked(false);
         r.put(trc(10, 0, 2, 0, 0, QByteArray()));
-        QCOMPARE(viewLines(r.w.view).size(), 2);
+        QCOMPARE(viewLines(r.w).size(), 2);
 
         r.w.btnReset->click();
         QCOMPARE(r.w.view->toPlainText(), QString());
@@ -156,6 +158,24 @@ private slots:
         QVERIFY(r.w.btnStart->isEnabled() && !r.w.btnStart->isChecked());
     }
 
+    // Lines reach the view shortly after they came, together and in order,
+    // without anything asking for them; "Сброс" forgets those not yet shown.
+    void viewGathersLines()
+    {
+        Rig r;
+        r.w.boxDisplay->setChecked(true);
+        r.start(0x01);
+        r.put(trc(7, 0, 0, 1, 0, QByteArray(1, 1)));
+        r.put(trc(7, 0, 0, 2, 0, QByteArray(1, 2)));
+        QTRY_COMPARE(r.w.view->toPlainText(), QString("07:00:00:002; Radio Rx=>0x02, \n07:00:00:001; Radio Rx=>0x01, \n"));
+        r.put(trc(7, 0, 0, 3, 0, QByteArray()));
+        r.w.btnReset->click();
+        QCOMPARE(r.w.view->toPlainText(), QString());
+        // Had the line of 3 ms stayed, it would come in with this one.
+        r.put(trc(7, 0, 0, 4, 0, QByteArray()));
+        QTRY_COMPARE(r.w.view->toPlainText(), QString("07:00:00:004; Radio Rx=>\n"));
+    }
+
     void stopKeepsRingRecords()
     {
         Rig r;
@@ -164,22 +184,34 @@ private slots:
         r.w.btnStart->setChecked(false);
         r.ring.Run(true); // records that came after the stop, before the ring went off
         r.put(trc(8, 0, 0, 1, 0, QByteArray()));
-        QVERIFY(viewLines(r.w.view).isEmpty());
+        QVERIFY(viewLines(r.w).isEmpty());
         r.w.btnStart->setChecked(true);
         // Taken and dropped while stopped: the drain found the trace stopped.
         r.put(trc(8, 0, 0, 2, 0, QByteArray()));
-        QCOMPARE(viewLines(r.w.view), QStringList{"08:00:00:002; Radio Rx=>"});
+        QCOMPARE(viewLines(r.w), QStringList{"08:00:00:002; Radio Rx=>"});
     }
 
+    // The bound holds whether the lines reach the view in one go or a few.
+    void viewIsBounded_data()
+    {
+        QTest::addColumn<int>("shownAfter");
+        QTest::newRow("one batch") << -1;
+        QTest::newRow("two batches") << 1500;
+        QTest::newRow("line by line") << 0;
+    }
     void viewIsBounded()
     {
+        QFETCH(int, shownAfter);
         Rig r;
         r.w.boxDisplay->setChecked(true);
         r.start(0x01);
         const int n = WTrace::ViewLines + 5;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             r.put(trc(0, i / 60000 % 60, i / 1000 % 60, i % 1000, 0, QByteArray()));
-        const QStringList lines = viewLines(r.w.view);
+            if (shownAfter == 0 || i == shownAfter)
+                r.w.flushView();
+        }
+        const QStringList lines = viewLines(r.w);
         QCOMPARE(lines.size(), WTrace::ViewLines);
         QCOMPARE(lines.first(), QString("00:00:%1:%2; Radio Rx=>").arg((n - 1) / 1000, 2, 10, QLatin1Char('0')).arg((n - 1) % 1000, 3, 10, QLatin1Char('0')));
         QCOMPARE(lines.last(), QString("00:00:00:005; Radio Rx=>"));
@@ -312,7 +344,7 @@ private slots:
         QCOMPARE(r.mes.size(), 1);
         QVERIFY(r.mes[0][0].toString().contains(link));
         QVERIFY(!r.w.fileOpen());
-        QVERIFY(!viewLines(r.w.view).isEmpty());
+        QVERIFY(!viewLines(r.w).isEmpty());
     }
 
     void exitStopsTrace()

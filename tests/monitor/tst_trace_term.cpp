@@ -14,9 +14,11 @@
 namespace {
 QString ru(const char* s) { return QString::fromUtf8(s); }
 
-QStringList viewLines(QTextEdit* v)
+// What the view shows once the lines gathered for it are in.
+QStringList viewLines(WTraceTerm& w)
 {
-    QStringList lines = v->toPlainText().split(QLatin1Char('\n'));
+    w.flushView();
+    QStringList lines = w.textLog->toPlainText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -100,10 +102,10 @@ private slots:
         const QByteArray msg = QByteArray::fromHex("b40001020304");
         QVERIFY(rig.fifos[TTermFifoSet::tx(2, 0)].Put(msg.constData(), quint16(msg.size())));
         sim.sendXcmp(msg);
-        QTRY_COMPARE_WITH_TIMEOUT(viewLines(w.textLog).size(), 3, 5000); // the "открыт." note and two lines
+        QTRY_COMPARE_WITH_TIMEOUT(viewLines(w).size(), 3, 5000); // the "открыт." note and two lines
         const QString sent = "00:00:01:258; Txp=>" + hexRun(QByteArray::fromHex("0006") + msg);
         const QString got = "00:00:01:258; Rxp=>" + hexRun(msg);
-        QStringList shown = viewLines(w.textLog);
+        QStringList shown = viewLines(w);
         QCOMPARE(shown[0], got);
         QCOMPARE(shown[1], sent);
         QCOMPARE(shown[2], ru("Файл трассировки ") + log + ru(" открыт."));
@@ -111,13 +113,13 @@ private slots:
         // Another channel's records are not this window's.
         w.setTrc(3, rec(1, 1, 1, 1, 0, QByteArray(2, 0)));
         w.setTrc(200, rec(1, 1, 1, 1, 0, QByteArray(2, 0)));
-        QCOMPARE(viewLines(w.textLog).size(), 3);
+        QCOMPARE(viewLines(w).size(), 3);
 
         w.btnStart->click();
         QCOMPARE(w.btnStart->text(), ru("Cтарт"));
         QVERIFY(!w.logOpen());
         QVERIFY(w.boxSave->isEnabled());
-        QVERIFY(viewLines(w.textLog).contains(ru("Файл трассировки ") + log + ru(" закрыт.")));
+        QVERIFY(viewLines(w).contains(ru("Файл трассировки ") + log + ru(" закрыт.")));
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLatin1(f.readAll()), sent + "\n" + got + "\n");
@@ -125,7 +127,7 @@ private slots:
         // Nothing more once stopped: the engine's bit is off.
         sim.sendXcmp(msg);
         QTRY_COMPARE_WITH_TIMEOUT(le32(rig.report(2), RepOff::XcmpRxPkts), 2u, 5000);
-        QCOMPARE(viewLines(w.textLog).size(), 4);
+        QCOMPARE(viewLines(w).size(), 4);
     }
 
     void datagramsAndChannelBoxes()
@@ -153,8 +155,8 @@ private slots:
 
         const QByteArray d = QByteArray::fromHex("80600001000000a0deadbeef0102");
         sim.sendDatagram(from, sock->localPort(), d);
-        QTRY_COMPARE_WITH_TIMEOUT(viewLines(w.textLog).size(), 1, 5000);
-        QCOMPARE(viewLines(w.textLog)[0], "13:14:15:016; Rxp=>" + hexRun(d));
+        QTRY_COMPARE_WITH_TIMEOUT(viewLines(w).size(), 1, 5000);
+        QCOMPARE(viewLines(w)[0], "13:14:15:016; Rxp=>" + hexRun(d));
         QVERIFY(prompt.dialogs.isEmpty());
 
         w.boxes[0]->setChecked(false);
@@ -165,13 +167,13 @@ private slots:
         QSignalSpy read(sock, &QUdpSocket::readyRead);
         sim.sendDatagram(from, sock->localPort(), d);
         QTRY_VERIFY_WITH_TIMEOUT(read.size() > 0 && !sock->hasPendingDatagrams(), 5000);
-        QCOMPARE(viewLines(w.textLog).size(), 1);
+        QCOMPARE(viewLines(w).size(), 1);
         // Switched on again, the next datagram shows; the one before it never does.
         w.boxes[0]->setChecked(true);
         const QByteArray d2 = QByteArray::fromHex("8060000200");
         sim.sendDatagram(from, sock->localPort(), d2);
-        QTRY_COMPARE_WITH_TIMEOUT(viewLines(w.textLog).size(), 2, 5000);
-        QCOMPARE(viewLines(w.textLog)[0], "13:14:15:016; Rxp=>" + hexRun(d2));
+        QTRY_COMPARE_WITH_TIMEOUT(viewLines(w).size(), 2, 5000);
+        QCOMPARE(viewLines(w)[0], "13:14:15:016; Rxp=>" + hexRun(d2));
 
         w.btnStart->click();
         QCOMPARE(runs.size(), 3 + WTraceTerm::Channels); // every channel switched off

@@ -1,0 +1,392 @@
+// Throughput of the trace windows, and their memory over an hour of records.
+//
+// Controller trace (WTrace): a producer thread stands in for the link's worker
+// and puts trace records (100-byte frames, the four channels in turn) into the
+// 8192-byte trace ring at a fixed rate, so every put reaches the window as a
+// queued Data(), as it does from the link. Terminal trace (WTraceNet): records
+// shaped as eight channels of G.711 audio (172-byte RTP datagrams, received
+// and sent in turn) come through the network engine's appTrc signal, in the
+// GUI thread as the engine emits them.
+//
+// A rate is taken when every record reached the window (no ring drop; every
+// record in the file) and a 10 ms timer in the event loop was never more than
+// 50 ms late. The rate is doubled from 500 records per second until one is not
+// taken, then bisected. Reported: the highest rate taken, per output (screen,
+// file, both). The soak then feeds an hour's worth of records at the highest
+// rate taken with both outputs on (the file is /dev/null here), as fast as
+// the window takes them, and reports resident memory after the first tenth
+// and at the end.
+//
+// Run with
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_trace
+// KV_TRACE_STEP_SECONDS sets the length of each rate step (default 3),
+// KV_TRACE_SOAK_SECONDS the record time of the soak (default 3600).
+#include "common/ScriptedPrompter.h"
+#include "config/TFifo.h"
+#include "config/TTermFifoSet.h"
+#include "monitor/WTrace.h"
+#include "monitor/WTraceTerm.h"
+#include "terminal/engine/TThreadNet.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int OutScreen = 1, OutFile = 2;
+constexpr qint64 MaxLateNs = 50 * 1000 * 1000;
+constexpr int DevPayload = 100;
+constexpr int DevRecord = 10 + DevPayload;
+constexpr int NetDatagram = 172;                          // RTP header + 160 G.711 bytes
+constexpr int NetLineBytes = 14 + 5 + 6 * NetDatagram + 1; // "hh:mm:ss:mmm; Rxp=>" + bytes + "\n"
+
+int envInt(const char* name, int fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : fallback;
+}
+
+double rssMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> v = f.readAll().split(' ');
+    return v.size() > 1 ? v[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// How late a 10 ms timer of the event loop fires, at worst.
+class LoopProbe
+{
+public:
+    LoopProbe()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            if (now > 500 * 1000 * 1000) // the first half second lays out the window
+                worst = qMax(worst, now - last - 10 * 1000 * 1000);
+            last = now;
+        });
+        clock.start();
+        timer.start(10);
+    }
+    qint64 worst = 0;
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+};
+
+void devRecord(uchar* r, quint64 i)
+{
+    const quint32 sec = quint32(i / 1000 % 86400), usec = quint32(i % 1000 * 1000);
+    std::memcpy(r, &sec, 4); // the link's order: little-endian, as this machine
+    std::memcpy(r + 4, &usec, 4);
+    const quint16 ch = quint16(i % 4);
+    std::memcpy(r + 8, &ch, 2);
+    for (int k = 0; k < DevPayload; ++k)
+        r[10 + k] = uchar(i + quint64(k));
+}
+
+QByteArray netRecord(quint64 i)
+{
+    QByteArray r(6 + NetDatagram, Qt::Uninitialized);
+    const quint32 ms = quint32(i % 1000);
+    r[0] = char(i / 3600000 % 24);
+    r[1] = char(i / 60000 % 60);
+    r[2] = char(i / 1000 % 60);
+    r[3] = char(ms >> 8);
+    r[4] = char(ms);
+    r[5] = char(i / 8 % 2);
+    for (int k = 0; k < NetDatagram; ++k)
+        r[6 + k] = char(i + quint64(k));
+    return r;
+}
+
+// Runs the event loop until `done` holds (checked every 5 ms) or `limitMs`
+// passes.
+template <class F> void loopUntil(F done, int limitMs)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    check.start(5);
+    loop.exec();
+}
+
+struct StepResult {
+    bool taken = false;
+    qint64 worstNs = 0;
+};
+
+// --- controller trace ---------------------------------------------------------
+
+struct DevRig {
+    TFifo ring{8192};
+    WTrace w{nullptr, &ring};
+    ScriptedPrompter prompt;
+    DevRig(int outputs, const QString& file)
+    {
+        w.show();
+        w.boxDisplay->setChecked(outputs & OutScreen);
+        if (outputs & OutFile) {
+            prompt.files.enqueue(file);
+            w.boxFile->setChecked(true);
+        }
+        w.setRdy(true);
+        for (QCheckBox* b : w.boxes)
+            b->setChecked(true);
+        w.btnStart->setChecked(true);
+    }
+    void stop() { w.btnStart->setChecked(false); }
+};
+
+StepResult devStep(int outputs, double rate, int seconds, const QString& file)
+{
+    StepResult res;
+    DevRig rig(outputs, file);
+    if ((outputs & OutFile) && !rig.w.fileOpen())
+        return res;
+    LoopProbe probe;
+    const quint64 total = quint64(rate * seconds);
+    std::atomic<quint64> drops{0};
+    std::atomic<bool> finished{false};
+    std::thread producer([&] {
+        alignas(4) uchar r[DevRecord];
+        QElapsedTimer t;
+        t.start();
+        quint64 sent = 0;
+        while (sent < total) {
+            const quint64 due = qMin(total, quint64(double(t.nsecsElapsed()) * rate / 1e9));
+            for (; sent < due; ++sent) {
+                devRecord(r, sent);
+                if (!rig.ring.Put(r, DevRecord))
+                    drops.fetch_add(1, std::memory_order_relaxed);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        finished.store(true);
+    });
+    loopUntil([&] { return finished.load(); }, (seconds + 30) * 1000);
+    producer.join();
+    loopUntil([&] {
+        bool full = false, empty = false;
+        rig.ring.State(&full, &empty);
+        return empty;
+    }, 10000);
+    QCoreApplication::processEvents();
+    rig.stop();
+    res.worstNs = probe.worst;
+    res.taken = drops.load() == 0 && probe.worst < MaxLateNs &&
+                (!(outputs & OutFile) || QFileInfo(file).size() == 24 + qint64(total) * (16 + DevPayload));
+    return res;
+}
+
+// --- terminal trace -----------------------------------------------------------
+
+struct NetRigB {
+    TTermFifoSet fifos;
+    TThreadNet net{nullptr, &fifos};
+    WTraceNet w{nullptr, &net};
+    ScriptedPrompter prompt;
+    NetRigB(int outputs, const QString& file)
+    {
+        w.show();
+        w.boxDisplay->setChecked(outputs & OutScreen);
+        if (outputs & OutFile) {
+            prompt.files.enqueue(file);
+            w.boxSave->setChecked(true);
+        }
+        for (QCheckBox* b : w.boxes)
+            b->setChecked(true);
+        w.btnStart->setChecked(true);
+    }
+    void stop() { w.btnStart->setChecked(false); }
+};
+
+StepResult netStep(int outputs, double rate, int seconds, const QString& file)
+{
+    StepResult res;
+    NetRigB rig(outputs, file);
+    if ((outputs & OutFile) && !rig.w.logOpen())
+        return res;
+    LoopProbe probe;
+    const quint64 total = quint64(rate * seconds);
+    quint64 sent = 0;
+    QElapsedTimer t;
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        const quint64 due = qMin(total, quint64(double(t.nsecsElapsed()) * rate / 1e9));
+        for (; sent < due; ++sent)
+            emit rig.net.appTrc(quint8(sent % 8), netRecord(sent));
+    });
+    t.start();
+    feed.start(1);
+    loopUntil([&] { return sent >= total; }, (seconds + 30) * 1000);
+    feed.stop();
+    rig.stop(); // closes the log
+    res.worstNs = probe.worst;
+    res.taken = sent == total && probe.worst < MaxLateNs &&
+                (!(outputs & OutFile) || QFileInfo(file).size() == qint64(total) * NetLineBytes);
+    return res;
+}
+
+// --- the search ---------------------------------------------------------------
+
+template <class Step> double highestRate(Step step, int seconds, qint64* worstAtBest)
+{
+    double ok = 0, bad = 0;
+    for (double r = 500; r <= 4096000; r *= 2) {
+        const StepResult s = step(r, seconds);
+        if (!s.taken) {
+            bad = r;
+            break;
+        }
+        ok = r;
+        *worstAtBest = s.worstNs;
+    }
+    if (bad == 0)
+        return ok;
+    for (int i = 0; i < 5 && ok > 0; ++i) {
+        const double mid = (ok + bad) / 2;
+        const StepResult s = step(mid, seconds);
+        if (s.taken) {
+            ok = mid;
+            *worstAtBest = s.worstNs;
+        } else {
+            bad = mid;
+        }
+    }
+    return ok;
+}
+
+QTemporaryDir& tmp()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+double devBest = 0, netBest = 0;
+
+void BM_DevTraceRate(benchmark::State& state)
+{
+    const int outputs = int(state.range(0));
+    const int seconds = envInt("KV_TRACE_STEP_SECONDS", 3);
+    const QString file = tmp().filePath(QStringLiteral("rate.pcap"));
+    for (auto _ : state) {
+        qint64 worst = 0;
+        const double best = highestRate([&](double r, int s) { return devStep(outputs, r, s, file); }, seconds, &worst);
+        state.counters["records_per_s"] = best;
+        state.counters["worst_delay_ms"] = double(worst) / 1e6;
+        if (outputs == (OutScreen | OutFile))
+            devBest = best;
+    }
+}
+
+void BM_NetTraceRate(benchmark::State& state)
+{
+    const int outputs = int(state.range(0));
+    const int seconds = envInt("KV_TRACE_STEP_SECONDS", 3);
+    const QString file = tmp().filePath(QStringLiteral("rate.log"));
+    for (auto _ : state) {
+        qint64 worst = 0;
+        const double best = highestRate([&](double r, int s) { return netStep(outputs, r, s, file); }, seconds, &worst);
+        state.counters["records_per_s"] = best;
+        state.counters["worst_delay_ms"] = double(worst) / 1e6;
+        state.counters["eight_channels_of_audio"] = 8 * 50 * 2; // received and sent
+        if (outputs == (OutScreen | OutFile))
+            netBest = best;
+    }
+}
+
+// An hour's worth of records at the best rate, as fast as the window takes them.
+template <class Feed> void soak(benchmark::State& state, double rate, Feed feed)
+{
+    const int seconds = envInt("KV_TRACE_SOAK_SECONDS", 3600);
+    const quint64 total = quint64(rate * seconds);
+    double first = 0;
+    QElapsedTimer wall;
+    wall.start();
+    for (quint64 i = 0; i < total; ++i) {
+        feed(i);
+        if (i % 256 == 0)
+            QCoreApplication::processEvents();
+        if (i == total / 10)
+            first = rssMb();
+    }
+    QCoreApplication::processEvents();
+    state.SetIterationTime(double(wall.elapsed()) / 1000.0);
+    state.counters["records"] = double(total);
+    state.counters["rss_mb_first_tenth"] = first;
+    state.counters["rss_mb_end"] = rssMb();
+}
+
+QString nullFile(const char* name)
+{
+    const QString link = tmp().filePath(QString::fromLatin1(name));
+    QFile::remove(link);
+    QFile::link(QStringLiteral("/dev/null"), link);
+    return link;
+}
+
+void BM_DevTraceSoak(benchmark::State& state)
+{
+    for (auto _ : state) {
+        DevRig rig(OutScreen | OutFile, nullFile("soak.pcap"));
+        alignas(4) uchar r[DevRecord];
+        // The ring and the window share this thread: each put drains at once.
+        soak(state, devBest > 0 ? devBest : 1000, [&](quint64 i) {
+            devRecord(r, i);
+            rig.ring.Put(r, DevRecord);
+        });
+        rig.stop();
+    }
+}
+
+void BM_NetTraceSoak(benchmark::State& state)
+{
+    for (auto _ : state) {
+        NetRigB rig(OutScreen | OutFile, nullFile("soak.log"));
+        soak(state, netBest > 0 ? netBest : 800, [&](quint64 i) { emit rig.net.appTrc(quint8(i % 8), netRecord(i)); });
+        rig.stop();
+    }
+}
+
+} // namespace
+
+// range(0): outputs, 1 screen, 2 file, 3 both.
+BENCHMARK(BM_DevTraceRate)->Arg(OutScreen)->Arg(OutFile)->Arg(OutScreen | OutFile)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_NetTraceRate)->Arg(OutScreen)->Arg(OutFile)->Arg(OutScreen | OutFile)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DevTraceSoak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_NetTraceSoak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
