@@ -14,13 +14,15 @@
 // taken, then bisected. Reported: the highest rate taken, per output (screen,
 // file, both). The soak then feeds an hour's worth of records at the highest
 // rate taken with both outputs on (the file is /dev/null here), as fast as
-// the window takes them, and reports resident memory after the first tenth
-// and at the end.
+// the window takes them, with the view getting as many batches of lines as in
+// an hour, and reports resident memory after the first tenth and at the end.
 //
 // Run with
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_trace
 // KV_TRACE_STEP_SECONDS sets the length of each rate step (default 3),
-// KV_TRACE_SOAK_SECONDS the record time of the soak (default 3600).
+// KV_TRACE_SOAK_SECONDS the record time of the soak (default 3600),
+// KV_TRACE_SOAK_BATCH the lines per batch of the soak (default: as in real
+// time; more lines per batch feed the hour faster).
 #include "common/ScriptedPrompter.h"
 #include "config/TFifo.h"
 #include "config/TTermFifoSet.h"
@@ -39,6 +41,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
@@ -319,24 +322,40 @@ void BM_NetTraceRate(benchmark::State& state)
     }
 }
 
-// An hour's worth of records at the best rate, as fast as the window takes them.
-template <class Feed> void soak(benchmark::State& state, double rate, Feed feed)
+// An hour's worth of records at the best rate, as fast as the window takes
+// them. The view gets its lines as often as it would in real time (one batch
+// per TrcView::FlushMs of record time), so it goes through as many batches as
+// in an hour; resident memory is printed at every tenth.
+template <class Feed, class Flush>
+void soak(benchmark::State& state, const char* what, double rate, Feed feed, Flush flush)
 {
     const int seconds = envInt("KV_TRACE_SOAK_SECONDS", 3600);
     const quint64 total = quint64(rate * seconds);
+    const quint64 perBatch = quint64(qMax(1, envInt("KV_TRACE_SOAK_BATCH", qMax(1, int(rate * TrcView::FlushMs / 1000)))));
     double first = 0;
     QElapsedTimer wall;
     wall.start();
     for (quint64 i = 0; i < total; ++i) {
         feed(i);
-        if (i % 256 == 0)
+        if ((i + 1) % perBatch == 0) {
+            flush();
             QCoreApplication::processEvents();
-        if (i == total / 10)
-            first = rssMb();
+        }
+        if ((i + 1) % (total / 10 ? total / 10 : 1) == 0) {
+            const double mb = rssMb();
+            if (first == 0)
+                first = mb;
+            std::fprintf(stderr, "%s: %llu of %llu records, %.1f MB, %.0f s\n", what,
+                         static_cast<unsigned long long>(i + 1), static_cast<unsigned long long>(total), mb,
+                         double(wall.elapsed()) / 1000.0);
+        }
     }
+    flush();
     QCoreApplication::processEvents();
     state.SetIterationTime(double(wall.elapsed()) / 1000.0);
     state.counters["records"] = double(total);
+    state.counters["records_per_s"] = rate;
+    state.counters["lines_per_batch"] = double(perBatch);
     state.counters["rss_mb_first_tenth"] = first;
     state.counters["rss_mb_end"] = rssMb();
 }
@@ -355,10 +374,10 @@ void BM_DevTraceSoak(benchmark::State& state)
         DevRig rig(OutScreen | OutFile, nullFile("soak.pcap"));
         alignas(4) uchar r[DevRecord];
         // The ring and the window share this thread: each put drains at once.
-        soak(state, devBest > 0 ? devBest : 1000, [&](quint64 i) {
+        soak(state, "controller trace", devBest > 0 ? devBest : 1000, [&](quint64 i) {
             devRecord(r, i);
             rig.ring.Put(r, DevRecord);
-        });
+        }, [&] { rig.w.flushView(); });
         rig.stop();
     }
 }
@@ -367,7 +386,8 @@ void BM_NetTraceSoak(benchmark::State& state)
 {
     for (auto _ : state) {
         NetRigB rig(OutScreen | OutFile, nullFile("soak.log"));
-        soak(state, netBest > 0 ? netBest : 800, [&](quint64 i) { emit rig.net.appTrc(quint8(i % 8), netRecord(i)); });
+        soak(state, "terminal trace", netBest > 0 ? netBest : 800, [&](quint64 i) { emit rig.net.appTrc(quint8(i % 8), netRecord(i)); },
+             [&] { rig.w.flushView(); });
         rig.stop();
     }
 }

@@ -78,6 +78,9 @@ WTrace::WTrace(QWidget* mainWindow, TFifo* ring) : QMdiSubWindow(mainWindow), ri
     row->setSpacing(5);
     row->setContentsMargins(0, 0, 0, 0);
     view = new QTextEdit(body);
+    // Every line put in and every line cut would stay in the undo history,
+    // which no bound on the lines limits.
+    view->setUndoRedoEnabled(false);
     row->addWidget(view);
     auto* side = new QVBoxLayout;
     side->setSpacing(2);

@@ -215,6 +215,8 @@ private slots:
         QCOMPARE(lines.size(), WTrace::ViewLines);
         QCOMPARE(lines.first(), QString("00:00:%1:%2; Radio Rx=>").arg((n - 1) / 1000, 2, 10, QLatin1Char('0')).arg((n - 1) % 1000, 3, 10, QLatin1Char('0')));
         QCOMPARE(lines.last(), QString("00:00:00:005; Radio Rx=>"));
+        // Nor does the document keep the lines that went, as undo steps.
+        QVERIFY(!r.w.view->document()->isUndoAvailable());
     }
 
     void pcapFile()
