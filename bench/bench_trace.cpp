@@ -17,6 +17,13 @@
 // the window takes them, with the view getting as many batches of lines as in
 // an hour, and reports resident memory after the first tenth and at the end.
 //
+// Live: eight channels of a network engine linked to simulated radio ports,
+// each port sending 172-byte RTP datagrams 50 times a second (G.711 audio)
+// times the argument, the terminal trace window tracing all eight channels
+// to screen and log; the ports run in the same thread, so the delay includes
+// their sending. Reported: datagrams sent and lines logged, the worst delay of
+// the event loop.
+//
 // Run with
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_trace
 // KV_TRACE_STEP_SECONDS sets the length of each rate step (default 3),
@@ -28,6 +35,7 @@
 #include "config/TTermFifoSet.h"
 #include "monitor/WTrace.h"
 #include "monitor/WTraceTerm.h"
+#include "sim/radioport/SimRadioPort.h"
 #include "terminal/engine/TThreadNet.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +46,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -133,6 +142,13 @@ template <class F> void loopUntil(F done, int limitMs)
     });
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     check.start(5);
+    loop.exec();
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -254,6 +270,96 @@ StepResult netStep(int outputs, double rate, int seconds, const QString& file)
     return res;
 }
 
+QTemporaryDir& tmp()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+// --- terminal trace against a live engine -----------------------------------
+
+TTermNetCfg cfgTo(quint16 port)
+{
+    TTermNetCfg c;
+    std::memset(&c, 0, sizeof c);
+    c.flags = 1 | 4;
+    c.ifAddr = 0x7F000001;
+    c.ctrlAddr = 0x7F000001;
+    c.ctrlPort = port;
+    return c;
+}
+
+void BM_NetTraceLive(benchmark::State& state)
+{
+    const int perTick = int(state.range(0)); // datagrams per channel every 20 ms
+    const int seconds = 3 * envInt("KV_TRACE_STEP_SECONDS", 3);
+    const QString file = tmp().filePath(QStringLiteral("live.log"));
+    for (auto _ : state) {
+        TTermFifoSet fifos;
+        TThreadNet net(nullptr, &fifos);
+        SimRadioPort sim[8];
+        for (int ch = 0; ch < 8; ++ch) {
+            net.setCfg(quint8(ch), cfgTo(sim[ch].xcmpPort()));
+            net.setRun(quint8(ch), true);
+        }
+        loopUntil([&] {
+            for (SimRadioPort& p : sim)
+                if (!p.linked())
+                    return false;
+            return true;
+        }, 20000);
+        QUdpSocket* to[8] = {};
+        quint16 from[8] = {};
+        for (int ch = 0; ch < 8; ++ch) {
+            to[ch] = net.findChild<QUdpSocket*>(QStringLiteral("rtp%1.0").arg(ch));
+            from[ch] = sim[ch].openUdp();
+            if (!to[ch] || !sim[ch].linked() || to[ch]->localPort() == 0) {
+                state.SkipWithError("the channels did not link");
+                return;
+            }
+        }
+        ScriptedPrompter prompt;
+        prompt.files.enqueue(file);
+        WTraceNet w(nullptr, &net);
+        w.show();
+        w.boxDisplay->setChecked(true);
+        w.boxSave->setChecked(true);
+        for (QCheckBox* b : w.boxes)
+            b->setChecked(true);
+        w.btnStart->setChecked(true);
+
+        LoopProbe probe;
+        quint64 sent = 0;
+        quint16 seq = 0;
+        QByteArray d(NetDatagram, char(0xD5));
+        d[0] = char(0x80);
+        d[1] = char(8);
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pace, &QTimer::timeout, [&] {
+            for (int k = 0; k < perTick; ++k) {
+                ++seq;
+                d[2] = char(seq >> 8);
+                d[3] = char(seq);
+                for (int ch = 0; ch < 8; ++ch) {
+                    sim[ch].sendDatagram(from[ch], to[ch]->localPort(), d);
+                    ++sent;
+                }
+            }
+        });
+        pace.start(20);
+        runFor(seconds * 1000);
+        pace.stop();
+        runFor(200); // the last datagrams on their way
+        w.btnStart->setChecked(false);
+        const qint64 lines = QFileInfo(file).size() / NetLineBytes;
+        state.counters["datagrams_per_s"] = 8.0 * 50 * perTick;
+        state.counters["datagrams_sent"] = double(sent);
+        state.counters["lines_logged"] = double(lines);
+        state.counters["worst_delay_ms"] = double(probe.worst) / 1e6;
+    }
+}
+
 // --- the search ---------------------------------------------------------------
 
 template <class Step> double highestRate(Step step, int seconds, qint64* worstAtBest)
@@ -281,12 +387,6 @@ template <class Step> double highestRate(Step step, int seconds, qint64* worstAt
         }
     }
     return ok;
-}
-
-QTemporaryDir& tmp()
-{
-    static QTemporaryDir d;
-    return d;
 }
 
 double devBest = 0, netBest = 0;
@@ -397,6 +497,8 @@ void BM_NetTraceSoak(benchmark::State& state)
 // range(0): outputs, 1 screen, 2 file, 3 both.
 BENCHMARK(BM_DevTraceRate)->Arg(OutScreen)->Arg(OutFile)->Arg(OutScreen | OutFile)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_NetTraceRate)->Arg(OutScreen)->Arg(OutFile)->Arg(OutScreen | OutFile)->Iterations(1)->Unit(benchmark::kSecond);
+// range(0): datagrams per channel every 20 ms (1: eight channels of audio).
+BENCHMARK(BM_NetTraceLive)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DevTraceSoak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_NetTraceSoak)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
