@@ -192,6 +192,60 @@ private slots:
         QVERIFY(prompt.boxes.isEmpty());
     }
 
+    // A log that cannot be opened: a warning box, and the trace runs without it.
+    void logOpenFails()
+    {
+        NetRig rig;
+        ScriptedPrompter prompt;
+        const QString name = dir.filePath("nowhere/radio.log");
+        prompt.files.enqueue(name);
+        WTraceRad w(nullptr, &rig.net);
+        w.setWindowTitle("R");
+        w.boxes[0]->setChecked(true);
+        w.boxDisplay->setChecked(true);
+        w.boxSave->setChecked(true);
+        w.btnStart->click();
+        QVERIFY(w.btnStart->isChecked());
+        QVERIFY(!w.logOpen());
+        QCOMPARE(prompt.boxes.size(), 1);
+        QCOMPARE(prompt.boxes[0].title, QString("R"));
+        QCOMPARE(prompt.boxes[0].text, ru("Файл ") + name + ru(" не удалось открыть."));
+        QVERIFY(w.textLog->toPlainText().isEmpty()); // no "открыт." note
+        emit rig.net.xcmpTrc(0, rec(1, 2, 3, 4, 1, QByteArray(1, 5)));
+        QCOMPARE(viewLines(w), QStringList{"01:02:03:004; Txp=>0x05, "});
+    }
+
+    // A log that stops taking bytes (a full disk) is closed with a line to the
+    // program log; the trace goes on on the screen.
+    void logFull()
+    {
+        if (!QFile::exists("/dev/full"))
+            QSKIP("no /dev/full");
+        const QString link = dir.filePath("full.log");
+        QFile::remove(link);
+        QVERIFY(QFile::link("/dev/full", link));
+        NetRig rig;
+        ScriptedPrompter prompt;
+        prompt.files.enqueue(link);
+        WTraceNet w(nullptr, &rig.net);
+        QSignalSpy mes(&w, &WTraceTerm::mes);
+        w.boxes[5]->setChecked(true);
+        w.boxDisplay->setChecked(true);
+        w.boxSave->setChecked(true);
+        w.btnStart->click();
+        QVERIFY(w.logOpen());
+        const QByteArray datagram(1000, char(0x80));
+        for (int i = 0; i < 200 && mes.isEmpty(); ++i)
+            emit rig.net.appTrc(5, rec(0, 0, 1, i, 0, datagram));
+        QCOMPARE(mes.size(), 1);
+        QVERIFY(mes[0][0].toString().contains(link));
+        QVERIFY(!w.logOpen());
+        emit rig.net.appTrc(5, rec(0, 0, 2, 0, 0, QByteArray()));
+        QCOMPARE(viewLines(w).first(), QString("00:00:02:000; Rxp=>"));
+        w.btnStart->click();
+        QCOMPARE(mes.size(), 1);
+    }
+
     void closing()
     {
         NetRig rig;
