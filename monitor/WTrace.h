@@ -25,7 +25,7 @@ class TrcView : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int FlushMs = 40;
+    static constexpr int FlushMs = 100;
     TrcView(QTextEdit* view, int maxLines);
 
     void add(const QString& line);
@@ -45,7 +45,7 @@ class WTrace : public QMdiSubWindow
 {
     Q_OBJECT
 public:
-    static constexpr int ViewLines = 2000;
+    static constexpr int ViewLines = 1000;
 
     WTrace(QWidget* mainWindow, TFifo* ring);
     ~WTrace() override;

@@ -22,7 +22,7 @@ class WTraceTerm : public QWidget
     Q_OBJECT
 public:
     static constexpr int Channels = 8;
-    static constexpr int ViewLines = 2000;
+    static constexpr int ViewLines = 1000;
     ~WTraceTerm() override;
 
     bool logOpen() const { return log.isOpen(); }

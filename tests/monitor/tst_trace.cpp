@@ -196,7 +196,7 @@ private slots:
     {
         QTest::addColumn<int>("shownAfter");
         QTest::newRow("one batch") << -1;
-        QTest::newRow("two batches") << 1500;
+        QTest::newRow("two batches") << WTrace::ViewLines * 3 / 4;
         QTest::newRow("line by line") << 0;
     }
     void viewIsBounded()
