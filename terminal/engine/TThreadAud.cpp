@@ -106,9 +106,50 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     c.jitMean = 0;
     c.jitDev = 0;
     c.out = new QAudioOutput(dev, fmt, this);
-    c.out->start(c.jbuf.get());
+    c.outBytes = outStart;
+    c.underruns = 0;
     outMap->setMapping(c.out, int(ch));
     connect(c.out, SIGNAL(stateChanged(QAudio::State)), outMap, SLOT(map()));
+    // The jitter buffer always has a frame to give, so an output that falls idle
+    // ran dry inside the device: the process was not scheduled in time.
+    // The report crosses from the sound system's thread: bound to the output, it
+    // dies with it and never reaches the channel's next output.
+    connect(c.out, &QAudioOutput::stateChanged, c.out, [this, &c](QAudio::State s) {
+        if (s == QAudio::IdleState)
+            outUnderrun(c);
+    });
+    startOut(c);
+}
+
+// Every frame waits in the device's buffer behind those it already holds: its
+// default (a quarter of a second) would be added to every received packet.
+void TThreadAud::startOut(TAudChan& c)
+{
+    if (c.outBytes > 0)
+        c.out->setBufferSize(c.outBytes);
+    c.out->start(c.jbuf.get());
+}
+
+// An underrun grows the buffer by one period, up to the bound; the buffer never
+// shrinks while the output stays open. The first growth is logged.
+void TThreadAud::outUnderrun(TAudChan& c)
+{
+    if (!c.out)
+        return;
+    ++c.underruns;
+    if (c.outBytes <= 0)
+        return; // the device's own buffer: left as it is
+    const int period = c.out->periodSize() > 0 ? c.out->periodSize() : FrameBytes;
+    const int now = qMax(c.outBytes, c.out->bufferSize());
+    if (now + period > qMax(OutMaxBytes, c.outBytes))
+        return;
+    c.outBytes = now + period;
+    if (c.underruns == 1)
+        emit mes(QStringLiteral("Канал %1: звуковой выход не успевает, его буфер увеличен до %2 мс")
+                     .arg(c.num + 1)
+                     .arg(c.outBytes / (FrameBytes / 20)));
+    c.out->stop();
+    startOut(c);
 }
 
 void TThreadAud::closeInp()

@@ -38,6 +38,8 @@ struct TAudChan {
     std::unique_ptr<TVocJBuf> jbuf;
     std::unique_ptr<TVocGen> gen;
     QAudioOutput* out = nullptr;
+    int outBytes = 0;     // the output's buffer: asked for at its start, grown on underruns
+    int underruns = 0;    // underruns the output reported since it opened
 };
 
 // The microphone side.
@@ -71,6 +73,13 @@ public:
     // The clock of the packets' time stamps and of the jitter; nullptr: the system clock.
     void setClock(const TNetClock* c) { clock = c; }
 
+    // Each channel's output buffer at its start and its bound, in bytes.
+    static constexpr int OutStartBytes = 960;  // three device periods of 20 ms
+    static constexpr int OutMaxBytes = 3840;   // twelve periods
+    // The buffer the outputs opened from now on ask for; 0 leaves the device's
+    // own default (the benchmark compares the two).
+    void setOutStart(int bytes) { outStart = bytes; }
+
 signals:
     void mes(const QString);
     void inpVox(bool on);
@@ -93,6 +102,8 @@ private slots:
 
 private:
     void closeOut(TAudChan& c);
+    void startOut(TAudChan& c);
+    void outUnderrun(TAudChan& c);
     void closeInp();
     bool startInp();
     void frameDone();
@@ -104,6 +115,7 @@ private:
     QAudioFormat fmt;
     quint16 runMask = 0;
     quint16 pttMask = 0;
+    int outStart = OutStartBytes;
     std::array<TAudChan, Channels> chans;
     TAudMic micRec;
     QSignalMapper* rxMap;

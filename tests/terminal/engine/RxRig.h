@@ -11,6 +11,7 @@
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -66,6 +67,16 @@ public:
         in.reset();
     }
     int samples() const { return bytes.size() / 2; }
+    // The longest time between two deliveries after `fromNs`: the sound server
+    // renders the monitor every period unless it is held up.
+    qint64 maxGapNs(qint64 fromNs) const
+    {
+        qint64 gap = 0;
+        for (int i = 1; i < chunks.size(); ++i)
+            if (chunks[i].first > fromNs)
+                gap = qMax(gap, chunks[i].first - qMax(chunks[i - 1].first, fromNs));
+        return gap;
+    }
     qint16 at(int i) const { return qint16(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8); }
 
     // The first position at or after `from` where the 160 samples of `want` were recorded; -1: none.
@@ -81,6 +92,34 @@ public:
         return -1;
     }
 };
+
+// Every frame a channel's output has taken from its jitter buffer, as the
+// buffer copies it to the channel's output monitor ring.
+class Played : public QObject
+{
+public:
+    QVector<qint16> samples;
+    void watch(TFifo& mon)
+    {
+        mon.Run(true);
+        connect(&mon, &TFifo::Data, this, [this, &mon] {
+            qint16 f[160];
+            quint16 len = 0;
+            while (mon.Get(f, &len, sizeof f))
+                if (len == sizeof f)
+                    samples += QVector<qint16>(f, f + 160);
+        });
+    }
+};
+
+// The first position at or after `from` where the 160 samples of `want` stand in s; -1: none.
+inline int findFrame(const QVector<qint16>& s, const qint16* want, int from)
+{
+    for (int pos = qMax(from, 0); pos + 160 <= s.size(); ++pos)
+        if (std::equal(want, want + 160, s.constData() + pos))
+            return pos;
+    return -1;
+}
 
 // A-law frames, 160 codes each, and what a receiver plays for them.
 struct Signal {
@@ -123,6 +162,7 @@ public:
     const Signal* sig = nullptr;
     int lead = 0;           // frames sent at once at the start, before the pace
     int sent = 0;
+    qint64 maxStallNs = 0;  // the longest the thread went without a tick of 2 ms
     QVector<qint64> sentNs; // clock time of each packet sent
     const QElapsedTimer* clock = nullptr;
     QElapsedTimer own;
@@ -144,15 +184,21 @@ public:
         sent = 0;
         sentNs.clear();
         startNs = clock->nsecsElapsed();
+        lastNs = startNs;
+        maxStallNs = 0;
         sendDue();
         tick.start(2);
     }
     bool finished() const { return sig && sent == sig->size(); }
 
 private:
+    qint64 lastNs = 0;
+
     void sendDue()
     {
         const qint64 now = clock->nsecsElapsed();
+        maxStallNs = qMax(maxStallNs, now - lastNs);
+        lastNs = now;
         const qint64 due = (now - startNs) / 20000000 + 1 + lead;
         while (sent < sig->size() && sent < due) {
             SimRtp p;
