@@ -111,9 +111,9 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     outMap->setMapping(c.out, int(ch));
     connect(c.out, SIGNAL(stateChanged(QAudio::State)), outMap, SLOT(map()));
     // The jitter buffer always has a frame to give, so an output that falls idle
-    // ran dry inside the device: the process was not scheduled in time.
-    // The report crosses from the sound system's thread: bound to the output, it
-    // dies with it and never reaches the channel's next output.
+    // ran dry inside the device: the process was not scheduled in time. The state
+    // comes from the sound system's thread; bound to the output, a late one dies
+    // with it and never reaches the channel's next output.
     connect(c.out, &QAudioOutput::stateChanged, c.out, [this, &c](QAudio::State s) {
         if (s == QAudio::IdleState)
             outUnderrun(c);
@@ -131,7 +131,9 @@ void TThreadAud::startOut(TAudChan& c)
 }
 
 // An underrun grows the buffer by one period, up to the bound; the buffer never
-// shrinks while the output stays open. The first growth is logged.
+// shrinks while the output stays open. The first growth is logged. The device
+// takes a new size only when it starts, so it is restarted: what it still held
+// is lost with the gap the underrun has made already.
 void TThreadAud::outUnderrun(TAudChan& c)
 {
     if (!c.out)
