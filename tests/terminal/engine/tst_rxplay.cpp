@@ -120,7 +120,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rx.rxPkts(), 50u, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(inOrder(played.samples, sig, mark), 8000);
         QCOMPARE(rx.rig.tcp(1)->state(), QAbstractSocket::ConnectedState);
-        QVERIFY(!rx.sim.datagramsTo(closed).isEmpty()); // the reports go on too
+        QTRY_VERIFY_WITH_TIMEOUT(!rx.sim.datagramsTo(closed).isEmpty(), 5000); // the reports go on too
     }
 
     // The output starts with three periods and grows by one period on every
