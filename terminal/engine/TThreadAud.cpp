@@ -106,8 +106,9 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     c.jitMean = 0;
     c.jitDev = 0;
     c.out = new QAudioOutput(dev, fmt, this);
-    c.outBytes = outStart;
     c.underruns = 0;
+    c.restarts = 0;
+    c.grownLogged = false;
     outMap->setMapping(c.out, int(ch));
     connect(c.out, SIGNAL(stateChanged(QAudio::State)), outMap, SLOT(map()));
     // The jitter buffer always has a frame to give, so an output that falls idle
@@ -118,22 +119,27 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
         if (s == QAudio::IdleState)
             outUnderrun(c);
     });
-    startOut(c);
-}
-
-// Every frame waits in the device's buffer behind those it already holds: its
-// default (a quarter of a second) would be added to every received packet.
-void TThreadAud::startOut(TAudChan& c)
-{
-    if (c.outBytes > 0)
+    // Every frame waits in the device's buffer behind those it already holds: its
+    // default (a quarter of a second) would be added to every received packet.
+    // The channel's buffer starts at a few periods and keeps what underruns of
+    // its earlier outputs have added.
+    if (outStart > 0) {
+        c.outBytes = qBound(outStart, c.outBytes, qMax(OutMaxBytes, outStart));
         c.out->setBufferSize(c.outBytes);
+    } else {
+        c.outBytes = 0;
+    }
     c.out->start(c.jbuf.get());
 }
 
-// An underrun grows the buffer by one period, up to the bound; the buffer never
-// shrinks while the output stays open. The first growth is logged. The device
-// takes a new size only when it starts, so it is restarted: what it still held
-// is lost with the gap the underrun has made already.
+// An underrun grows the channel's buffer by one period, up to the bound; it never
+// shrinks. The device takes a size only when it starts, and a start throws away
+// whatever the device still holds, so the output is started again with the new
+// size only while it is still idle and empty: every frame it was given has been
+// played, and the new device takes the next ones from the jitter buffer. If it
+// was already given more (the output caught up before the underrun was handled),
+// it goes on at its size, and the larger buffer serves from its next start. The
+// first growth of an output is logged.
 void TThreadAud::outUnderrun(TAudChan& c)
 {
     if (!c.out)
@@ -142,16 +148,22 @@ void TThreadAud::outUnderrun(TAudChan& c)
     if (c.outBytes <= 0)
         return; // the device's own buffer: left as it is
     const int period = c.out->periodSize() > 0 ? c.out->periodSize() : FrameBytes;
-    const int now = qMax(c.outBytes, c.out->bufferSize());
-    if (now + period > qMax(OutMaxBytes, c.outBytes))
-        return;
-    c.outBytes = now + period;
-    if (c.underruns == 1)
-        emit mes(QStringLiteral("Канал %1: звуковой выход не успевает, его буфер увеличен до %2 мс")
-                     .arg(c.num + 1)
-                     .arg(c.outBytes / (FrameBytes / 20)));
-    c.out->stop();
-    startOut(c);
+    if (c.outBytes + period <= qMax(OutMaxBytes, outStart)) {
+        c.outBytes += period;
+        if (!c.grownLogged) {
+            c.grownLogged = true;
+            emit mes(QStringLiteral("Канал %1: звуковой выход не успевает, его буфер увеличен до %2 мс")
+                         .arg(c.num + 1)
+                         .arg(c.outBytes / (FrameBytes / 20)));
+        }
+    }
+    if (c.out->bufferSize() < c.outBytes && c.out->state() == QAudio::IdleState
+        && c.out->bytesFree() >= c.out->bufferSize()) {
+        ++c.restarts;
+        c.out->stop();
+        c.out->setBufferSize(c.outBytes);
+        c.out->start(c.jbuf.get());
+    }
 }
 
 void TThreadAud::closeInp()

@@ -38,8 +38,10 @@ struct TAudChan {
     std::unique_ptr<TVocJBuf> jbuf;
     std::unique_ptr<TVocGen> gen;
     QAudioOutput* out = nullptr;
-    int outBytes = 0;     // the output's buffer: asked for at its start, grown on underruns
-    int underruns = 0;    // underruns the output reported since it opened
+    int outBytes = 0;         // the output's buffer, asked for at its start; grown by underruns
+    int underruns = 0;        // underruns the output reported since it opened
+    int restarts = 0;         // starts of the device with a grown buffer since the output opened
+    bool grownLogged = false; // the output's first growth was logged
 };
 
 // The microphone side.
@@ -73,11 +75,11 @@ public:
     // The clock of the packets' time stamps and of the jitter; nullptr: the system clock.
     void setClock(const TNetClock* c) { clock = c; }
 
-    // Each channel's output buffer at its start and its bound, in bytes.
+    // Each channel's output buffer at its first opening and its bound, in bytes.
     static constexpr int OutStartBytes = 960;  // three device periods of 20 ms
     static constexpr int OutMaxBytes = 3840;   // twelve periods
-    // The buffer the outputs opened from now on ask for; 0 leaves the device's
-    // own default (the benchmark compares the two).
+    // The least buffer the outputs opened from now on ask for; 0 leaves the
+    // device's own default (the benchmark compares the two).
     void setOutStart(int bytes) { outStart = bytes; }
 
 signals:
@@ -102,7 +104,6 @@ private slots:
 
 private:
     void closeOut(TAudChan& c);
-    void startOut(TAudChan& c);
     void outUnderrun(TAudChan& c);
     void closeInp();
     bool startInp();

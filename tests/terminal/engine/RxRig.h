@@ -78,6 +78,14 @@ public:
         return gap;
     }
     qint16 at(int i) const { return qint16(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8); }
+    // The samples recorded from sample `from` on.
+    QVector<qint16> samplesVector(int from) const
+    {
+        QVector<qint16> v(qMax(samples() - from, 0));
+        for (int i = 0; i < v.size(); ++i)
+            v[i] = at(from + i);
+        return v;
+    }
 
     // The first position at or after `from` where the 160 samples of `want` were recorded; -1: none.
     int find(const qint16* want, int from) const

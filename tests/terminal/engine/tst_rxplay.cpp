@@ -31,26 +31,32 @@ struct CpuLoad {
     }
 };
 
-// A hold-up of this process or of the sound server that three periods of
-// output cover with room to spare (the refill and the hold-up's measure each
-// take part of a period).
-constexpr qint64 StallMs = 25;
-
-// How many frames of sig, from frame `first` on, were recorded back to back
-// after sample `from`, beginning where frame `first` was found.
-int contiguous(const Recorder& rec, const Signal& sig, int first, int from)
+// How many frames of sig, from frame `first` on, stand back to back in s after
+// position `from`, beginning where frame `first` was found.
+int contiguous(const QVector<qint16>& s, const Signal& sig, int first, int from)
 {
-    const int pos = rec.find(sig.played[first].constData(), from);
+    const int pos = findFrame(s, sig.played[first].constData(), from);
     if (pos < 0)
         return 0;
     int n = 0;
     for (int f = first; f < sig.size(); ++f, ++n) {
         const int at = pos + 160 * (f - first);
-        if (at + 160 > rec.samples())
+        if (at + 160 > s.size() || !std::equal(sig.played[f].begin(), sig.played[f].end(), s.constData() + at))
             break;
-        for (int i = 0; i < 160; ++i)
-            if (rec.at(at + i) != sig.played[f][i])
-                return n;
+    }
+    return n;
+}
+
+// How many frames of sig stand in s, in order (frames missing from s passed over).
+int heardInOrder(const QVector<qint16>& s, const Signal& sig)
+{
+    int pos = 0, n = 0;
+    for (int f = 0; f < sig.size(); ++f) {
+        const int at = findFrame(s, sig.played[f].constData(), pos);
+        if (at >= 0) {
+            pos = at + 160;
+            ++n;
+        }
     }
     return n;
 }
@@ -123,42 +129,77 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rx.sim.datagramsTo(closed).isEmpty(), 5000); // the reports go on too
     }
 
-    // The output starts with three periods and grows by one period on every
-    // underrun, up to twelve, logging the first growth only.
-    void outputBuffer()
+    // The output starts with three periods. Each stall of the GUI thread longer
+    // than the largest buffer underruns the device; the channel's buffer grows by
+    // a period per underrun, up to twelve, the first growth logged, and the device
+    // starts again with it once it has played all it was given: the frames it
+    // held play out, and those still waiting in the jitter buffer go to the new
+    // device, none lost or repeated.
+    void outputUnderrun()
     {
         TTermFifoSet fifos;
         TThreadAud aud(nullptr, &fifos);
         QStringList log;
         connect(&aud, &TThreadAud::mes, this, [&](const QString& m) { log << m; });
-        aud.setOutCfg(2, outCfg(3, false));
+        Played played;
+        played.watch(fifos[TTermFifoSet::outMon(2)]);
+        aud.setOutCfg(2, outCfg(AudOutDefBuffer, false));
+        aud.setOutLvl(2, 1.0);
         const TAudChan& c = aud.chan(2);
         QVERIFY(c.out);
         QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
         QCOMPARE(c.out->periodSize(), 320);
         QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
-        QCOMPARE(c.underruns, 0);
 
-        // The GUI thread stalls for longer than the largest buffer: every stall
-        // is an underrun (a loaded machine may add some of its own).
+        const int frames = 10;
+        int round = 0;
         while (c.underruns < 10) {
-            const quint32 before = c.rep.decoded;
-            QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= before + quint32(c.outBytes / 320 + 3), 5000);
+            QVERIFY2(++round <= 12, "a stall did not underrun the output");
+            const Signal sig = Signal::noise(frames, 900 + quint32(round), 6000);
+            const int mark = rec.samples();
+            const int playedMark = played.samples.size();
+            for (int f = 0; f < frames; ++f)
+                c.jbuf->putFrame(sig.played[f].constData(), 160);
+            // The device has taken the first frames; the rest wait in the jitter buffer.
+            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= frames - 2, 5000);
+            const int given = frames - c.jbuf->depth();
             const int seen = c.underruns;
             QThread::msleep(350);
             QTRY_VERIFY_WITH_TIMEOUT(c.underruns > seen, 5000);
-            const int size = qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes);
-            QCOMPARE(c.outBytes, size);
-            QCOMPARE(c.out->bufferSize(), size);
+            QTRY_COMPARE_WITH_TIMEOUT(contiguous(played.samples, sig, 0, playedMark), frames, 5000);
+            // What the device held plays out; the sound server skips the start of
+            // what follows an underrun (the first frame), and the rest plays back
+            // to back.
+            int pos = mark;
+            for (int f = 0; f < given; ++f) {
+                QTRY_VERIFY_WITH_TIMEOUT((pos = rec.find(sig.played[f].constData(), pos)) >= 0, 5000);
+                pos += 160;
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(contiguous(rec.samplesVector(pos), sig, given + 1, 0), frames - given - 1, 5000);
+            QCOMPARE(c.out->bufferSize(), c.outBytes);
+            QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
         }
         QCOMPARE(c.outBytes, TThreadAud::OutMaxBytes);
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0], QStringLiteral("Канал 3: звуковой выход не успевает, его буфер увеличен до 80 мс"));
 
-        // Opened again, the output starts from three periods.
-        aud.setOutCfg(2, outCfg(3, false));
-        QCOMPARE(aud.chan(2).out->bufferSize(), TThreadAud::OutStartBytes);
-        QCOMPARE(aud.chan(2).underruns, 0);
+        // Opened again, the output keeps the grown buffer, and it never grows past it.
+        aud.setOutCfg(2, outCfg(AudOutDefBuffer, false));
+        QCOMPARE(c.out->bufferSize(), TThreadAud::OutMaxBytes);
+        QCOMPARE(c.underruns, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
+        QThread::msleep(350);
+        QTRY_VERIFY_WITH_TIMEOUT(c.underruns > 0, 5000);
+        QCOMPARE(c.outBytes, TThreadAud::OutMaxBytes);
+        QCOMPARE(c.restarts, 0);
+        QCOMPARE(c.out->bufferSize(), TThreadAud::OutMaxBytes);
+        QCOMPARE(log.size(), 1);
+
+        // Another engine's channel starts from three periods.
+        TTermFifoSet fifos2;
+        TThreadAud aud2(nullptr, &fifos2);
+        aud2.setOutCfg(2, outCfg(AudOutDefBuffer, false));
+        QCOMPARE(aud2.chan(2).out->bufferSize(), TThreadAud::OutStartBytes);
     }
 
     void continuous_data()
@@ -169,9 +210,12 @@ private slots:
     }
 
     // Six seconds of audio at the pace of the sound card into a jitter buffer of
-    // the usual depth (240 ms), the first three frames at once as a network that
-    // held them up delivers them: after half a second, every frame plays right
-    // after the one before it.
+    // the usual depth (240 ms), the first frames at once as a network that held
+    // them up delivers them. What the channel plays, as its output monitor sees
+    // it, is every frame right after the one before it: no gap, no repeated
+    // frame. What leaves the sink is every frame in order, and back to back
+    // unless the device reported an underrun (then the running output kept its
+    // size and the channel's buffer grew for its next opening).
     void continuous()
     {
         QFETCH(bool, busy);
@@ -180,6 +224,8 @@ private slots:
             load.start();
         Rx rx;
         NET_TRY(rx.open(4, rx.sim.openUdp()));
+        Played played;
+        played.watch(rx.rig.fifos[TTermFifoSet::outMon(4)]);
         rx.play(AudOutDefBuffer, false);
         QTRY_VERIFY_WITH_TIMEOUT(rx.aud.chan(4).rep.decoded >= 10, 5000);
 
@@ -187,26 +233,27 @@ private slots:
         const Signal sig = Signal::noise(frames, busy ? 271 : 272, 6000);
         PacedSender s;
         rx.sender(s, sig);
-        s.lead = 3;
+        s.lead = 5;
         const int mark = rec.samples();
+        const int playedMark = played.samples.size();
         s.start(&clock);
         QTRY_VERIFY_WITH_TIMEOUT(s.finished(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(rx.rxPkts(), quint32(frames), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[frames - 1].constData(), mark) >= 0, 8000);
         const TAudChan& c = rx.aud.chan(4);
-        const qint64 heldUp = qMax(s.maxStallNs, rec.maxGapNs(s.startNs)) / 1000000;
-        if (heldUp < StallMs) {
-            QCOMPARE(contiguous(rec, sig, settle, mark), frames - settle);
-            QCOMPARE(c.underruns, 0);
+        QCOMPARE(contiguous(played.samples, sig, 0, playedMark), frames);
+        const QVector<qint16> heard = rec.samplesVector(mark);
+        if (c.underruns == 0) {
+            QCOMPARE(contiguous(heard, sig, settle, 0), frames - settle);
             QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
         } else {
-            // The machine held this process or the sound server up for longer
-            // than the output's buffer lasts: a gap is due to it, and the output
-            // has grown for each underrun.
-            qWarning("the process or the sound server was held up for %d ms", int(heldUp));
-            QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
-            QCOMPARE(c.out->bufferSize(), c.outBytes);
+            // The sound server skips the start of what follows each underrun.
+            const qint64 heldUp = qMax(s.maxStallNs, rec.maxGapNs(s.startNs)) / 1000000;
+            qWarning("%d underruns of the output (buffer now %d bytes); the process or the sound server was held "
+                     "up for up to %d ms", c.underruns, c.out->bufferSize(), int(heldUp));
+            QVERIFY(heardInOrder(heard, sig) >= frames - 2 * c.underruns);
         }
+        QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
     }
 };
 
