@@ -339,40 +339,55 @@ private slots:
         eng.setRun(quint8(ch), true);
         // The output pulls (silence, counted as lost) before any audio arrives: the lead-in.
         QTRY_VERIFY_WITH_TIMEOUT(eng.chan(ch).rep.decoded >= 13, 5000);
-        const int mark = rec.samples();
 
         const int frames = 6;
-        Noise noise{quint32(1000 + ch)};
-        const QVector<qint16> sent = noise.frames(frames, 8000);
-        for (int f = 0; f < frames; f += framesPerPacket)
-            QVERIFY(putRecord(rx, quint16(pt), todStamp(), encodePayload(pt, sent.constData() + 160 * f, framesPerPacket)));
-        QCOMPARE(int(eng.chan(ch).jbuf->depth()), frames);
-        const QVector<qint16> want = decoded(pt, sent);
+        QVector<qint16> want;
+        int attempts = 0;
+        for (;;) {
+            ++attempts;
+            const int mark = rec.samples();
+            const int underruns = eng.chan(ch).underruns;
+            mon.Clear(); // also switches it off
+            mon.Run(true);
+            Noise noise{quint32(1000 + ch + 16 * attempts)};
+            const QVector<qint16> sent = noise.frames(frames, 8000);
+            for (int f = 0; f < frames; f += framesPerPacket)
+                QVERIFY(putRecord(rx, quint16(pt), todStamp(), encodePayload(pt, sent.constData() + 160 * f, framesPerPacket)));
+            QCOMPARE(int(eng.chan(ch).jbuf->depth()), frames);
+            want = decoded(pt, sent);
 
-        // The path is bit-exact, so the recording is aligned by searching for
-        // each frame's samples, in order, behind the lead-in (a scheduling gap
-        // may fall between frames); played out, plus the sink's buffer and the
-        // monitor's latency, within a few seconds.
-        QTRY_VERIFY_WITH_TIMEOUT(heardInOrder(mark, want), 8000);
+            // Every frame played also reaches the output monitor, before the level.
+            QTRY_VERIFY_WITH_TIMEOUT(eng.chan(ch).jbuf->depth() == 0, 5000);
+            QVector<qint16> monitored;
+            qint16 m[160];
+            quint16 len = 0;
+            while (mon.Get(m, &len, sizeof m))
+                monitored += QVector<qint16>(m, m + 160);
+            bool inMonitor = false;
+            for (int k = 0; k + want.size() <= monitored.size() && !inMonitor; k += 160)
+                inMonitor = std::equal(want.begin(), want.end(), monitored.begin() + k);
+            QVERIFY(inMonitor);
 
-        // Every frame played also reached the output monitor, before the level.
-        QVector<qint16> monitored;
-        qint16 m[160];
-        quint16 len = 0;
-        while (mon.Get(m, &len, sizeof m))
-            monitored += QVector<qint16>(m, m + 160);
-        bool inMonitor = false;
-        for (int k = 0; k + want.size() <= monitored.size() && !inMonitor; k += 160)
-            inMonitor = std::equal(want.begin(), want.end(), monitored.begin() + k);
-        QVERIFY(inMonitor);
+            // The path is bit-exact, so the recording is aligned by searching for
+            // each frame's samples, in order, behind the lead-in (a scheduling gap
+            // may fall between frames); played out, plus the sink's buffer and the
+            // monitor's latency, within a few seconds.
+            if (QTest::qWaitFor([&] { return heardInOrder(mark, want); }, 8000))
+                break;
+            // Only an underrun of the device excuses a missing frame: the sound
+            // server skips the start of what follows it. The buffer has grown since.
+            QVERIFY2(eng.chan(ch).underruns > underruns, "a frame did not reach the sink");
+            QVERIFY2(attempts < 3, "the output underran on every attempt");
+        }
 
         // The report: frames taken from the buffer are the decoded less the lost.
         TFifo& repRing = fifos[TTermFifoSet::audRep(ch)];
         repRing.Run(true);
         eng.reqRep(quint8(ch));
         TAudRep r{};
+        quint16 len = 0;
         QVERIFY(repRing.Get(&r, &len, sizeof r));
-        QCOMPARE(r.decoded - r.lost, quint32(frames));
+        QCOMPARE(r.decoded - r.lost, quint32(frames * attempts));
         QCOMPARE(r.bufLoad, 0u);
 
         // Closing by an unknown name keeps the report; rstRep clears it.

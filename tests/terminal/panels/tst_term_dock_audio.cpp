@@ -103,7 +103,10 @@ private slots:
         const int mark = rec.samples();
         s.start();
         QTRY_VERIFY_WITH_TIMEOUT(s.finished(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[20].constData(), mark) >= 0, 8000);
+        // The sound server skips the start of what follows an underrun of the output.
+        QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[20].constData(), mark) >= 0
+                                     || (aud.chan(0).underruns > 0 && rec.find(sig.played[21].constData(), mark) >= 0),
+                                 8000);
 
         // Nothing is sent before PTT; with PTT the sink's monitor goes out as A-law.
         QTest::qWait(200); // capture running without PTT for a while: no packet may appear
