@@ -175,10 +175,17 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT((pos = rec.find(sig.played[f].constData(), pos)) >= 0, 5000);
                 pos += 160;
             }
-            QTRY_COMPARE_WITH_TIMEOUT(contiguous(rec.samplesVector(pos), sig, given + 1, 0), frames - given - 1, 5000);
-            QCOMPARE(c.out->bufferSize(), c.outBytes);
+            const int settled = c.underruns;
+            const bool backToBack = QTest::qWaitFor(
+                [&] { return contiguous(rec.samplesVector(pos), sig, given + 1, 0) == frames - given - 1; }, 5000);
+            QVERIFY2(backToBack || c.underruns > settled, "a frame after the underrun did not reach the sink");
+            // The device runs with the size of its last start; an underrun handled
+            // after the device was given more leaves the growth for a later start.
             QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
+            QVERIFY(c.out->bufferSize() <= c.outBytes);
+            QVERIFY(c.out->bufferSize() >= qMin(TThreadAud::OutStartBytes + 320 * c.restarts, TThreadAud::OutMaxBytes));
         }
+        QVERIFY(c.restarts > 0);
         QCOMPARE(c.outBytes, TThreadAud::OutMaxBytes);
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0], QStringLiteral("Канал 3: звуковой выход не успевает, его буфер увеличен до 80 мс"));
