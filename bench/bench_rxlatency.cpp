@@ -141,10 +141,11 @@ void BM_RxLatency(benchmark::State& st)
         st.counters["p99/goal"] = p99 / goal;
         st.counters["out_bytes"] = outBytes;
         st.counters["underruns"] = c.underruns;
+        st.counters["restarts"] = c.restarts;
         std::printf("%-9s depth %-8s clicks %3d  median %6.1f ms  p99 %6.1f ms  goal %5.1f ms  ratio %.2f / %.2f"
-                    "  output buffer %d bytes, %d underruns\n",
+                    "  output buffer %d bytes, %d underruns, %d restarts\n",
                     bounded ? "bounded" : "default", depth ? std::to_string(depth).c_str() : "adaptive", found, med,
-                    p99, goal, med / goal, p99 / goal, outBytes, c.underruns);
+                    p99, goal, med / goal, p99 / goal, outBytes, c.underruns, c.restarts);
         std::fflush(stdout);
     }
 }
