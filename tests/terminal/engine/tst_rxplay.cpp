@@ -209,6 +209,37 @@ private slots:
         QCOMPARE(aud2.chan(2).out->bufferSize(), TThreadAud::OutStartBytes);
     }
 
+    // An underrun reported after the device was given more (the report came
+    // late) grows the channel's buffer but leaves the running device alone:
+    // nothing it holds is thrown away, every frame plays back to back.
+    void lateUnderrun()
+    {
+        TTermFifoSet fifos;
+        TThreadAud aud(nullptr, &fifos);
+        aud.setOutCfg(5, outCfg(AudOutDefBuffer, false));
+        aud.setOutLvl(5, 1.0);
+        const TAudChan& c = aud.chan(5);
+        QVERIFY(c.out);
+        QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
+
+        const int frames = 12;
+        const Signal sig = Signal::noise(frames, 77, 6000);
+        const int mark = rec.samples();
+        for (int f = 0; f < frames; ++f)
+            c.jbuf->putFrame(sig.played[f].constData(), 160);
+        QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= frames - 3, 5000); // the device holds frames
+        const int underruns = c.underruns, outBytes = c.outBytes, size = c.out->bufferSize();
+        emit c.out->stateChanged(QAudio::IdleState);
+        QCOMPARE(c.underruns, underruns + 1);
+        QCOMPARE(c.outBytes, qMin(outBytes + 320, TThreadAud::OutMaxBytes));
+        QCOMPARE(c.out->bufferSize(), size);
+        QCOMPARE(c.restarts, 0);
+        const bool backToBack = QTest::qWaitFor(
+            [&] { return contiguous(rec.samplesVector(mark), sig, 0, 0) == frames; }, 5000);
+        // Only an underrun the device really had excuses a missing frame.
+        QVERIFY2(backToBack || c.underruns > underruns + 1, "the running device lost frames");
+    }
+
     void continuous_data()
     {
         QTest::addColumn<bool>("busy");
