@@ -206,8 +206,9 @@ private slots:
 
     void twoChannelsAtOnce()
     {
-        // Host names make the service sockets connect later, so both targets are
-        // out before either channel's sockets are up.
+        // A host name makes the first channel's service sockets wait for its lookup,
+        // so its target is still out when the second channel's is given. The second
+        // may answer at once: the lookup's result is cached as soon as it is in.
         NetRig rig;
         Session a, b;
         NET_TRY(rig.link(0, a.sim));
@@ -224,8 +225,10 @@ private slots:
             }
         }
         rig.net.rtpDst(0, a.dst);
-        rig.net.rtpDst(1, b.dst);
         QVERIFY(rig.src.isEmpty());
+        rig.net.rtpDst(1, b.dst);
+        for (const auto& s : rig.src)
+            QCOMPARE(s.first, 1);
         QTRY_COMPARE_WITH_TIMEOUT(rig.src.size(), 2, 10000);
         QSet<int> chans{rig.src[0].first, rig.src[1].first};
         QCOMPARE(chans, (QSet<int>{0, 1}));
