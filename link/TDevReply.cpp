@@ -95,6 +95,10 @@ int monitorRecord(quint8* buf, int got, quint16 mask, int* channel)
 
 int traceRecord(Pkt* p, int got, quint16 mask, const QTime& t)
 {
+    // Only the answer to a trace read carries a record; a late answer to any
+    // other request is no trace.
+    if (got < PktHeaderSize || p->Id != PktTrace || p->op() != 1)
+        return 0;
     const int n = dataLen(p->RdS, got - PktHeaderSize);
     if (n < 2) // no channel word
         return 0;

@@ -43,7 +43,8 @@ int monitorRecord(quint8* buf, int got, quint16 mask, int* channel);
 
 // Trace reply of `got` bytes (header already in host order), turned in place
 // into a TDevTrcRec stamped with `t`: returns its length, or 0 when nothing
-// is to be put (no data, no channel word, channel not in the mask).
+// is to be put (not the answer to a trace read, no data, no channel word, channel not in
+// the mask).
 int traceRecord(Pkt* p, int got, quint16 mask, const QTime& t);
 
 // Seconds since midnight and microseconds (milliseconds x 1000) of `t`.

@@ -436,6 +436,44 @@ private slots:
         QCOMPARE(r.conns, QList<bool>{false});
     }
 
+    // Trace replies on plain bytes: which become records, and their length.
+    void traceReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply"); // as read, header big-endian
+        QTest::addColumn<int>("len");
+        QTest::newRow("record of channel 2") << hexBytes("000a0100" "0000" "0004" "0002" "aabb") << 12;
+        QTest::newRow("read size beyond the bytes read") << hexBytes("000a0100" "0000" "0010" "0002" "aabb") << 12;
+        QTest::newRow("channel word only") << hexBytes("000a0100" "0000" "0002" "0000") << 10;
+        QTest::newRow("answer to a statistics request") << hexBytes("00040100" "0000" "0004" "0002" "aabb") << 0;
+        QTest::newRow("answer to the trace mask") << hexBytes("000a0000" "0000" "0004" "0002" "aabb") << 0;
+        QTest::newRow("no channel word") << hexBytes("000a0100" "0000" "0001" "00") << 0;
+        QTest::newRow("channel not traced") << hexBytes("000a0100" "0000" "0004" "0001" "aabb") << 0;
+        QTest::newRow("no such channel") << hexBytes("000a0100" "0000" "0004" "0010" "aabb") << 0;
+        QTest::newRow("header cut short") << hexBytes("000a01") << 0;
+    }
+    void traceReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, len);
+        Pkt p;
+        std::memset(&p, 0, sizeof p);
+        std::memcpy(&p, reply.constData(), size_t(reply.size()));
+        // The link turns the header to host order before it looks at it.
+        auto word = [&](int i) {
+            return i + 1 < reply.size() ? quint16(quint8(reply[i]) << 8 | quint8(reply[i + 1])) : quint16(0);
+        };
+        if (reply.size() >= PktHeaderSize)
+            p.setHeader(word(0), quint8(word(2) >> 8), quint8(word(2)), word(4), word(6));
+        const QByteArray data = reply.mid(PktHeaderSize);
+        QCOMPARE(DevReply::traceRecord(&p, reply.size(), 0x0005, QTime(1, 0, 0)), len);
+        if (len > 0) {
+            quint16 ch;
+            std::memcpy(&ch, p.raw() + 8, 2);
+            QCOMPARE(ch, quint16(data[1]));
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(p.raw()) + 10, len - 10), data.mid(2));
+        }
+    }
+
     void traceStamp_data()
     {
         QTest::addColumn<QTime>("time");
