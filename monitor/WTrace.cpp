@@ -32,10 +32,11 @@ void TrcView::add(const QString& line)
         timer.start();
 }
 
-void TrcView::drop()
+void TrcView::clear()
 {
     timer.stop();
     count = 0;
+    view->clear();
 }
 
 void TrcView::flush()
@@ -116,8 +117,7 @@ WTrace::WTrace(QWidget* mainWindow, TFifo* ring) : QMdiSubWindow(mainWindow), ri
     connect(boxFile, &QCheckBox::toggled, this, &WTrace::saveTrc);
     connect(btnStart, &QPushButton::toggled, this, &WTrace::chgRun);
     screen = new TrcView(view, ViewLines);
-    connect(btnReset, &QPushButton::clicked, screen, &TrcView::drop);
-    connect(btnReset, &QPushButton::clicked, view, &QTextEdit::clear);
+    connect(btnReset, &QPushButton::clicked, screen, &TrcView::clear);
     connect(btnClose, &QPushButton::clicked, this, &WTrace::setExit);
 
     setRdy(false);

@@ -30,7 +30,7 @@ public:
 
     void add(const QString& line);
     void flush();
-    void drop(); // forgets the lines not yet shown
+    void clear(); // empties the view and forgets the lines not yet shown
 
 private:
     QTextEdit* view;

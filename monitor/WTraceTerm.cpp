@@ -84,8 +84,7 @@ WTraceTerm::WTraceTerm(QWidget* parent, TThreadNet* engine, const Kind& kind) : 
 
     connect(btnStart, &QPushButton::toggled, this, &WTraceTerm::Run);
     screen = new TrcView(textLog, ViewLines);
-    connect(btnReset, &QPushButton::clicked, screen, &TrcView::drop);
-    connect(btnReset, &QPushButton::clicked, textLog, &QTextEdit::clear);
+    connect(btnReset, &QPushButton::clicked, screen, &TrcView::clear);
     connect(btnClose, &QPushButton::clicked, this, &WTraceTerm::Quit);
     connect(this, &WTraceTerm::runTrc, engine, kind.engineSlot);
     connect(engine, kind.engineSignal, this, &WTraceTerm::setTrc);

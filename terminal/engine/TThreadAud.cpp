@@ -124,7 +124,7 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     // The channel's buffer starts at a few periods and keeps what underruns of
     // its earlier outputs have added.
     if (outStart > 0) {
-        c.outBytes = qBound(outStart, c.outBytes, qMax(OutMaxBytes, outStart));
+        c.outBytes = qBound(outStart, c.outBytes, outBound());
         c.out->setBufferSize(c.outBytes);
     } else {
         c.outBytes = 0;
@@ -148,7 +148,7 @@ void TThreadAud::outUnderrun(TAudChan& c)
     if (c.outBytes <= 0)
         return; // the device's own buffer: left as it is
     const int period = c.out->periodSize() > 0 ? c.out->periodSize() : FrameBytes;
-    if (c.outBytes + period <= qMax(OutMaxBytes, outStart)) {
+    if (c.outBytes + period <= outBound()) {
         c.outBytes += period;
         if (!c.grownLogged) {
             c.grownLogged = true;

@@ -105,6 +105,7 @@ private slots:
 private:
     void closeOut(TAudChan& c);
     void outUnderrun(TAudChan& c);
+    int outBound() const { return qMax(OutMaxBytes, outStart); } // no output's buffer grows past it
     void closeInp();
     bool startInp();
     void frameDone();
