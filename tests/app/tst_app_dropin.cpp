@@ -1,27 +1,68 @@
 // The program as `scripts/run --sim` starts it: linked against the real libusb, the
 // drop-in controller first on LD_LIBRARY_PATH, its flash holding the program's own new
 // configuration (V612SIM_FLASH). Reading takes the record over at once, an edited record
-// written to the controller is what the next read brings back. The simulated radio port's program
-// writes a terminal configuration that the program loads at its start, and its channel
-// brings up a radio front panel.
+// written to the controller is what the next read brings back. The simulated radio ports'
+// program writes a terminal configuration that the program loads at its start; its four
+// channels bring up the four kinds of radio front, each showing what its radio sends.
 #include "app/KV612.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
 #include "link/tst_task_rig.h"
+#include "config/TermFile.h"
+#include "terminal/panels/TTermDm.h"
 #include "terminal/panels/TTermRad.h"
 #include "terminal/panels/WTerm.h"
 #include <QProcess>
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 QString ru(const char* s) { return QString::fromUtf8(s); }
+
+// The texts a display line shows: its drawn runs, while the line is in the display's scene.
+QStringList shownText(const TTermDisplay& d, int region)
+{
+    QStringList out;
+    if (!d.isOn() || !d.isShown(&d.line(region)))
+        return out;
+    for (const QGraphicsItem* i : d.line(region).drawn())
+        if (const auto* t = dynamic_cast<const QGraphicsSimpleTextItem*>(i))
+            out << t->text();
+    return out;
+}
+
+// The demo's radio ports, a program of their own: it writes FOLDER/Terminal.tcd and
+// says so on its output.
+struct Demo {
+    QProcess process;
+    QString error;
+    explicit Demo(const QString& folder)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(qEnvironmentVariable("KV_RADIO_DEMO"), {folder});
+        if (!process.waitForStarted(10000))
+            error = process.errorString();
+        else if (!process.waitForReadyRead(20000))
+            error = QStringLiteral("no output");
+        else if (!process.readAll().startsWith("radio ports on 127.0.0.1:"))
+            error = QStringLiteral("unexpected output");
+    }
+    bool started() const { return error.isEmpty(); }
+    bool stop()
+    {
+        process.terminate();
+        return process.waitForFinished(10000);
+    }
+};
 
 WDevTask* taskWindow(KV612* w)
 {
@@ -95,34 +136,142 @@ private slots:
         QDir::setCurrent(oldDir);
     }
 
-    void radioPortPanel()
+    // The demo's four radios through the main window: each channel brings up its kind
+    // of front, and each display shows the texts its radio sent, the time among them.
+    void radioPortFronts()
     {
         QTemporaryDir dir;
-        QProcess radio;
-        radio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        radio.start(qEnvironmentVariable("KV_RADIO_DEMO"), {dir.path()});
-        QVERIFY2(radio.waitForStarted(10000), qPrintable(radio.errorString()));
-        QVERIFY(radio.waitForReadyRead(20000)); // it tells once the file is written
-        QVERIFY(radio.readAll().startsWith("radio port on 127.0.0.1:"));
+        Demo demo(dir.path());
+        QVERIFY2(demo.started(), qPrintable(demo.error));
         const QString oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
         {
             ScriptedPrompter prompter;
             KV612 w; // loads Terminal.tcd from its working folder
+            w.setLevel(8); // the DM front with its text-message form
             w.show();
             auto* dock = w.findChild<WTerm*>();
             QVERIFY(dock);
             QVERIFY(dock->isVisible());
-            QCOMPARE(dock->channelButton(0)->text(), QStringLiteral("Радио SIM"));
-            QVERIFY(dock->channelButton(0)->isEnabled());
-            dock->channelButton(0)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(dock->panel(0), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(dock->panel(0)->hasFront(), 20000);
+            const QString sim = QStringLiteral("KV-612 SIM");
+            const struct {
+                const char* panel;
+                QString name;
+                QList<QPair<int, QString>> lines; // region, text
+                int clock;                        // the region showing the time, or -1
+            } fronts[] = {
+                {"TTermDm", ru("Радио DM"), {{2, sim}, {3, QStringLiteral("DM4601")}}, 1},
+                {"TTermGm", ru("Радио GM"), {{2, sim}, {3, QStringLiteral("GM380")}}, 1},
+                {"TTermSm", ru("Акс. порт"), {{2, sim}}, 1},
+                {"TTermAud", ru("Транзит"), {{1, sim}}, -1},
+            };
+            for (int c = 0; c < 4; ++c) {
+                QCOMPARE(dock->channelButton(c)->text(), fronts[c].name);
+                QVERIFY(dock->channelButton(c)->isEnabled());
+                dock->channelButton(c)->click();
+            }
+            QVERIFY(!dock->channelButton(4)->isEnabled());
+            const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+            for (int c = 0; c < 4; ++c) {
+                QTRY_VERIFY_WITH_TIMEOUT(dock->panel(c) && dock->panel(c)->hasFront(), 20000);
+                TTermRad* p = dock->panel(c);
+                QCOMPARE(p->objectName(), QString::fromLatin1(fronts[c].panel));
+                const TTermDisplay& d = p->displayWidget();
+                QVERIFY(d.isOn());
+                for (const auto& line : fronts[c].lines)
+                    QTRY_COMPARE_WITH_TIMEOUT(shownText(d, line.first), QStringList{line.second}, 10000);
+                if (fronts[c].clock >= 0) {
+                    QTRY_VERIFY_WITH_TIMEOUT(shownText(d, fronts[c].clock).size() == 1 &&
+                                                 time.match(shownText(d, fronts[c].clock).first()).hasMatch(),
+                                             10000);
+                    const QString first = shownText(d, fronts[c].clock).first();
+                    QTRY_VERIFY_WITH_TIMEOUT(shownText(d, fronts[c].clock).first() != first, 10000); // it runs
+                }
+            }
+
+            // Indicators: the DM's strip holds signal and power, its green LED is lit.
+            TTermRad* dm = dock->panel(0);
+            QVERIFY(dm->displayWidget().isShown(&dm->displayWidget().stripItem()));
+            QCOMPARE(dm->displayWidget().stripItem().shownOrder().size(), 2);
+            QVERIFY(dm->led(8).isLit());
+            QVERIFY(dock->panel(2)->led(8).isLit());
+
+            // GM: PTT keys the transmitter (the red LED), a key shows its code.
+            TTermRad* gm = dock->panel(1);
+            gm->key(0)->click();
+            QVERIFY(gm->isPtt());
+            QTRY_VERIFY_WITH_TIMEOUT(gm->led(6).isLit(), 10000);
+            gm->key(0)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!gm->led(6).isLit(), 10000);
+            gm->key(1)->click(); // P1
+            QTRY_COMPARE_WITH_TIMEOUT(shownText(gm->displayWidget(), 4), QStringList{QStringLiteral("PUI 160")}, 10000);
+
+            // DM: the service message and a text are acknowledged, the radio answers the text.
+            auto* tdm = qobject_cast<TTermDm*>(dm);
+            QVERIFY(tdm);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                tdm->messageLog()->toPlainText().contains(QStringLiteral("; Address=192.168.10.1; Ack=YES")), 10000);
+            tdm->caiField()->setText(QStringLiteral("12"));
+            tdm->radioIdField()->setText(QStringLiteral("345"));
+            tdm->messageEditor()->setPlainText(ru("Проверка"));
+            tdm->sendButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(tdm->messageEditor()->toPlainText().isEmpty(), 10000); // acknowledged
+            QTRY_VERIFY_WITH_TIMEOUT(
+                tdm->messageLog()->toPlainText().contains(ru("; Address=12.0.1.89; Text=Принято: Проверка")), 10000);
+            QVERIFY(tdm->messageLog()->toPlainText().contains(QStringLiteral("->SeqN=0; Address=12.0.1.89; Ack=YES")));
             QVERIFY(prompter.boxes.isEmpty());
         }
         QDir::setCurrent(oldDir);
-        radio.terminate();
-        QVERIFY(radio.waitForFinished(10000));
+        QVERIFY(demo.stop());
+    }
+
+    // Every settings window of the demo's configuration, saved unchanged, leaves the
+    // record as it was: each value the demo wrote is one its window keeps.
+    void demoWindowsKeep()
+    {
+        QTemporaryDir dir;
+        Demo demo(dir.path());
+        QVERIFY2(demo.started(), qPrintable(demo.error));
+        QFile file(dir.filePath(QStringLiteral("Terminal.tcd")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QCOMPARE(written.size(), TermFileSize);
+        const QString oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        {
+            ScriptedPrompter prompter;
+            KV612 w;
+            w.show();
+            const auto record = [&w]() {
+                return QByteArray(reinterpret_cast<const char*>(w.termRecord()), TermFileSize);
+            };
+            QCOMPARE(record(), written);
+            QMap<int, QString> ids; // every terminal settings window the trees open
+            for (auto it = w.windowIds().constBegin(); it != w.windowIds().constEnd(); ++it) {
+                const int type = WinId::type(it.value());
+                if (WinId::side(it.value()) == WinId::SideTerm &&
+                    (type == WinId::TermNetCfg || type == WinId::TermAudOut || type == WinId::TermAudInp) &&
+                    !ids.contains(it.value()))
+                    ids.insert(it.value(), it.key());
+            }
+            QCOMPARE(ids.size(), 8 + 8 + 1);
+            for (auto it = ids.constBegin(); it != ids.constEnd(); ++it) {
+                w.winOpen(it.key());
+                QMdiSubWindow* sub = w.findWin(it.value());
+                QVERIFY2(sub, qPrintable(it.value()));
+                QPushButton* save = nullptr;
+                for (QPushButton* b : sub->findChildren<QPushButton*>())
+                    if (b->text() == ru("Сохранить"))
+                        save = b;
+                QVERIFY2(save, qPrintable(it.value()));
+                save->click();
+                QTRY_VERIFY2(!w.findWin(it.value()), qPrintable(it.value())); // saved and closed
+                QVERIFY2(record() == written, qPrintable(it.value() + QStringLiteral(" changed the record")));
+            }
+            QVERIFY(prompter.boxes.isEmpty());
+        }
+        QDir::setCurrent(oldDir);
+        QVERIFY(demo.stop());
     }
 };
 

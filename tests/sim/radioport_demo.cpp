@@ -1,39 +1,181 @@
-// A simulated radio port on 127.0.0.1 for trying the terminal without hardware: writes
-// FOLDER/Terminal.tcd, a terminal configuration whose channel 1 points at it, then
-// serves until it is stopped. A terminal that links gets a GM-series radio: the vendor
-// broadcast with its audio and text ports, the model, and a display that shows the time.
+// Simulated radio ports on 127.0.0.1 for trying the terminal without hardware, one
+// for each kind of front: a DM-series radio, a GM-series radio, a radio on an
+// accessory port and an audio-transit port. Writes FOLDER/Terminal.tcd, a terminal
+// configuration whose channels 1 to 4 point at them, then serves until it is stopped.
+// Each radio announces itself when a terminal links and answers what its front asks
+// for: the model number, display texts (one region shows the time), indicators and
+// transmit state; the DM radio acknowledges and answers text messages.
+//
+// Every value of the configuration is one its settings windows keep: the channels
+// name the local address the channel window offers first and local ports that are
+// free now; the sound devices are the system's first, as the audio windows choose.
 #include "config/TCrc16.h"
 #include "config/TermFile.h"
-#include "sim/radioport/SimRadioPort.h"
-#include "terminal/panels/PanelRig.h"
+#include "sim/radioport/SimRadio.h"
+#include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostInfo>
 #include <QSaveFile>
-#include <QTime>
-#include <QTimer>
+#include <QTcpServer>
+#include <QUdpSocket>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
-bool writeConfig(const QString& path, quint16 port)
+
+struct Radio {
+    const char16_t* name; // the channel's name, at most ten characters
+    quint8 kind;
+    const char* model;
+    bool texts; // a text-message port
+};
+
+// Channels 1 to 4, in this order.
+const Radio radios[] = {
+    {u"Радио DM", SimRadio::DmSeries, "M28JNN1K", true},    // MOTOROLA DM4601, four display lines
+    {u"Радио GM", SimRadio::GmSeries, "M25KHN1AN", false},  // MOTOROLA GM380, five lines
+    {u"Акс. порт", SimRadio::Accessory, "ACC-SIM", false},  // three lines
+    {u"Транзит", SimRadio::AudioTransit, "AUD-SIM", false}, // two lines
+};
+constexpr int RadioCount = int(sizeof radios / sizeof radios[0]);
+
+void setUp(SimRadio& r, quint8 kind)
+{
+    const QString sim = QStringLiteral("KV-612 SIM");
+    switch (kind) {
+    case SimRadio::DmSeries: // regions 0-3; row 0 is the indicator strip
+        r.setText(0, QString());
+        r.setClock(1);
+        r.setText(2, sim);
+        r.setText(3, QStringLiteral("DM4601"));
+        r.setKeyRegion(3);
+        r.setIndicators({{14, 5}, {13, 2}, {12, 1}}); // signal, power "H", green LED
+        break;
+    case SimRadio::GmSeries: // regions 1-4
+        r.setClock(1);
+        r.setText(2, sim);
+        r.setText(3, QStringLiteral("GM380"));
+        r.setText(4, QString());
+        r.setKeyRegion(4);
+        r.setIndicators({{14, 5}, {13, 2}, {4, 1}, {12, 1}}); // and scan
+        break;
+    case SimRadio::Accessory: // regions 1-2
+        r.setClock(1);
+        r.setText(2, sim);
+        r.setKeyRegion(2);
+        r.setIndicators({{12, 1}});
+        break;
+    default: // region 1
+        r.setText(1, sim);
+        break;
+    }
+}
+
+// The first IPv4 address of the computer's own name, the channel window's first choice.
+quint32 localAddress()
+{
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toIPv4Address();
+    return 0x7F000001;
+}
+
+// Ports free on the address now: one TCP and five UDP ports a channel, all different.
+bool freePorts(quint32 addr, quint16 (&tcp)[RadioCount], quint16 (&udp)[RadioCount][5])
+{
+    std::vector<std::unique_ptr<QAbstractSocket>> held;
+    std::vector<std::unique_ptr<QTcpServer>> servers;
+    const QHostAddress host(addr);
+    for (int c = 0; c < RadioCount; ++c) {
+        servers.emplace_back(new QTcpServer);
+        if (!servers.back()->listen(host, 0))
+            return false;
+        tcp[c] = servers.back()->serverPort();
+        for (int s = 0; s < 5; ++s) {
+            auto* u = new QUdpSocket;
+            held.emplace_back(u);
+            if (!u->bind(host, 0))
+                return false;
+            udp[c][s] = u->localPort();
+        }
+    }
+    return true;
+}
+
+QString firstDevice(QAudio::Mode mode)
+{
+    const QList<QAudioDeviceInfo> list = QAudioDeviceInfo::availableDevices(mode);
+    return list.isEmpty() ? QString() : list.first().deviceName();
+}
+
+void setName(TTermNetCfg& c, const QString& name)
+{
+    for (int i = 0; i < name.size() && i < 10; ++i)
+        c.name[i] = name[i].unicode();
+}
+
+bool writeConfig(const QString& path, const std::vector<std::unique_ptr<SimRadio>>& sims)
 {
     TermFile f;
     termFileClear(&f);
     f.kind = CfgKindTerm;
-    TTermNetCfg& c = f.net[0];
-    std::memset(&c, 0, sizeof c);
-    const QString name = QStringLiteral("Радио SIM");
-    for (int i = 0; i < name.size() && i < 10; ++i)
-        c.name[i] = name[i].unicode();
-    c.flags = 1 | 4; // enabled, the controller by its address
-    c.ifAddr = 0x7F000001;
-    c.ctrlAddr = 0x7F000001;
-    c.ctrlPort = port;
+    f.mark0 = 16;
+    f.mark1 = 1;
+    const quint32 local = localAddress();
+    quint16 tcp[RadioCount];
+    quint16 udp[RadioCount][5];
+    if (!freePorts(local, tcp, udp))
+        return false;
+    for (int n = 0; n < 8; ++n) {
+        TTermNetCfg& c = f.net[n];
+        c.ifAddr = local;
+        for (quint16& p : c.rtcpPeriod)
+            p = 5;
+        if (n < RadioCount) {
+            setName(c, QString::fromUtf16(radios[n].name));
+            c.flags = 1 | 4; // enabled, its own address and ports, the controller by address
+            c.xcmpPort = tcp[n];
+            std::memcpy(c.udpPort, udp[n], sizeof c.udpPort);
+            c.ctrlAddr = 0x7F000001;
+            c.ctrlPort = sims[size_t(n)]->xcmpPort();
+        } else { // the others as the window's defaults, switched off
+            setName(c, QStringLiteral("Радио ") + QString::number(n + 1));
+            c.flags = 2 | 4;
+            c.xcmpPort = quint16(30010 + n);
+            for (quint16& p : c.udpPort)
+                p = quint16(30010 + n);
+            c.ctrlAddr = 0x0AFEFE0A; // 10.254.254.10
+            c.ctrlPort = quint16(30010 + n);
+        }
+    }
+    const QString out = firstDevice(QAudio::AudioOutput);
+    for (TAudOutCfg& a : f.audOut) {
+        a.setDeviceName(out);
+        a.flags = AudOutDefFlags;
+        a.buffer = AudOutDefBuffer;
+    }
+    TAudInpCfg& in = f.audInp;
+    in.setDeviceName(firstDevice(QAudio::AudioInput));
+    in.mode = AudInpDefMode;
+    in.vox = AudInpDefVox;
+    in.coding = AudInpDefCoding;
+    in.packet = AudInpDefPacket;
+    // Levels of whole millivolts, as the window shows and stores them: 10 mV.
+    in.voxOnLevel = 327;
+    in.voxOnTime = AudInpDefVoxOnTime;
+    in.voxOffLevel = 327;
+    in.voxOffTime = AudInpDefVoxOffTime;
+
     auto* raw = reinterpret_cast<char*>(&f);
     f.crc = TCrc16().Calc(raw + 2, TermFileSize - 2);
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(raw, TermFileSize) == TermFileSize && out.commit();
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(raw, TermFileSize) == TermFileSize && file.commit();
 }
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,29 +185,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    SimRadioPort sim;
-    sim.answer(0x000E, rig::model("M25KHN1AN")); // a GM-series radio
+    std::vector<std::unique_ptr<SimRadio>> sims;
+    QString ports;
+    for (const Radio& r : radios) {
+        sims.emplace_back(new SimRadio(r.kind, QByteArray(r.model), r.texts));
+        setUp(*sims.back(), r.kind);
+        if (!sims.back()->xcmpPort()) {
+            std::fprintf(stderr, "%s: cannot listen on 127.0.0.1\n", argv[0]);
+            return 1;
+        }
+        ports += QLatin1Char(' ') + QString::number(sims.back()->xcmpPort());
+    }
     const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("Terminal.tcd"));
-    if (!sim.xcmpPort() || !writeConfig(path, sim.xcmpPort())) {
-        std::fprintf(stderr, "%s: cannot listen or write %s\n", argv[0], qPrintable(path));
+    if (!writeConfig(path, sims)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(path));
         return 1;
     }
-    std::printf("radio port on 127.0.0.1:%u, terminal configuration %s\n", sim.xcmpPort(), qPrintable(path));
+    std::printf("radio ports on 127.0.0.1:%s, terminal configuration %s\n", qPrintable(ports), qPrintable(path));
     std::fflush(stdout);
-
-    SimTarget targets[5];
-    targets[0] = SimTarget{8, sim.openUdp(), 0xA1000000};   // audio, A-law
-    targets[2] = SimTarget{100, sim.openUdp(), 0xA1000002}; // text messages
-    QTimer clock;
-    clock.setInterval(1000);
-    QObject::connect(&clock, &QTimer::timeout, &sim, [&sim]() {
-        sim.sendXcmp(rig::display(0, QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
-    });
-    QObject::connect(&sim, &SimRadioPort::linkUp, &sim, [&]() {
-        sim.sendPelk(2, true, targets);
-        sim.sendXcmp(rig::display(1, QStringLiteral("KV-612 SIM")));
-        clock.start();
-    });
-    QObject::connect(&sim, &SimRadioPort::linkDown, &clock, &QTimer::stop);
     return app.exec();
 }

@@ -74,9 +74,7 @@ bool SimRtp::decode(const QByteArray& d, SimRtp* out)
 // ---- the port --------------------------------------------------------------------
 
 SimRadioPort::SimRadioPort(QObject* parent)
-    : QObject(parent)
-    , server(new QTcpServer(this))
-    , player(new QTimer(this))
+    : QObject(parent), server(new QTcpServer(this)), peer(Loopback), player(new QTimer(this))
 {
     server->listen(Loopback, 0);
     connect(server, &QTcpServer::newConnection, this, &SimRadioPort::accept);
@@ -116,6 +114,7 @@ void SimRadioPort::accept()
             link->deleteLater();
         }
         link = s;
+        peer = link->peerAddress(); // the terminal's packets go where its link comes from
         link->setParent(this);
         link->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         rxBuf.clear();
@@ -271,7 +270,7 @@ void SimRadioPort::sendDatagram(quint16 from, quint16 to, const QByteArray& d)
 {
     QUdpSocket* u = udp.value(from);
     if (u)
-        u->writeDatagram(d, Loopback, to);
+        u->writeDatagram(d, peer, to);
 }
 
 void SimRadioPort::sendRtp(quint16 from, quint16 to, const SimRtp& p)

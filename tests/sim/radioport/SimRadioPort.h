@@ -5,11 +5,13 @@
 //   scripts (whole messages, raw segments, the vendor broadcast 0xBFFF naming
 //   its RTP targets) and can answer requests by opcode;
 // - RTP/RTCP over UDP: one socket per port it names, each service sent from the
-//   port named for it; RTP packets with scripted sequence, payload type, SSRC,
+//   port named for it to the address the terminal's link comes from (127.0.0.1
+//   before a link); RTP packets with scripted sequence, payload type, SSRC,
 //   timestamp and pauses; sender and receiver reports; every datagram received
 //   is recorded with the ports it travelled between.
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -109,6 +111,7 @@ private slots:
 
 private:
     QTcpServer* server;
+    QHostAddress peer; // where UDP goes: the linked terminal, else 127.0.0.1
     QTcpSocket* link = nullptr;
     QByteArray rxBuf;
     QHash<quint16, QByteArray> answers;
