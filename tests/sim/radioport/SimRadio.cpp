@@ -169,7 +169,6 @@ void SimRadio::readXcmp()
     port.xcmp.clear();
     for (const QByteArray& m : in)
         onMessage(m);
-    emit answered();
 }
 
 void SimRadio::onMessage(const QByteArray& m)
@@ -276,20 +275,15 @@ void SimRadio::onTms(const QByteArray& f)
     }
     if (at > end)
         return;
-    if ((head & 0x0F) == 15) {
-        ++acksReceived;
+    if ((head & 0x0F) != 0) // the terminal's acknowledgements of the radio's texts among them
         return;
-    }
-    if ((head & 0x0F) != 0)
-        return;
-    ++textsReceived;
     QString text;
     for (int i = at; i + 1 < end; i += 2)
         text += QChar(quint16(quint8(f[i]) | quint8(f[i + 1]) << 8));
     if (head & 0x40)
         sendTms(tmsAck(addr, seq, true));
     if (!text.isEmpty())
-        sendTms(tmsText(addr, textSeq++ & 0x7F, QStringLiteral("Принято: ") + text));
+        sendTms(tmsText(addr, quint8(textSeq++ & 0x7F), QStringLiteral("Принято: ") + text));
 }
 
 void SimRadio::sendTms(const QByteArray& frame)

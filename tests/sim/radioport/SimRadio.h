@@ -52,14 +52,6 @@ public:
     static QByteArray tmsText(quint32 addr, quint8 seq, const QString& text);
     static QByteArray tmsAck(quint32 addr, quint8 seq, bool positive);
 
-    // What the front did, for the tests.
-    QSet<int> asked;       // display regions the front asked for
-    int textsReceived = 0; // text PDUs (the service message included)
-    int acksReceived = 0;  // acknowledgements of the radio's own texts
-
-signals:
-    void answered(); // after each batch of messages from the terminal
-
 private:
     void linkUp();
     void linkDown();
@@ -72,6 +64,7 @@ private:
     void show(int region, const QString& text);
 
     SimRadioPort port;
+    QSet<int> asked; // display regions the front asked for
     quint8 kind;
     QByteArray model;
     SimTarget targets[5];
