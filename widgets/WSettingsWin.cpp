@@ -38,7 +38,7 @@ WSettingsWin::WSettingsWin(QWidget* mainWindow, void* block_, int blockSize_, in
         texts << QStringLiteral("Контроль");
     texts << QStringLiteral("Сброс") << QStringLiteral("Сохранить") << QStringLiteral("Закрыть");
     const int side = frame.side >= 0 ? frame.side : (frame.control ? 37 : 72);
-    bar = new WButtonBar(bodyWidget, texts, side);
+    bar = new WButtonBar(bodyWidget, texts, side, -1, frame.gap);
     int b = 0;
     if (frame.control) {
         btnControl = bar->button(b++);

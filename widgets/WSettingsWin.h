@@ -39,6 +39,7 @@ protected:
         bool control = false;       // "Контроль" before "Сброс"
         bool copy = true;           // edit a working copy (false: the block itself)
         int side = -1;              // space before and after the buttons; -1: 72, or 37 with "Контроль"
+        int gap = 2;                // between the bar's line and its buttons
     };
 
     WSettingsWin(QWidget* mainWindow, void* block, int blockSize, int level, const Frame& frame);

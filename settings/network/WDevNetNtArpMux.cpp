@@ -1,11 +1,13 @@
 #include "settings/network/WDevNetNtArp.h"
 #include "settings/network/WDevNetNtMux.h"
+#include "widgets/WButtonBar.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalMapper>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QString bold(const QString& s) { return QStringLiteral("<b><bold>") + s + QStringLiteral("</b>"); }
@@ -19,19 +21,31 @@ QGridLayout* settingsGrid(QWidget* holder)
     g->setVerticalSpacing(2);
     return g;
 }
-void placeGrid(QVBoxLayout* body, QWidget* holder)
+// The column of both windows, in place of the frame's: a stretch, the grid, a spacing
+// that keeps the line and the buttons at the foot of the window's first height, the
+// button bar under its line, a stretch. The grid is fixed at the size it asks for.
+void placeGrid(QVBoxLayout* column, WButtonBar* bar, QWidget* holder, int width, int height)
 {
     holder->setFixedSize(holder->sizeHint());
-    body->addStretch();
-    body->addWidget(holder, 0, Qt::AlignHCenter);
-    body->addStretch();
+    bar->line()->setFixedWidth(width - 10);
+    while (QLayoutItem* item = column->takeAt(0))
+        delete item; // the frame's stretch and its hold on the bar, not the bar
+    column->setSpacing(0);
+    column->addStretch();
+    column->addWidget(holder, 0, Qt::AlignHCenter);
+    column->addSpacing(std::max(0, height - 40 - holder->height() - bar->height()));
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+    column->addStretch();
 }
+
+constexpr int WinWidth = 410;
+constexpr int WinHeight = 385;
 } // namespace
 
 WDevNetNtArp::WDevNetNtArp(QWidget* mainWindow, ArpCfg* block, int lvl)
-    : WSettingsWin(mainWindow, block, int(sizeof(ArpCfg)), lvl, Frame{":/images/arp.png", false, false, false})
+    : WSettingsWin(mainWindow, block, int(sizeof(ArpCfg)), lvl, Frame{":/images/arp.png", false, false, false, 75, 3})
 {
-    const int W = 410 - 30;
+    const int W = WinWidth - 30;
     auto* holder = new QWidget(this);
     QGridLayout* g = settingsGrid(holder);
     g->setColumnMinimumWidth(0, W - 62);
@@ -43,7 +57,7 @@ WDevNetNtArp::WDevNetNtArp(QWidget* mainWindow, ArpCfg* block, int lvl)
     g->addWidget(new QLabel(QStringLiteral("Время хранения адреса, 1..65535 сек"), holder), 1, 0);
     g->addWidget(hold, 1, 1);
     g->setRowMinimumHeight(1, 20);
-    placeGrid(body(), holder);
+    placeGrid(body(), buttonBar(), holder, W, WinHeight);
     if (lvl == 0)
         hold->setValue(ArpHoldDefault);
     finish();
@@ -60,12 +74,11 @@ bool WDevNetNtArp::storeAll(void* work)
 void WDevNetNtArp::defaultsAll() { hold->setValue(ArpHoldDefault); }
 
 WDevNetNtMux::WDevNetNtMux(QWidget* mainWindow, NetChCfg* blocks, int lvl)
-    : WSettingsWin(mainWindow, blocks, NetChCfgSize * NetChCount, lvl, Frame{":/images/mux.png", false, false, false})
-    , first(blocks)
-    , map1(new QSignalMapper(this))
-    , map2(new QSignalMapper(this))
+    : WSettingsWin(mainWindow, blocks, NetChCfgSize * NetChCount, lvl,
+                   Frame{":/images/mux.png", false, false, false, 75, 3}),
+      first(blocks), map1(new QSignalMapper(this)), map2(new QSignalMapper(this))
 {
-    const int W = 410 - 30;
+    const int W = WinWidth - 30;
     auto* holder = new QWidget(this);
     QGridLayout* g = settingsGrid(holder);
     g->setColumnMinimumWidth(0, (W - 2) / 2);
@@ -81,16 +94,16 @@ WDevNetNtMux::WDevNetNtMux(QWidget* mainWindow, NetChCfg* blocks, int lvl)
         port2[c] = new QCheckBox(holder);
         g->addWidget(port1[c], 2, c + 1, Qt::AlignCenter);
         g->addWidget(port2[c], 3, c + 1, Qt::AlignCenter);
-        connect(port1[c], SIGNAL(stateChanged(int)), map1, SLOT(map()));
-        connect(port2[c], SIGNAL(stateChanged(int)), map2, SLOT(map()));
+        connect(port1[c], &QCheckBox::stateChanged, map1, qOverload<>(&QSignalMapper::map));
+        connect(port2[c], &QCheckBox::stateChanged, map2, qOverload<>(&QSignalMapper::map));
         map1->setMapping(port1[c], c);
         map2->setMapping(port2[c], c);
     }
     for (int r = 0; r < 4; ++r)
         g->setRowMinimumHeight(r, 20);
-    connect(map1, SIGNAL(mapped(int)), this, SLOT(chkPortRad(int)));
-    connect(map2, SIGNAL(mapped(int)), this, SLOT(chkPortAcc(int)));
-    placeGrid(body(), holder);
+    connect(map1, &QSignalMapper::mappedInt, this, &WDevNetNtMux::chkPortRad);
+    connect(map2, &QSignalMapper::mappedInt, this, &WDevNetNtMux::chkPortAcc);
+    placeGrid(body(), buttonBar(), holder, W, WinHeight);
     if (lvl == 0)
         defaultsAll();
     finish();

@@ -1,15 +1,19 @@
 // The program as `scripts/run --sim` starts it: linked against the real libusb, the
 // drop-in controller first on LD_LIBRARY_PATH, its flash holding the program's own new
-// configuration (V612SIM_FLASH). Reading takes the record over at once, an edited record
-// written to the controller is what the next read brings back. The simulated radio ports'
+// configuration (V612SIM_FLASH). Reading takes the record over at once, radio 1's
+// statistics show the page of its configured mode, an edited record written to the
+// controller is what the next read brings back. The simulated radio ports'
 // program writes a terminal configuration that the program loads at its start; its four
 // channels bring up the four kinds of radio front, each showing what its radio sends.
+#include "app/CDevTree.h"
 #include "app/KV612.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
 #include "link/tst_task_rig.h"
 #include "config/TermFile.h"
 #include "terminal/panels/TTermDm.h"
+#include "monitor/WDevReport.h"
+#include "monitor/WDevReportPortPages.h"
 #include "terminal/panels/TTermRad.h"
 #include "terminal/panels/WTerm.h"
 #include <QProcess>
@@ -21,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,6 +115,24 @@ private slots:
         QCOMPARE(task::imageOf(*w.devRecord()), image);
         QCOMPARE(task::boardOf(*w.devRecord()), flash.mid(0x60000, int(sizeof w.devRecord()->board)));
         QVERIFY(prompter.boxes.isEmpty());
+
+        // Radio 1's statistics, started, show the page of the mode the flash's
+        // configuration gives the port (a GM radio) by the second poll.
+        const QList<QTreeWidgetItem*> radio1 = w.deviceTree()->findItems(ru("Радио 1"), Qt::MatchRecursive);
+        QTreeWidgetItem* stats = nullptr;
+        for (QTreeWidgetItem* i : radio1)
+            if (i->parent() && i->parent()->text(0) == ru("Статистика"))
+                stats = i;
+        QVERIFY(stats);
+        w.openItem(stats, 0);
+        auto* report = qobject_cast<WDevReportPort*>(w.mdi()->activeSubWindow());
+        QVERIFY(report);
+        QSignalSpy asks(report, &WDevReportPort::reqReport);
+        report->startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(report->page(0) || asks.count() > 2, 20000);
+        QVERIFY(qobject_cast<WDevReportPortNtGm*>(report->page(0)));
+        report->closeButton()->click();
+        QTRY_VERIFY(w.mdi()->subWindowList().isEmpty());
 
         // An edit written to the controller.
         DevFile edited = *w.devRecord();

@@ -9,10 +9,14 @@
 #include "common/ScriptedPrompter.h"
 #include "config/TCrc16.h"
 #include "link/TDevThread.h"
+#include "monitor/WDevReport.h"
+#include "monitor/WDevReportPortPages.h"
+#include "sim/v612/SimFlash.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include <QAction>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,7 +24,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtEndian>
@@ -156,6 +162,7 @@ private slots:
     void readTaskTakesOver_data();
     void readTaskTakesOver();
     void monitorSwitch();
+    void portStatisticsShowConfiguredMode();
     void deviceChange();
     void shutDownWithLiveLink();
     void cleanupTestCase() { termShell.reset(); }
@@ -833,6 +840,48 @@ void TstAppShell::monitorSwitch()
     QTRY_COMPARE(V612Sim::get().monitorMask(), quint16(0x0002));
     ring.Run(false);
     QTRY_COMPARE(V612Sim::get().monitorMask(), quint16(0));
+}
+
+// "Статистика - Радио 1", started: the page of the mode the controller's configuration
+// gives port 1 shows by the second poll and stays while the counters move.
+void TstAppShell::portStatisticsShowConfiguredMode()
+{
+    Shell s(true);
+    QByteArray image(2 + DevImageSize, char(0xFF)); // CRC, then each port's mode word first
+    image[2] = 2, image[3] = 2;                     // port 1: MOTOROLA GM, a GM radio
+    image[2 + 568] = 3, image[3 + 568] = 3;         // port 2: MOTOROLA DM
+    V612Sim::get().spiFlash()->load(0x70000, image);
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 10000);
+    loadDev(s.w);
+    QTreeWidgetItem* stats = rig::topItem(s->deviceTree(), QStringLiteral("Статистика"));
+    QVERIFY(stats);
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < stats->childCount(); ++i)
+        if (stats->child(i)->text(0) == QStringLiteral("Радио 1"))
+            item = stats->child(i);
+    QVERIFY(item);
+    s->openItem(item, 0);
+    auto* w = qobject_cast<WDevReportPort*>(s->mdi()->subWindowList().value(0));
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral(" V-612 - Статистика - Радио 1"));
+    QSignalSpy asks(w, &WDevReportPort::reqReport);
+    w->startButton()->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (!w->page(0) && asks.count() <= 2 && clock.elapsed() < 20000)
+        QTest::qWait(10);
+    QVERIFY2(qobject_cast<WDevReportPortNtGm*>(w->page(0)),
+             qPrintable(QStringLiteral("%1 polls, page %2")
+                            .arg(asks.count())
+                            .arg(w->page(0) ? w->page(0)->metaObject()->className() : "none")));
+    QVERIFY(asks.count() <= 2);
+    QCOMPARE(w->pageCount(), 1);
+    QCOMPARE(w->tabs()->tabText(0), QStringLiteral("Общая"));
+    WDevReportPage* gm = w->page(0);
+    const int seen = asks.count();
+    QTRY_VERIFY_WITH_TIMEOUT(asks.count() >= seen + 3, 15000);
+    QCOMPARE(w->page(0), gm);
+    QCOMPARE(w->pageCount(), 1);
 }
 
 void TstAppShell::deviceChange()

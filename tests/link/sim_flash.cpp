@@ -1,12 +1,16 @@
 // Writes the simulated controller's whole SPI flash, holding the program's own new
-// controller configuration ("Создать"), to FILE: the board block at 0x60000, the
-// configuration image at 0x70000 and every other cell erased. The drop-in controller
-// starts with it when V612SIM_FLASH names the file. The main window that builds the
-// record runs offscreen, its link against the (unplugged) simulated controller.
+// controller configuration ("Создать") with radio port 1 set to a GM radio, to FILE:
+// the board block at 0x60000, the configuration image at 0x70000 and every other cell
+// erased. The drop-in controller starts with it when V612SIM_FLASH names the file. The
+// main window that builds the record runs offscreen, its link against the (unplugged)
+// simulated controller.
 #include "app/KV612.h"
 #include "app/QuickExit.h"
+#include "settings/audio/WDevRadio.h"
+#include "settings/audio/WDevRadioMode.h"
 #include "tst_task_rig.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -32,7 +36,15 @@ static int run(int argc, char** argv)
     {
         KV612 w;
         w.createCfgDev();
-        const DevFile& f = *w.devRecord();
+        DevFile& f = *w.devRecord();
+        {
+            // Radio port 1 set to a GM radio in its window, as a user would, so that its
+            // statistics have a page to show.
+            WDevRadio radio(&w, &f.radioPort[0], 0, 10);
+            QComboBox* mode = radio.modePage()->ifBox;
+            mode->setCurrentIndex(mode->findData(2));
+            radio.Save();
+        }
         const QByteArray board = task::boardOf(f);
         const QByteArray image = task::imageOf(f);
         flash.replace(0x60000, board.size(), board);

@@ -1,14 +1,19 @@
 // The controller IP-channel, ARP and interfaces windows through their buttons: level-0
 // defaults, the tabs of each level, refusals that keep the block, and the windows that
-// write straight into the record.
+// write straight into the record; the layout of the ARP and interfaces windows as shown.
 #include "NetRig.h"
 #include "common/ScriptedPrompter.h"
 #include "settings/network/WDevNetNt.h"
 #include "settings/network/WDevNetNtArp.h"
 #include "settings/network/WDevNetNtMux.h"
+#include "widgets/UiFont.h"
+#include "widgets/WButtonBar.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -248,6 +253,76 @@ private slots:
         for (int c = 1; c < NetChCount; ++c)
             QCOMPARE(int(blks[c].radioIf), 2);
         QCOMPARE(word(blks[3], 2), quint16(0x0707));
+    }
+
+    // --- the ARP and interfaces windows as the user sees them ---
+    void gridAboveTheButtons_data()
+    {
+        QTest::addColumn<bool>("arp");
+        QTest::newRow("ARP") << true;
+        QTest::newRow("Коммутатор") << false;
+    }
+    // Shown in an MDI area as the main window shows them, at their first size grown to
+    // what they ask for, in the interface font: the grid at the top, the line and the
+    // buttons at the foot, every field inside the window and above the line.
+    void gridAboveTheButtons()
+    {
+        QFETCH(bool, arp);
+        struct FontBack {
+            QFont f = QApplication::font();
+            ~FontBack() { QApplication::setFont(f); }
+        } back;
+        setUiFont();
+        ArpCfg arpBlock{120};
+        NetChCfg blks[NetChCount];
+        for (auto& b : blks)
+            b = filled(0);
+        QMdiArea area; // owns the window
+        area.resize(1000, 800);
+        area.show();
+        WSettingsWin* w = arp ? static_cast<WSettingsWin*>(new WDevNetNtArp(nullptr, &arpBlock, 10))
+                              : new WDevNetNtMux(nullptr, blks, 1);
+        area.addSubWindow(w);
+        w->show();
+        w->adjustSize();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+        QVERIFY(w->width() >= 410);
+        QVERIFY(w->height() >= 385);
+
+        QWidget* body = w->widget();
+        auto* bar = body->findChild<WButtonBar*>();
+        QVERIFY(bar && bar->line());
+        const auto rectIn = [body](const QWidget* x) { return QRect(x->mapTo(body, QPoint(0, 0)), x->size()); };
+        const QRect line = rectIn(bar->line());
+        QList<QWidget*> fields;
+        for (QWidget* x : body->findChildren<QWidget*>())
+            if ((qobject_cast<QLabel*>(x) || qobject_cast<QSpinBox*>(x) || qobject_cast<QCheckBox*>(x)) &&
+                !bar->isAncestorOf(x))
+                fields << x;
+        QCOMPARE(fields.size(), arp ? 3 : 4 + 8 + 16);
+        int top = body->height();
+        for (QWidget* x : fields) {
+            const QRect r = rectIn(x);
+            const QString what = QStringLiteral("%1 at %2,%3 %4x%5, line at %6")
+                                     .arg(x->metaObject()->className())
+                                     .arg(r.x())
+                                     .arg(r.y())
+                                     .arg(r.width())
+                                     .arg(r.height())
+                                     .arg(line.top());
+            QVERIFY2(x->isVisible(), qPrintable(what));
+            QVERIFY2(body->rect().contains(r), qPrintable(what));
+            QVERIFY2(r.bottom() < line.top(), qPrintable(what));
+            top = qMin(top, r.top());
+        }
+        QVERIFY2(top < 30, qPrintable(QString::number(top))); // no empty band above the grid
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect b = rectIn(bar->button(i));
+            QVERIFY(b.top() > line.bottom());
+            QVERIFY(body->rect().contains(b));
+            QVERIFY2(b.bottom() > body->height() - 30, qPrintable(QString::number(b.bottom()))); // at the foot
+        }
     }
 };
 

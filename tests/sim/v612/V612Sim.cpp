@@ -383,8 +383,22 @@ QByteArray V612Sim::defaultStat(Stat kind, int ch)
     if (kind == Stat::NetCh)
         b[0] = 0, b[1] = 1; // protocol: TCP control link with RTP streams
     if (kind == Stat::Port)
-        b[0] = 0; // port mode: audio transit
+        b[0] = 0, b[1] = char(portMode(ch)); // the port's mode as the second byte of word 0
     return b;
+}
+
+// The interface mode a radio port runs in: the low byte of the first word (stored
+// big-endian) of the port's 568-byte block in the configuration image at 0x70000, behind
+// the image's 2-byte CRC. An erased or foreign flash leaves the port in audio transit.
+quint8 V612Sim::portMode(int port) const
+{
+    constexpr quint32 Image = 0x70000, PortBlock = 568;
+    constexpr quint8 Off = 5;
+    if (!builtInFlash || port < 0 || port > 1)
+        return 0;
+    const QByteArray word = builtInFlash->bytes(Image + 2 + PortBlock * quint32(port), 2);
+    const quint8 mode = quint8(word.at(1));
+    return word == QByteArray(2, char(0xFF)) || mode > Off ? 0 : mode;
 }
 
 static void wordsFrom(const QVector<quint16>& w, int first, int count, QByteArray* out)

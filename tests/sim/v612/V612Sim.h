@@ -138,7 +138,9 @@ public:
     void setIdentity(const QVector<quint16>& words); // the 14 identity words
     void setNegotiationAnswer(int value);
     // Fixed reply data (wire bytes) for one kind of statistics; `ch` is the
-    // port or IP channel. Without it the controller answers counters of its own.
+    // port or IP channel. Without it the controller answers counters of its own;
+    // a port's report then carries the port's mode from the configuration image
+    // in the built-in flash (audio transit when the flash holds none).
     void setStat(Stat kind, const QByteArray& wire, int ch = 0);
     void editReply(const ReplyEdit& e);
     // The next `times` transfers on `ep` return `code` (0: nothing moved); on
@@ -226,6 +228,7 @@ private:
     QByteArray answer(const SimPacket& p);
     void queueReply(const SimPacket& request, const QByteArray& data); // edits applied
     QByteArray defaultStat(Stat kind, int ch);
+    quint8 portMode(int port) const;                          // from the configuration image in the flash
     bool takeFault(quint8 ep, const SimPacket* p, int* code); // p null: no packet
     void logTransfer(quint8 ep, int length, int timeout, int result);
     QByteArray nextMonitorPacket();
