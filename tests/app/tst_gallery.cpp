@@ -21,6 +21,7 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QToolBar>
 #include <optional>
 
@@ -140,6 +141,10 @@ void TstGallery::windows()
         QPointer<QMdiSubWindow> gone = sub;
         QVERIFY2(settle(sub), qPrintable(title));
         QVERIFY2(gone, qPrintable(title + QStringLiteral(": closed itself while held")));
+        if (qobject_cast<WDevTask*>(sub)) {
+            const auto* bar = sub->findChild<QProgressBar*>();
+            QVERIFY2(bar && bar->value() <= 0, qPrintable(title + QStringLiteral(": the job went on while held")));
+        }
         QVERIFY2(sub->grab().save(galleryDir() + QLatin1Char('/') + fileName(id, title)), qPrintable(title));
         cut << fit::window(sub);
         sub->close();
