@@ -97,7 +97,7 @@ void TTermDm::buildPanel()
     hide();
     const QPalette pal = panelPalette();
     title.setPalette(pal);
-    title.setFixedHeight(12);
+    fixLabel(title, -1, 12);
     title.setAlignment(Qt::AlignCenter);
     addItem(101, &title);
     setupLed(6, 12, 20, Qt::red);
@@ -124,7 +124,7 @@ void TTermDm::buildPanel()
     const bool service = level == 8 || level == 10;
     if (service) {
         tstLabel.setPalette(pal);
-        tstLabel.setFixedHeight(12);
+        fixLabel(tstLabel, -1, 12);
         tstLabel.setAlignment(Qt::AlignRight);
         addItem(106, &tstLabel);
         tstPeriod.setFixedSize(70, 23);
@@ -133,7 +133,7 @@ void TTermDm::buildPanel()
         addItem(108, &tstButton);
         for (QLabel* l : {&caiLabel, &idLabel}) {
             l->setPalette(pal);
-            l->setFixedHeight(12);
+            fixLabel(*l, -1, 12);
             l->setAlignment(Qt::AlignRight);
         }
         addItem(114, &caiLabel);

@@ -110,9 +110,9 @@ void TTermGm::buildPanel()
     title.setPalette(pal);
     title.setAlignment(Qt::AlignCenter);
     if (variant == 1)
-        title.setFixedSize(240, 12);
+        fixLabel(title, 240, 12);
     else
-        title.setFixedHeight(12);
+        fixLabel(title, -1, 12);
     addItem(101, &title);
     setupLed(6, 12, 20, Qt::red);
     setupLed(7, 12, 20, Qt::yellow);

@@ -5,6 +5,7 @@
 #include <QGraphicsProxyWidget>
 #include <QLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TTermRad::TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int lvl)
     : QMdiSubWindow(nullptr), level(lvl)
@@ -309,6 +310,14 @@ void TTermRad::pttToggled()
 void TTermRad::setTitle(const QString& text)
 {
     title.setText(QStringLiteral("<b><bold>") + text + QStringLiteral("</b>"));
+}
+
+void TTermRad::fixLabel(QLabel& l, int width, int height)
+{
+    const QSize text = l.sizeHint();
+    if (width >= 0)
+        l.setFixedWidth(std::max(width, text.width()));
+    l.setFixedHeight(std::max(height, text.height()));
 }
 
 QPalette TTermRad::panelPalette() const

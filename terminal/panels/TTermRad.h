@@ -107,6 +107,9 @@ protected:
     void place(quint16 id, int row, int column, int rowSpan = 1, int columnSpan = 1,
                Qt::Alignment align = Qt::AlignCenter);
     void setTitle(const QString& text);
+    // Fixes a front label at a height (and a width, when not negative), or at its text's
+    // where that is larger: a label grows to its text rather than cut it.
+    static void fixLabel(QLabel& l, int width, int height);
     void setDial(quint8 maximum, const QPalette& palette);
     // A copy of the window palette with the panel grey as window colour.
     QPalette panelPalette() const;

@@ -36,8 +36,7 @@ void TTermSm::buildPanel()
     hide();
     const QPalette pal = panelPalette();
     title.setPalette(pal);
-    title.setFixedHeight(12);
-    title.setFixedWidth(320);
+    fixLabel(title, 320, 12);
     title.setAlignment(Qt::AlignCenter);
     addItem(101, &title);
     setupLed(6, 12, 20, Qt::red);
@@ -150,7 +149,7 @@ void TTermAud::buildPanel()
     hide();
     const QPalette pal = panelPalette();
     title.setPalette(pal);
-    title.setFixedHeight(12);
+    fixLabel(title, -1, 12);
     title.setAlignment(Qt::AlignCenter);
     addItem(101, &title);
     setDial(100, pal);

@@ -1,8 +1,9 @@
 // Every window the trees register, opened one by one from the main window at service
 // level 10 with a controller and a terminal record loaded: each identifier the window
-// factory's table has an entry for opens a window under one of its titles,
-// goes into a PNG in gallery/ of the build folder (for review by eye), and none cuts a
-// text. The main window's trees, menus and tool tips, and the service dialog, too.
+// factory's table has an entry for opens a window under one of its titles, is looked
+// at as the user sees it (shown, laid out, its first events served), goes into a PNG
+// in gallery/ of the build folder (for review by eye), and none cuts a text. The main
+// window's trees, menus and tool tips, and the service dialog, too.
 #include "AppRig.h"
 #include "app/QuickExit.h"
 #include "widgets/UiFont.h"
@@ -20,7 +21,9 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QToolBar>
+#include <optional>
 
 using rig::Shell;
 using v612::V612Sim;
@@ -54,6 +57,26 @@ void prepare(Shell& s)
     s->setLevel(10);
     V612Sim::get().spiFlash()->setTimes(100, 5);
 }
+
+// Shown, laid out and its first events served: the layouts' requests, the timers
+// started at zero, what the job of a task window has reported so far.
+bool settle(QWidget* w)
+{
+    if (!QTest::qWaitForWindowExposed(w->window()))
+        return false;
+    QTest::qWait(100);
+    return w->isVisible();
+}
+
+// The controller takes no request while a window is looked at, so a task window that
+// would run its job to the end and close itself stays at its first phase; the requests
+// go on when it is let go (also when a check fails, before the shell is torn down).
+struct Hold {
+    Hold() { V612Sim::get().holdRequests(true); }
+    ~Hold() { V612Sim::get().holdRequests(false); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
 
 } // namespace
 
@@ -94,6 +117,7 @@ void TstGallery::windows()
     QStringList cut, opened, none;
     for (auto it = titles.constBegin(); it != titles.constEnd(); ++it) {
         const int id = it.key();
+        std::optional<Hold> hold(std::in_place);
         const QList<QMdiSubWindow*> before = s->mdi()->subWindowList();
         prompter.files.enqueue(image.fileName());
         s->winOpen(id);
@@ -114,18 +138,28 @@ void TstGallery::windows()
         const QString title = sub->windowTitle();
         QVERIFY2(it.value().contains(title), qPrintable(title + QStringLiteral(" for ") + it.value().join(", ")));
         opened << title;
-        // Before any event: a task's job answers through queued signals, and a task
-        // window that has ended closes itself.
+        QPointer<QMdiSubWindow> gone = sub;
+        QVERIFY2(settle(sub), qPrintable(title));
+        QVERIFY2(gone, qPrintable(title + QStringLiteral(": closed itself while held")));
+        if (qobject_cast<WDevTask*>(sub)) {
+            const auto* bar = sub->findChild<QProgressBar*>();
+            QVERIFY2(bar && bar->value() <= 0, qPrintable(title + QStringLiteral(": the job went on while held")));
+        }
         QVERIFY2(sub->grab().save(galleryDir() + QLatin1Char('/') + fileName(id, title)), qPrintable(title));
         cut << fit::window(sub);
-        QPointer<QMdiSubWindow> gone = sub;
         sub->close();
         QTRY_VERIFY(gone.isNull());
+        hold.reset();
+        // The job of a task window runs on after its window: the next window finds
+        // the link idle.
+        QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 30000);
     }
     qInfo("gallery: %d windows in %s", int(opened.size()), qPrintable(galleryDir()));
     if (!none.isEmpty())
         qInfo("no window yet: %s", qPrintable(none.join(QStringLiteral(", "))));
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    for (const QString& c : qAsConst(cut))
+        qInfo("cut: %s", qPrintable(c));
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));
     QVERIFY(opened.contains(QStringLiteral("О программе")));
     QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 30000); // the tasks' jobs have ended
 }

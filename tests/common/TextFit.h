@@ -1,19 +1,27 @@
 #pragma once
 // Texts that do not fit the room their widget gives them: labels, push buttons, check
-// boxes and radio buttons, tab titles, group-box titles, tree items (every column, items
-// under closed branches too), menu entries and tool tips. Each finding reads
+// boxes and radio buttons, combo boxes (the current text and every item), spin boxes
+// (the current text and those of both limits), tab titles, group-box titles, tree items
+// (every column, items under closed branches too), menu entries and tool tips, in a
+// window or in the widgets a graphics scene holds. Each finding reads
 // "<where> "<text>": needs N px, has M px", so a failing test says what to widen.
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -82,7 +90,7 @@ inline void label(const QLabel* l, QStringList* out)
             *out << finding(l, text, needs, l->contentsRect().height()) + QStringLiteral(" (height)");
         return;
     }
-    int needs = 0, lines = 1;
+    int needs = 0, high = 0;
     const bool rich = l->textFormat() == Qt::RichText ||
                       (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
     if (rich) {
@@ -91,14 +99,15 @@ inline void label(const QLabel* l, QStringList* out)
         doc.setDocumentMargin(0);
         doc.setHtml(text);
         needs = int(std::ceil(doc.idealWidth()));
+        high = int(std::ceil(doc.size().height()));
     } else {
         needs = widest(l->fontMetrics(), text);
-        lines = text.count(QLatin1Char('\n')) + 1;
+        high = (text.count(QLatin1Char('\n')) + 1) * l->fontMetrics().height();
     }
     if (needs > width)
         *out << finding(l, text, needs, width);
-    else if (!rich && lines * l->fontMetrics().height() > room.height())
-        *out << finding(l, text, lines * l->fontMetrics().height(), room.height()) + QStringLiteral(" (height)");
+    else if (high > room.height())
+        *out << finding(l, text, high, room.height()) + QStringLiteral(" (height)");
 }
 
 inline void button(const QAbstractButton* b, QStringList* out)
@@ -120,12 +129,104 @@ inline void button(const QAbstractButton* b, QStringList* out)
         element = QStyle::SE_RadioButtonContents;
     else
         return; // tool buttons show icons here
-    int width = b->style()->subElementRect(element, &opt, b).width();
+    const QRect room = b->style()->subElementRect(element, &opt, b);
+    int width = room.width();
     if (!b->icon().isNull())
         width -= b->iconSize().width() + 4;
     const int needs = widest(b->fontMetrics(), text);
+    const int high = (text.count(QLatin1Char('\n')) + 1) * b->fontMetrics().height();
     if (needs > width)
         *out << finding(b, text, needs, width);
+    else if (high > room.height())
+        *out << finding(b, text, high, room.height()) + QStringLiteral(" (height)");
+}
+
+// The room of a line edit's text: it scrolls (and so cuts) a text that, with the
+// cursor after it, is wider than its contents less its margins.
+inline int lineRoom(const QLineEdit* e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    r = r.marginsRemoved(e->textMargins());
+    return r.width() - 2 * 2 - 1; // the line edit's margin of 2 on either side, the cursor
+}
+
+// The current text and every item against the room the box draws its text in (beside
+// the arrow, inside the frame), or its line edit's when it is editable.
+inline void combo(const QComboBox* c, QStringList* out)
+{
+    int width = 0;
+    if (c->isEditable() && c->lineEdit()) {
+        width = lineRoom(c->lineEdit());
+    } else {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.frame = c->hasFrame();
+        opt.currentText = c->currentText();
+        opt.currentIcon = c->itemIcon(c->currentIndex());
+        opt.iconSize = c->iconSize();
+        const QRect edit = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        width = edit.width() - 2; // the label is drawn 1 px inside the field on either side
+    }
+    QStringList texts;
+    if (!c->currentText().isEmpty())
+        texts << c->currentText();
+    for (int i = 0; i < c->count(); ++i) {
+        const QString text = c->itemText(i);
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+    }
+    for (const QString& text : texts) {
+        int has = width;
+        const int i = c->findText(text);
+        if (!c->isEditable() && i >= 0 && !c->itemIcon(i).isNull())
+            has -= c->iconSize().width() + 4;
+        const int needs = c->fontMetrics().horizontalAdvance(text);
+        if (needs > has)
+            *out << finding(c, text, needs, has);
+    }
+}
+
+// The text a spin box shows now and the texts of its minimum and maximum (the widest
+// it can show), against its line edit.
+inline void spin(const QAbstractSpinBox* s, QStringList* out)
+{
+    const QLineEdit* e = s->findChild<QLineEdit*>();
+    if (!e)
+        return;
+    QStringList texts{e->displayText()};
+    auto value = [s](QString number) {
+        if (!s->isGroupSeparatorShown())
+            number.remove(s->locale().groupSeparator());
+        return number;
+    };
+    if (auto* i = qobject_cast<const QSpinBox*>(s)) {
+        const int base = i->displayIntegerBase();
+        for (int v : {i->minimum(), i->maximum()}) {
+            const QString number = base == 10
+                                       ? value(s->locale().toString(v))
+                                       : (v < 0 ? QStringLiteral("-") : QString()) + QString::number(qAbs(v), base);
+            texts << i->prefix() + number + i->suffix();
+        }
+        if (!s->specialValueText().isEmpty())
+            texts << s->specialValueText();
+    } else if (auto* d = qobject_cast<const QDoubleSpinBox*>(s)) {
+        for (double v : {d->minimum(), d->maximum()})
+            texts << d->prefix() + value(s->locale().toString(v, 'f', d->decimals())) + d->suffix();
+        if (!s->specialValueText().isEmpty())
+            texts << s->specialValueText();
+    }
+    texts.removeDuplicates();
+    const int has = lineRoom(e);
+    for (const QString& text : qAsConst(texts)) {
+        const int needs = e->fontMetrics().horizontalAdvance(text);
+        if (!text.isEmpty() && needs > has)
+            *out << finding(s, text, needs, has);
+    }
 }
 
 inline void tabs(const QTabBar* bar, QStringList* out)
@@ -218,8 +319,25 @@ inline QStringList window(QWidget* root)
             tabs(bar, &out);
         else if (auto* t = qobject_cast<QTreeView*>(w))
             tree(t, &out);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            combo(c, &out);
+        else if (auto* sb = qobject_cast<QAbstractSpinBox*>(w))
+            spin(sb, &out);
         if (auto* g = qobject_cast<QGroupBox*>(w))
             groupTitle(g, &out);
+    }
+    return out;
+}
+
+// The widgets a graphics scene shows through its proxies (the radio fronts), each as a
+// window of its own.
+inline QStringList scene(const QGraphicsScene* sc)
+{
+    QStringList out;
+    for (QGraphicsItem* item : sc->items()) {
+        auto* p = qgraphicsitem_cast<QGraphicsProxyWidget*>(item);
+        if (p && p->widget() && p->isVisible())
+            out << window(p->widget());
     }
     return out;
 }

@@ -107,6 +107,7 @@ void V612Sim::resetLocked()
     unplugMatch = nullptr;
     unplugCode = -ENODEV;
     keepOnClose = false;
+    holding = false;
     opens = closes = 0;
     errorText.clear();
     identity = {0x0501, 0x0110, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555,
@@ -177,6 +178,13 @@ void V612Sim::refuseInterface(int code) { QMutexLocker l(&lock); claimRefusal = 
 void V612Sim::setBootMode(bool on) { QMutexLocker l(&lock); bootMode = on; }
 void V612Sim::setTimeoutCapMs(int ms) { QMutexLocker l(&lock); timeoutCap = ms; }
 void V612Sim::keepRepliesOnClose(bool on) { QMutexLocker l(&lock); keepOnClose = on; }
+
+void V612Sim::holdRequests(bool on)
+{
+    QMutexLocker l(&lock);
+    holding = on;
+    changed.wakeAll();
+}
 
 void V612Sim::unplugWhen(std::function<bool(const SimPacket&)> match, int code)
 {
@@ -633,6 +641,8 @@ struct usb_device* V612Sim::usbDevice(usb_dev_handle* h)
 int V612Sim::usbBulkWrite(usb_dev_handle* h, int ep, const char* bytes, int size, int timeout)
 {
     QMutexLocker l(&lock);
+    while (holding && ep == 0x01 && !gone(h))
+        changed.wait(&lock);
     int rc = gone(h);
     if (rc) {
         logTransfer(quint8(ep), size, timeout, rc);

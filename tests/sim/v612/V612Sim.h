@@ -129,6 +129,10 @@ public:
     // Answers not yet read stay queued when the handle is closed, for the
     // next open to read (off: a close empties the reply endpoint).
     void keepRepliesOnClose(bool on);
+    // While on, a request written to the controller waits in the write, however long
+    // (a controller that does not take it yet); off lets the writes on. Handles closed
+    // or gone end the wait with the write's usual failure.
+    void holdRequests(bool on);
 
     // --- timing ---
     // A read that no answer will ever satisfy waits min(time-out, cap) ms.
@@ -250,6 +254,7 @@ private:
     std::function<bool(const SimPacket&)> unplugMatch;
     int unplugCode = -ENODEV;
     bool keepOnClose = false;
+    bool holding = false;
     std::map<usb_dev_handle*, std::unique_ptr<Handle>> handles;
     int opens = 0, closes = 0;
     QByteArray errorText;

@@ -1,12 +1,16 @@
 // The radio front panels driven through their rings only: the radio's vendor
 // broadcast and the terminal's answer, the model number to title, variant, keys
 // and requests, PUI codes of every key, PTT with its timer and release rules,
-// the test row, indicators, the DM text-message form, and gallery pictures.
+// the test row, indicators, the DM text-message form, and gallery pictures drawn with
+// the interface font, in which no text of a front is cut.
 #include "PanelRig.h"
+#include "common/TextFit.h"
 #include "terminal/panels/TTermDm.h"
 #include "terminal/panels/TTermGm.h"
 #include "terminal/panels/TTermSm.h"
+#include "widgets/UiFont.h"
 #include <QDir>
+#include <QFontInfo>
 #include <QGraphicsProxyWidget>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -66,6 +70,11 @@ class TstPanelFronts : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        setUiFont(); // as the program draws its fronts
+        QCOMPARE(QFontInfo(QApplication::font()).family(), UiFontFamily);
+    }
     void readySequence();
     void readyChanges();
     void volume();
@@ -763,11 +772,16 @@ void TstPanelFronts::gallery()
 {
     const QString dir = galleryDir();
     const QChar esc(0x1B);
+    QStringList cut;
+    // Shown, laid out and drawn; the texts of the front's widgets (title, test row,
+    // keys, text-message form) are checked where the scene has placed them.
     auto shot = [&](TTermRad* p, const QString& name) {
         QVERIFY(QTest::qWaitForWindowExposed(p));
+        QTest::qWait(50);
         const QImage img = p->grab().toImage();
         QVERIFY(img.save(dir + "/" + name + ".png"));
         QVERIFY(img.width() > 100 && img.height() > 50);
+        cut << fit::window(p) << fit::scene(&p->frontScene());
     };
     {
         Bench<TTermDm> b(10);
@@ -778,6 +792,10 @@ void TstPanelFronts::gallery()
         b.r.radio(display(2, QString(QChar(0xEFF5)) + u("Нет сообщений") + QChar(0)));
         b.r.radio(display(3, QString(QChar(0xEFCD)) + "Menu" + QChar(0xEFCD) + "Scan" + QChar(0xEFCD) + QChar(0)));
         shot(b.p.get(), "front-dm");
+        b.p->testButton()->setChecked(true); // the test runs: "Стор"
+        QCOMPARE(b.p->testButton()->text(), u("Стор"));
+        cut << fit::scene(&b.p->frontScene());
+        b.p->testButton()->setChecked(false);
     }
     const struct {
         const char* model;
@@ -805,6 +823,8 @@ void TstPanelFronts::gallery()
         b.r.radio(display(1, u("Аудио") + QChar(0)));
         shot(b.p.get(), "front-aud");
     }
+    cut.removeDuplicates();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstPanelFronts)
