@@ -7,7 +7,8 @@
 // and kept, and how late a 10 ms timer of the event loop fired at worst.
 // Run with
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_log
-// KV_LOG_TOGGLES sets the toggles (default 40000, two to a rise).
+// KV_LOG_TOGGLES sets the toggles (default 40000, two to a rise); with KV_LOG_HIDDEN set
+// the log's dock is hidden (the lines are then never laid out for painting).
 #include "app/CLogEdit.h"
 #include "app/ReadyRig.h"
 #include "common/ScriptedPrompter.h"
@@ -15,6 +16,7 @@
 #include "terminal/engine/TThreadNet.h"
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,6 +74,8 @@ void BM_LogToggles(benchmark::State& state)
             KV612 w;
             w.resize(900, 600);
             w.show();
+            if (qEnvironmentVariableIsSet("KV_LOG_HIDDEN"))
+                w.dock(KV612::PanelLog)->hide();
             qint64 given = 0;
             QObject::connect(w.netEngine(), &TThreadNet::mes, &w, [&given] { ++given; });
             ready::Radio radio(&w, 0);

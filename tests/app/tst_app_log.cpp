@@ -21,17 +21,17 @@ private slots:
 };
 
 // Every message the log is given, in the order it takes them.
-struct Given {
+struct Given : QObject {
     QStringList texts;
     explicit Given(KV612* w)
     {
         auto add = [this](const QString& t) { texts << t; };
-        // With the main window as context, as the log's own connections: the link's
-        // messages come queued from its thread.
-        QObject::connect(w, &KV612::mes, w, add);
-        QObject::connect(w->link(), &TDevThread::mes, w, add);
-        QObject::connect(w->netEngine(), &TThreadNet::mes, w, add);
-        QObject::connect(w->audEngine(), &TThreadAud::mes, w, add);
+        // In the GUI thread, as the log's own connections: the link's messages come
+        // queued from its thread.
+        connect(w, &KV612::mes, this, add);
+        connect(w->link(), &TDevThread::mes, this, add);
+        connect(w->netEngine(), &TThreadNet::mes, this, add);
+        connect(w->audEngine(), &TThreadAud::mes, this, add);
     }
 };
 
