@@ -81,10 +81,16 @@ void TstAppLog::burstGoesInTogether()
     for (int i = 0; i < 300; ++i)
         emit s->mes(QStringLiteral("строка %1").arg(i));
     QCOMPARE(doc->blockCount() - 1, lines);
-    QTRY_COMPARE(doc->blockCount() - 1, lines + 300);
+    QTRY_VERIFY(doc->blockCount() - 1 >= lines + 300);
     QCOMPARE(changes.size(), 1);
-    QCOMPARE(doc->firstBlock().text().mid(8), QStringLiteral("-> строка 299"));
-    QCOMPARE(doc->findBlockByNumber(299).text().mid(8), QStringLiteral("-> строка 0"));
+    // Newest first; a message of the link or the engines may have come in the same go.
+    QStringList ours, expected;
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        if (b.text().mid(8).startsWith(QStringLiteral("-> строка ")))
+            ours << b.text().mid(11);
+    for (int i = 299; i >= 0; --i)
+        expected << QStringLiteral("строка %1").arg(i);
+    QCOMPARE(ours, expected);
 }
 
 QTEST_MAIN(TstAppLog)
