@@ -1,11 +1,30 @@
 #pragma once
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <QVector>
 
 // The program log: a plain text box that asks for its parent's width and 80 pixels.
+// Lines go on top, newest first, and the log keeps the newest MaxLines of them. Lines
+// are gathered and go in together FlushMs after the first of them (or at flush()), so
+// a burst of lines lays the log out once, not once per line; their order is the order
+// they came in. The log keeps no undo history.
 class CLogEdit : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    explicit CLogEdit(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+    static constexpr int MaxLines = 10000;
+    static constexpr int FlushMs = 100;
+
+    explicit CLogEdit(QWidget* parent = nullptr);
     QSize sizeHint() const override;
+
+    void addLine(const QString& line);
+    // Puts the lines not yet shown on top now.
+    void flush();
+
+private:
+    QTimer timer;
+    QVector<QString> pending; // a ring of MaxLines reused strings
+    int first = 0, count = 0;
+    QString batch;
 };

@@ -225,7 +225,8 @@ public:
     QDockWidget* dock(int panel) const;
     CDevTree* deviceTree() const { return devTree; }
     CDevTree* terminalTree() const { return termTree; }
-    CLogEdit* logView() const { return logEdit; }
+    // The log with every line given so far on it.
+    CLogEdit* logView() const;
 
 private:
     void saveRecord(QFile*& file, char* record, int size, const QString& filter,

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalMapper>
-#include <QTextCursor>
 #include <QTime>
 #include <QToolBar>
 
@@ -305,8 +304,12 @@ void KV612::log(const QString text)
 {
     if (!logEdit)
         return;
-    QTextCursor cursor(logEdit->document());
-    cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(QTime::currentTime().toString(Qt::TextDate) + QStringLiteral("-> ") + text +
-                      QStringLiteral("\r"));
+    logEdit->addLine(QTime::currentTime().toString(Qt::TextDate) + QStringLiteral("-> ") + text);
+}
+
+CLogEdit* KV612::logView() const
+{
+    if (logEdit)
+        logEdit->flush();
+    return logEdit;
 }
