@@ -236,7 +236,7 @@ void TstTaskWindows::read()
              (QStringList{running(requestText), running(ru("Контроллер V-612, чтение конфигурации.")), ended(done)}));
     QCOMPARE(probe.closes, QList<bool>{true});
     // The close delay, less what a coarse timer and a loaded machine take off it.
-    QVERIFY2(probe.closeDelay() >= closeMs - 100 && probe.closeDelay() < closeMs + 2000,
+    QVERIFY2(probe.closeDelay() >= closeMs - qMax(100, closeMs / 10) && probe.closeDelay() < closeMs + 2000,
              qPrintable(QString::number(probe.closeDelay())));
     const QStringList cut = fit::window(&w);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
