@@ -113,7 +113,7 @@ void V612Sim::reset()
 void V612Sim::resetLocked()
 {
     isPlugged = true;
-    setNumber(controllerDev, FirstControllerNumber);
+    controllerNumber = FirstControllerNumber;
     goneCode = -ENODEV;
     foreignFirst = false;
     productString = "PELK V-612";
@@ -157,10 +157,8 @@ void V612Sim::resetLocked()
 void V612Sim::plug()
 {
     QMutexLocker l(&lock);
-    if (!isPlugged) {
-        const int next = controllerDev.devnum >= LastDeviceNumber ? RootHubNumber + 1 : controllerDev.devnum + 1;
-        setNumber(controllerDev, next);
-    }
+    if (!isPlugged)
+        controllerNumber = controllerNumber >= LastDeviceNumber ? RootHubNumber + 1 : controllerNumber + 1;
     isPlugged = true;
     changed.wakeAll();
 }
@@ -191,7 +189,7 @@ bool V612Sim::plugged() const
 int V612Sim::deviceNumber() const
 {
     QMutexLocker l(&lock);
-    return controllerDev.devnum;
+    return controllerNumber;
 }
 
 void V612Sim::setForeignDeviceFirst(bool on) { QMutexLocker l(&lock); foreignFirst = on; }
@@ -532,6 +530,8 @@ int V612Sim::usbFindDevices()
     int n = 0;
     if (foreignFirst)
         list[n++] = &foreignDev;
+    // The list the library hands out changes only here, as libusb's does.
+    setNumber(controllerDev, controllerNumber);
     if (isPlugged)
         list[n++] = &controllerDev;
     for (int i = 0; i < n; ++i) {

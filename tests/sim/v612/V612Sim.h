@@ -240,6 +240,7 @@ private:
 
     // bus state
     bool isPlugged = true;
+    int controllerNumber = 2; // device number on the bus, listed at the next usbFindDevices
     int goneCode = -ENODEV;
     int generation = 1; // bumped at every unplug: older handles are stale
     bool foreignFirst = false;
