@@ -65,3 +65,6 @@ static_assert(DevImageOffset + DevImageSize == offsetof(DevFile, board), "image 
 // Zeroes the record and marks it empty (kind 2).
 void devFileClear(DevFile* f);
 quint16 devFileBoardSerial(const DevFile* f);
+// The board block is as a flash erase leaves it (every byte 0xFF): a board
+// write cut after its erase. It holds no identity and must be written again.
+bool devFileBoardErased(const DevFile* f);

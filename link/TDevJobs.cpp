@@ -21,6 +21,8 @@ constexpr quint32 IdentBytes = sizeof(DevIdentRec); // counted first by a read
 constexpr int BootBlock = 64;
 
 QString ru(const char* s) { return QString::fromUtf8(s); }
+
+const char* const BoardErasedText = "Идентификаторы контроллера стерты, требуется повторная загрузка ID";
 } // namespace
 
 quint16 TDevThread::identWord0() const
@@ -58,6 +60,10 @@ void TDevThread::cfgRead()
     emit readCnt(DevFileSize);
     emit mes(ru("Процесс чтения конфигурации завершен, получено") + ' ' + QString::number(DevFileSize) + ' '
              + ru("байт."));
+    // A board write cut after its erase leaves the block erased: the rest of
+    // the read stands, but the block is no identity and is said to be so.
+    if (devFileBoardErased(&record))
+        emit mes(ru(BoardErasedText));
     handOutRecord();
 }
 

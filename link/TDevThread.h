@@ -126,6 +126,9 @@ private:
     void dropLink();
     void initLink();
     void checkDev();
+    // Whether `d` is the device the open handle was opened on (same bus, same
+    // device number): a controller re-plugged in the meantime is not.
+    bool isHeld(const struct usb_device* d) const;
     bool devOpen() const { return dev != nullptr; }
     int bulkWrite(quint8 ep, const void* buf, int len, int timeout);
     int bulkRead(quint8 ep, void* buf, int len, int timeout);
@@ -213,6 +216,8 @@ private:
     int readStale = 0;                // replies dropped by the last readEcho
     int xferSize = PktBufferSize;     // read length on endpoint 0x81
     usb_dev_handle* dev = nullptr;    // the open controller
+    QByteArray devBus, devFile;       //   its bus and device names at the open
+    int devNum = 0;                   //   and its device number
     bool announced = false;           // conn(true) was emitted for the open device
     int level;                        // service level
     quint16 pktId = 0;                // identifier and operation of the packet

@@ -41,6 +41,10 @@ void TDevThread::openDev(quint8 configuration)
     if (!dev)
         return;
     announced = false;
+    // Kept by value: the library frees its device list entries at the next look-up.
+    devBus = found->bus ? QByteArray(found->bus->dirname) : QByteArray();
+    devFile = QByteArray(found->filename);
+    devNum = found->devnum;
 
     char buf[ProductBufSize + 1] = {};
     if (usb_get_string_simple(dev, found->descriptor.iProduct, buf, ProductBufSize) > 0) {
@@ -127,6 +131,12 @@ void TDevThread::initLink()
         readId(); // logs its own failures; the link stays connected either way
 }
 
+bool TDevThread::isHeld(const struct usb_device* d) const
+{
+    const QByteArray bus = d->bus ? QByteArray(d->bus->dirname) : QByteArray();
+    return bus == devBus && QByteArray(d->filename) == devFile && int(d->devnum) == devNum;
+}
+
 void TDevThread::checkDev()
 {
     if (!devOpen()) {
@@ -136,11 +146,23 @@ void TDevThread::checkDev()
     }
     usb_find_busses();
     usb_find_devices();
+    bool another = false;
     for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next)
         for (struct usb_device* d = bus->devices; d; d = d->next)
-            if (isController(d))
-                return;
+            if (isController(d)) {
+                if (isHeld(d))
+                    return;
+                another = true;
+            }
+    // The held controller has left the bus. One listed under another number
+    // was unplugged and plugged again since the last look (or is another
+    // controller): the old handle is dead, so the present one is opened now
+    // rather than at a check after the next job has failed on it.
     dropLink();
+    if (another) {
+        openDev(2);
+        initLink();
+    }
 }
 
 int TDevThread::bulkWrite(quint8 ep, const void* buf, int len, int timeout)

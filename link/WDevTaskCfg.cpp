@@ -54,9 +54,16 @@ void WDevTaskRead::Stop(DevFile* rec)
     if (failed || !mine(true) || !rec)
         return;
     std::memcpy(record, rec, sizeof(DevFile));
+    button->setText(QStringLiteral("Закрыть"));
+    if (devFileBoardErased(rec)) {
+        // The read stands, but the board block must be written again: say so,
+        // and leave the window up as long as a failure's.
+        showPhase(QStringLiteral("идентификаторы стерты, требуется повторная загрузка ID."));
+        timer.start(FailCloseMs);
+        return;
+    }
     timer.start(DoneCloseMs);
     showPhase(QStringLiteral("конфигурации прочитана."));
-    button->setText(QStringLiteral("Закрыть"));
 }
 
 void WDevTaskRead::Error()

@@ -97,6 +97,33 @@ private slots:
         QCOMPARE(t.kind, qint32(CfgKindNone));
         QCOMPARE(int(t.audInp.packet), 0);
     }
+
+    // Only a board block as a flash erase leaves it, every byte 0xFF, counts
+    // as erased; the bytes around the block do not count.
+    void boardErased_data()
+    {
+        QTest::addColumn<int>("fill");
+        QTest::addColumn<int>("at"); // one byte of the block set to `value`; -1 none
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("erased");
+        QTest::newRow("all 0xFF") << 0xFF << -1 << 0 << true;
+        QTest::newRow("first byte programmed") << 0xFF << 0 << 0xFE << false;
+        QTest::newRow("last byte programmed") << 0xFF << 211 << 0x7F << false;
+        QTest::newRow("all zero") << 0x00 << -1 << 0 << false;
+    }
+    void boardErased()
+    {
+        QFETCH(int, fill);
+        QFETCH(int, at);
+        QFETCH(int, value);
+        QFETCH(bool, erased);
+        DevFile d;
+        memset(&d, fill == 0xFF ? 0 : 0xFF, sizeof d);
+        memset(&d.board, fill, sizeof d.board);
+        if (at >= 0)
+            reinterpret_cast<quint8*>(&d.board)[at] = quint8(value);
+        QCOMPARE(devFileBoardErased(&d), erased);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstRecords)

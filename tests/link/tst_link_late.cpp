@@ -348,6 +348,91 @@ private slots:
         QCOMPARE(r.conns, dropped ? QList<bool>{} : QList<bool>{false});
         QVERIFY(!sim.isOpen());
     }
+
+    // A write cut by an unplug at the request after its nth erase or page
+    // program, then the controller plugged in again and the configuration
+    // read. A board block left erased is read with the rest, and the read
+    // says that it must be written again; a configuration image cut at any
+    // point is refused by its CRC, and no record is handed out.
+    void readAfterCutWrite_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<int>("kind"); // SPI opcode of the nth request before the cut
+        QTest::addColumn<int>("nth");
+        QTest::newRow("board, after the erase") << "brd" << 0xD8 << 1;
+        QTest::newRow("board, after its first page") << "brd" << 0x02 << 1;
+        QTest::newRow("configuration, after the erase") << "cfg" << 0xD8 << 1;
+        QTest::newRow("configuration, after 6 of 12 pages") << "cfg" << 0x02 << 6;
+    }
+    void readAfterCutWrite()
+    {
+        QFETCH(QString, job);
+        QFETCH(int, kind);
+        QFETCH(int, nth);
+        const DevFile f = knownRecord(6);
+        sim.spiFlash()->load(0x70000, imageOf(f));
+        sim.spiFlash()->load(0x60000, boardOf(f));
+        sim.spiFlash()->setTimes(200, 5);
+        LinkRig r;
+        QVERIFY(r.connectController());
+        auto cut = nthRequest(kind, nth);
+        auto past = std::make_shared<bool>(false);
+        sim.unplugWhen([=](const SimPacket& p) {
+            if (*past)
+                return true;
+            *past = cut(p);
+            return false;
+        });
+        // The board write sends a new block (all zero), the configuration write the record itself.
+        DevFile written = f;
+        std::memset(&written.board, 0, sizeof written.board);
+        TMem* mem = job == "brd" ? r.link.memBrd : r.link.memCfg;
+        JobWatch w(mem, &r.ctx);
+        if (job == "brd")
+            r.link.writeBrd(reinterpret_cast<const uchar*>(&written.board), sizeof written.board);
+        else
+            r.link.writeCfg(reinterpret_cast<const uchar*>(&f), sizeof f);
+        r.settle();
+        QVERIFY(!sim.plugged());
+        QCOMPARE(w.phases.last(), QString("Err"));
+
+        const QByteArray board = sim.spiFlash()->bytes(0x60000, int(sizeof f.board));
+        const QByteArray image = sim.spiFlash()->bytes(0x70000, imageOf(f).size());
+        const bool boardErased = board == QByteArray(board.size(), char(0xFF));
+        QCOMPARE(boardErased, job == "brd" && kind == 0xD8);
+        QCOMPARE(image == imageOf(f), job == "brd");
+
+        sim.plug();
+        r.link.update();
+        r.settle();
+        QCOMPARE(r.conns, (QList<bool>{false, true}));
+        r.clear();
+        ReadWatch rd(&r.link, &r.ctx);
+        r.link.readCfg();
+        r.settle();
+        const QString done = ru("Процесс чтения конфигурации завершен, получено 3040 байт.");
+        const QString erased = ru("Идентификаторы контроллера стерты, требуется повторная загрузка ID");
+        if (job == "cfg") {
+            // The image as the cut left it: erased from some point on.
+            const quint16 stored = quint16(quint8(image[0]) << 8 | quint8(image[1]));
+            const quint16 computed = TCrc16().Calc(image.constData() + 2, image.size() - 2);
+            QVERIFY(stored != computed);
+            QCOMPARE(rd.phases.last(), QString("Err"));
+            QVERIFY(!rd.record);
+            QCOMPARE(r.lines.last(), ru("Конфигурация повреждена, CRC: 0x%1!=0x%2")
+                                         .arg(QString::number(stored, 16), QString::number(computed, 16)));
+            QVERIFY(!r.lines.contains(erased));
+            return;
+        }
+        QCOMPARE(rd.phases.last(), QString("Stp"));
+        QVERIFY(rd.record);
+        QCOMPARE(r.lines.mid(r.lines.indexOf(done)), boardErased ? (QStringList{done, erased}) : QStringList{done});
+        // The rest of the read as the controller holds it; the board block as it stands.
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(&rd.record->board), int(sizeof f.board)), board);
+        DevFile rest = f;
+        std::memcpy(&rest.board, board.constData(), sizeof rest.board);
+        QCOMPARE(rig::readPart(*rd.record), rig::expectedRead(rest));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstLinkLate)

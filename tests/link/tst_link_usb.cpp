@@ -70,6 +70,45 @@ private slots:
         QCOMPARE(r.conns, (QList<bool>{false, false}));
     }
 
+    // Unplugged and plugged in again while no check ran (a job held the link,
+    // or the notices came late): the controller is back under another device
+    // number and the held handle is dead. The check that follows closes it
+    // and opens the controller present, so the next job works. The notices
+    // of the removal and of the arrival may both come after the re-plug.
+    void replugBetweenJobs_data()
+    {
+        QTest::addColumn<int>("notices");
+        QTest::newRow("one check") << 1;
+        QTest::newRow("a check for each notice") << 2;
+    }
+    void replugBetweenJobs()
+    {
+        QFETCH(int, notices);
+        LinkRig r;
+        QVERIFY(r.connectController());
+        r.fifos[TDevFifos::General].Run(true);
+        r.link.reqReportGeneral();
+        r.settle();
+        QCOMPARE(r.drain(TDevFifos::General).size(), 1);
+
+        const int number = sim.deviceNumber();
+        sim.unplug();
+        sim.plug();
+        QVERIFY(sim.deviceNumber() != number);
+        QVERIFY(!sim.isOpen()); // the link's handle is of the controller unplugged
+        for (int i = 0; i < notices; ++i)
+            r.link.update();
+        r.link.reqReportGeneral();
+        r.settle();
+        QCOMPARE(r.drain(TDevFifos::General).size(), 1);
+        QCOMPARE(r.lines, (QStringList{r.disconnectLine(), ru("Контроллер PELK V-612 подключен к шине USB")}));
+        QCOMPARE(r.conns, (QList<bool>{false, true}));
+        QCOMPARE(sim.openCount(), 2);
+        QCOMPARE(sim.closeCount(), 1);
+        QVERIFY(sim.isClaimed());
+        QCOMPARE(sim.configuration(), 2);
+    }
+
     void anotherProductIsClosedSilently()
     {
         sim.setProduct("PELK V-613");

@@ -4,7 +4,9 @@
 #include "LinkRig.h"
 #include "link/WDevTaskCfg.h"
 #include "link/WDevTaskSoft.h"
+#include "common/TextFit.h"
 #include "tst_task_rig.h"
+#include "widgets/UiFont.h"
 #include <QPointer>
 #include <QtTest>
 #include <memory>
@@ -31,6 +33,7 @@ private slots:
     void frame();
     void jobs_data();
     void jobs();
+    void read_data();
     void read();
     void readFails_data();
     void readFails();
@@ -189,10 +192,34 @@ void TstTaskWindows::jobs()
         QCOMPARE(sim.bootRecorder()->image(), image);
 }
 
+// A read to its end. A board block left erased by a cut board write is read
+// with the rest: the window says that it must be written again, stays up as
+// long as after a failure, and still closes with saved = true.
+void TstTaskWindows::read_data()
+{
+    QTest::addColumn<bool>("boardErased");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<int>("closeMs");
+    QTest::newRow("board block kept") << false << ru("Контроллер V-612, конфигурации прочитана.") << 500;
+    QTest::newRow("board block erased")
+        << true << ru("Контроллер V-612, идентификаторы стерты, требуется повторная загрузка ID.") << 5000;
+}
+
 void TstTaskWindows::read()
 {
+    QFETCH(bool, boardErased);
+    QFETCH(QString, done);
+    QFETCH(int, closeMs);
+    // The window as the program shows it: in the interface font, given back after.
+    struct FontBack {
+        QFont font = QApplication::font();
+        ~FontBack() { QApplication::setFont(font); }
+    } fontBack;
+    setUiFont();
     LinkRig rig;
-    const DevFile stored = task::knownRecord();
+    DevFile stored = task::knownRecord();
+    if (boardErased)
+        std::memset(&stored.board, 0xFF, sizeof stored.board);
     task::storeInFlash(stored);
     QVERIFY(rig.connectController());
 
@@ -201,14 +228,18 @@ void TstTaskWindows::read()
     WDevTaskRead w(nullptr);
     w.Begin(nullptr, &rig.link, &dest);
     w.setWindowTitle("read");
+    w.show();
     task::Probe probe(&w);
 
     QTRY_VERIFY_WITH_TIMEOUT(probe.closed(), 10000);
-    QCOMPARE(probe.states, (QStringList{running(requestText), running(ru("Контроллер V-612, чтение конфигурации.")),
-                                        ended(ru("Контроллер V-612, конфигурации прочитана."))}));
+    QCOMPARE(probe.states,
+             (QStringList{running(requestText), running(ru("Контроллер V-612, чтение конфигурации.")), ended(done)}));
     QCOMPARE(probe.closes, QList<bool>{true});
-    // Half a second, less what a coarse timer and a loaded machine take off it.
-    QVERIFY2(probe.closeDelay() >= 400 && probe.closeDelay() < 2500, qPrintable(QString::number(probe.closeDelay())));
+    // The close delay, less what a coarse timer and a loaded machine take off it.
+    QVERIFY2(probe.closeDelay() >= closeMs - qMax(100, closeMs / 10) && probe.closeDelay() < closeMs + 2000,
+             qPrintable(QString::number(probe.closeDelay())));
+    const QStringList cut = fit::window(&w);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 
     // The bar climbs in steps with the chunks and ends at 100.
     QVERIFY(probe.values.size() > 5);

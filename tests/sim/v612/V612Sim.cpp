@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <usb.h>
 
@@ -35,10 +36,24 @@ quint16 be16(const char* p)
     return quint16(quint8(p[0]) << 8 | quint8(p[1]));
 }
 
-void initDevice(struct usb_device& d, const char* name, int vendor, int product)
+// Device numbers as a Linux bus hands them out: the root hub is 1, the
+// controller 2 at first and the next free number each time it is plugged in
+// again (they wrap at 127, the root hub's kept).
+constexpr int RootHubNumber = 1;
+constexpr int FirstControllerNumber = 2;
+constexpr int LastDeviceNumber = 127;
+
+void setNumber(struct usb_device& d, int number)
+{
+    std::memset(d.filename, 0, sizeof d.filename);
+    std::snprintf(d.filename, sizeof d.filename, "%03d", number);
+    d.devnum = quint8(number);
+}
+
+void initDevice(struct usb_device& d, int number, int vendor, int product)
 {
     std::memset(&d, 0, sizeof d);
-    std::strncpy(d.filename, name, sizeof d.filename - 1);
+    setNumber(d, number);
     d.bus = &simBus;
     d.descriptor.bLength = USB_DT_DEVICE_SIZE;
     d.descriptor.bDescriptorType = USB_DT_DEVICE;
@@ -79,8 +94,8 @@ V612Sim::V612Sim()
     std::memset(&simBus, 0, sizeof simBus);
     std::strncpy(simBus.dirname, "001", sizeof simBus.dirname - 1);
     simBus.location = 1;
-    initDevice(controllerDev, "002", VendorId, ProductId);
-    initDevice(foreignDev, "003", 0x1D6B, 0x0002);
+    initDevice(controllerDev, FirstControllerNumber, VendorId, ProductId);
+    initDevice(foreignDev, RootHubNumber, 0x1D6B, 0x0002); // a root hub
     resetLocked();
 }
 
@@ -98,6 +113,7 @@ void V612Sim::reset()
 void V612Sim::resetLocked()
 {
     isPlugged = true;
+    controllerNumber = FirstControllerNumber;
     goneCode = -ENODEV;
     foreignFirst = false;
     productString = "PELK V-612";
@@ -142,6 +158,8 @@ void V612Sim::resetLocked()
 void V612Sim::plug()
 {
     QMutexLocker l(&lock);
+    if (!isPlugged)
+        controllerNumber = controllerNumber >= LastDeviceNumber ? RootHubNumber + 1 : controllerNumber + 1;
     isPlugged = true;
     changed.wakeAll();
 }
@@ -167,6 +185,12 @@ bool V612Sim::plugged() const
 {
     QMutexLocker l(&lock);
     return isPlugged;
+}
+
+int V612Sim::deviceNumber() const
+{
+    QMutexLocker l(&lock);
+    return controllerNumber;
 }
 
 void V612Sim::setForeignDeviceFirst(bool on) { QMutexLocker l(&lock); foreignFirst = on; }
@@ -528,6 +552,8 @@ int V612Sim::usbFindDevices()
     int n = 0;
     if (foreignFirst)
         list[n++] = &foreignDev;
+    // The list the library hands out changes only here, as libusb's does.
+    setNumber(controllerDev, controllerNumber);
     if (isPlugged)
         list[n++] = &controllerDev;
     for (int i = 0; i < n; ++i) {

@@ -113,9 +113,12 @@ public:
     void reset();
 
     // --- the bus ---
+    // Plugged in again after an unplug, the controller comes under the bus's
+    // next device number, as on a real bus.
     void plug();
     void unplug(int goneCode = -ENODEV); // open handles then fail with goneCode
     bool plugged() const;
+    int deviceNumber() const;            // the controller's on the bus (2 after reset())
     void setForeignDeviceFirst(bool on); // an unrelated device is listed before it
     void setProduct(const QByteArray& s);
     void setStringFails(bool on);
@@ -244,6 +247,7 @@ private:
 
     // bus state
     bool isPlugged = true;
+    int controllerNumber = 2; // device number on the bus, listed at the next usbFindDevices
     int goneCode = -ENODEV;
     int generation = 1; // bumped at every unplug: older handles are stale
     bool foreignFirst = false;
