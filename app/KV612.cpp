@@ -9,6 +9,7 @@
 #include "widgets/Prompter.h"
 #include "config/TCrc16.h"
 #include "link/TDevThread.h"
+#include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/panels/WTerm.h"
@@ -96,9 +97,11 @@ KV612::KV612() : QMainWindow(nullptr)
     resize(900, 600);
 
     // Linux has no device-change window message: udev tells of USB devices coming and
-    // going, and each notice has the link look for the controller again.
+    // going, and each notice has the link look for the controller again; it and every
+    // sound-device notice also make the kept lists of sound devices stale.
     usbWatcher = new TUsbWatch(this);
-    connect(usbWatcher, SIGNAL(chgDev()), devThread, SLOT(update()));
+    connect(usbWatcher, &TUsbWatch::chgDev, devThread, &TDevThread::update);
+    connect(usbWatcher, &TUsbWatch::chgSound, this, [] { TAudDevices::forget(); });
     devThread->update();
 
     loadStartup();

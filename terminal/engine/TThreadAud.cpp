@@ -1,4 +1,5 @@
 #include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TAudDevices.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
@@ -19,11 +20,12 @@ constexpr int MaxReadsPerCall = 64;
 // The first device of the mode whose name, cut to 64 characters, is the wanted one.
 // An empty name (no device was there when the settings were saved) opens nothing:
 // without a sound server the toolkit offers a null device whose name is empty.
+// The devices come from the kept list: the system is not asked again for each channel.
 bool findDevice(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
 {
     if (wanted.isEmpty())
         return false;
-    const QList<QAudioDeviceInfo> list = QAudioDeviceInfo::availableDevices(mode);
+    const QList<QAudioDeviceInfo> list = TAudDevices::list(mode);
     const int n = qMin(list.size(), MaxDevices);
     for (int i = 0; i < n; ++i) {
         if (list.at(i).deviceName().left(TAudNameMax) == wanted) {
