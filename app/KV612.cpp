@@ -21,6 +21,50 @@
 #include <QSignalMapper>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+// Ends the audio engine's hold on its devices once the main window's first frame is on
+// the screen: after the window's first exposure has been painted, or after a few seconds
+// for a window that is not shown.
+class ShownGate : public QObject
+{
+public:
+    ShownGate(QWidget* window, TThreadAud* engine) : QObject(window), win(window), aud(engine)
+    {
+        win->installEventFilter(this);
+        QTimer::singleShot(NotShownMs, this, [this] { release(); });
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == win && e->type() == QEvent::Show && win->windowHandle()) {
+            win->removeEventFilter(this);
+            win->windowHandle()->installEventFilter(this);
+        } else if (e->type() == QEvent::Expose && o == win->windowHandle() && win->windowHandle()->isExposed()) {
+            o->removeEventFilter(this);
+            // The window paints this exposure when the filter returns; the devices come after.
+            QTimer::singleShot(0, this, [this] { release(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int NotShownMs = 3000;
+    void release()
+    {
+        if (done)
+            return;
+        done = true;
+        aud->holdDevices(false);
+        deleteLater();
+    }
+    QWidget* win;
+    TThreadAud* aud;
+    bool done = false;
+};
+} // namespace
 
 KV612::KV612() : QMainWindow(nullptr)
 {
@@ -104,6 +148,11 @@ KV612::KV612() : QMainWindow(nullptr)
     connect(usbWatcher, &TUsbWatch::chgSound, this, [] { TAudDevices::forget(); });
     devThread->update();
 
+    // The sound devices of the start-up record open once the window shows: listing and
+    // opening them takes longer than building the whole window. The settings still reach
+    // the engines now, in their order.
+    audThread->holdDevices(true);
+    new ShownGate(this, audThread);
     loadStartup();
 }
 

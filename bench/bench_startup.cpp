@@ -138,8 +138,7 @@ Start startOne(bool program, const QString& dir)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer t;
     t.start();
-    p.start(self, {QStringLiteral("--child"), program ? QStringLiteral("program")
-                                                                                 : QStringLiteral("bare")});
+    p.start(self, {QStringLiteral("--child"), program ? QStringLiteral("program") : QStringLiteral("bare")});
     if (!p.waitForStarted(10000))
         return s;
     QByteArray line;

@@ -16,7 +16,10 @@ Kept& kept()
     return k;
 }
 
-int slot(QAudio::Mode mode) { return mode == QAudio::AudioInput ? 1 : 0; }
+int slot(QAudio::Mode mode)
+{
+    return mode == QAudio::AudioInput ? 1 : 0;
+}
 
 QList<QAudioDeviceInfo> ask(Kept& k, QAudio::Mode mode)
 {

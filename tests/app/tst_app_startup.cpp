@@ -1,5 +1,6 @@
 // Start-up with a terminal record whose eight channels and microphone name sound
-// devices, on the private null sinks: the system is asked for its devices once per
+// devices, on the private null sinks: the engines hold the settings while the window
+// builds and shows, then open every device, asking the system for its devices once per
 // direction, however many channels open one; a device window that opens asks again,
 // and a device-change notice makes the next opening ask again.
 #include "app/AppRig.h"
@@ -7,6 +8,7 @@
 #include "app/TUsbWatch.h"
 #include "app/WinId.h"
 #include "config/TCrc16.h"
+#include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
@@ -52,7 +54,9 @@ struct StartShell {
     QTemporaryDir dir;
     QString oldDir = QDir::currentPath();
     KV612* w = nullptr;
-    int asked = 0; // enumerations up to the shown window
+    int asked = 0;  // enumerations up to the shown window
+    int opened = 0; // enumerations up to the devices' opening
+    bool heldAtShow = false;
     StartShell()
     {
         v612::V612Sim::get().reset();
@@ -67,6 +71,9 @@ struct StartShell {
         w = new KV612;
         w->show();
         asked = TAudDevices::enumerations() - before;
+        heldAtShow = w->audEngine()->devicesHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->audEngine()->devicesHeld(), 10000);
+        opened = TAudDevices::enumerations() - before;
     }
     ~StartShell()
     {
@@ -105,7 +112,9 @@ private slots:
     {
         StartShell s;
         QVERIFY2(s->termRecord()->kind == CfgKindTerm, "Terminal.tcd was not taken");
-        QCOMPARE(s.asked, 2);
+        QVERIFY(s.heldAtShow);
+        QCOMPARE(s.asked, 0);
+        QCOMPARE(s.opened, 2);
         for (int c = 0; c < 8; ++c) {
             QVERIFY2(s->audEngine()->chan(c).out, qPrintable(QStringLiteral("channel %1 has no output").arg(c + 1)));
             QCOMPARE(s->audEngine()->chan(c).cfg.deviceName(), Sinks[c % 2]);
@@ -169,6 +178,38 @@ private slots:
         for (int c = 0; c < 8; ++c)
             QVERIFY(s->audEngine()->chan(c).out);
         QVERIFY(s->audEngine()->mic().inp);
+    }
+
+    // The engine's own hold: settings handed meanwhile are kept, the last per channel,
+    // and only the hold's end opens their devices.
+    void heldDevicesOpenAtTheEnd()
+    {
+        TTermFifoSet fifos;
+        TThreadAud aud(nullptr, &fifos);
+        aud.holdDevices(true);
+        TAudOutCfg out{};
+        out.setDeviceName(Sinks[0]);
+        out.buffer = 3;
+        aud.setOutCfg(2, out);
+        out.setDeviceName(Sinks[1]);
+        aud.setOutCfg(2, out);
+        aud.setOutCfg(6, out);
+        out.setDeviceName(QString());
+        aud.setOutCfg(6, out); // an empty name: nothing to open
+        TAudInpCfg inp{};
+        inp.setDeviceName(Monitor);
+        inp.coding = 12;
+        inp.packet = 1;
+        aud.setInpCfg(inp);
+        for (int c = 0; c < 8; ++c)
+            QVERIFY(!aud.chan(c).out);
+        QVERIFY(!aud.mic().inp);
+        QCOMPARE(aud.chan(2).cfg.deviceName(), Sinks[1]);
+        aud.holdDevices(false);
+        for (int c = 0; c < 8; ++c)
+            QCOMPARE(aud.chan(c).out != nullptr, c == 2);
+        QVERIFY(aud.mic().inp);
+        QCOMPARE(aud.chan(2).cfg.deviceName(), Sinks[1]);
     }
 
     // A name no device carries opens nothing and does not make the engine ask again.
