@@ -5,12 +5,14 @@
 // process being started to the child's report that its window is exposed, so the
 // toolkit's and the sound system's first costs count as a user meets them. Both kinds
 // start in turn; reported are the medians of each, their ratio against the goal of
-// 1.5, and the sound-device enumerations the program made before its window showed.
+// 1.5, and the sound-device enumerations the program made before its window showed;
+// then, for the program, the time until its eight outputs and its input are open and
+// the enumerations made by then.
 //
 // Needs a display and the private PulseAudio (the sinks of scripts/pa-start.sh):
 //   scripts/pa-start.sh /tmp/kv-pa
-//   PULSE_SERVER=unix:/tmp/kv-pa/pulse/native XDG_RUNTIME_DIR=/tmp/kv-pa \
-//     xvfb-run -a build-bench/bench/bench_startup
+//   export PULSE_SERVER=unix:/tmp/kv-pa/pulse/native XDG_RUNTIME_DIR=/tmp/kv-pa
+//   xvfb-run -a build-bench/bench/bench_startup
 //   scripts/pa-stop.sh /tmp/kv-pa
 // KV_START_RUNS sets the starts of each kind (default 15).
 #include "app/KV612.h"
@@ -111,24 +113,49 @@ int child(int argc, char** argv, bool program)
     w->show();
     if (!waitExposed(w))
         return 2;
-    int outs = 0;
-    bool inp = false;
-    if (program) {
-        TThreadAud* aud = static_cast<KV612*>(w)->audEngine();
-        for (int c = 0; c < TThreadAud::Channels; ++c)
-            outs += aud->chan(c).out ? 1 : 0;
-        inp = aud->mic().inp != nullptr;
+    auto report = [&](const char* what) {
+        int outs = 0;
+        bool inp = false;
+        if (program) {
+            TThreadAud* aud = static_cast<KV612*>(w)->audEngine();
+            for (int c = 0; c < TThreadAud::Channels; ++c)
+                outs += aud->chan(c).out ? 1 : 0;
+            inp = aud->mic().inp != nullptr;
+        }
+        std::printf("%s %d %d %d\n", what, TAudDevices::enumerations(), outs, inp ? 1 : 0);
+        std::fflush(stdout);
+    };
+    report("shown");
+    if (program) { // the sound devices open once the window is up
+        QElapsedTimer t;
+        t.start();
+        while (static_cast<KV612*>(w)->audEngine()->devicesHeld() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        report("ready");
     }
-    std::printf("shown %d %d %d\n", TAudDevices::enumerations(), outs, inp ? 1 : 0);
-    std::fflush(stdout);
     exitSkippingLibraryTeardown(0);
 }
 
 struct Start {
-    double ms = 0;
-    int enumerations = 0, outputs = 0, input = 0;
+    double ms = 0;                                               // to the shown window
+    double readyMs = 0;                                          // to the open devices (the program only)
+    int enumerations = 0, outputs = 0, input = 0;                // when the window showed
+    int readyEnumerations = 0, readyOutputs = 0, readyInput = 0; // when the devices were open
     bool ok = false;
 };
+
+// The next line of the child's output, up to 20 s.
+QByteArray lineOf(QProcess& p, QByteArray& buf)
+{
+    while (!buf.contains('\n') && p.waitForReadyRead(20000))
+        buf += p.readAllStandardOutput();
+    const int end = buf.indexOf('\n');
+    if (end < 0)
+        return QByteArray();
+    const QByteArray line = buf.left(end);
+    buf.remove(0, end + 1);
+    return line;
+}
 
 Start startOne(bool program, const QString& dir)
 {
@@ -141,12 +168,17 @@ Start startOne(bool program, const QString& dir)
     p.start(self, {QStringLiteral("--child"), program ? QStringLiteral("program") : QStringLiteral("bare")});
     if (!p.waitForStarted(10000))
         return s;
-    QByteArray line;
-    while (!line.contains('\n') && p.waitForReadyRead(20000))
-        line += p.readAllStandardOutput();
+    QByteArray buf;
+    const QByteArray shown = lineOf(p, buf);
     s.ms = double(t.nsecsElapsed()) / 1e6;
+    s.ok = std::sscanf(shown.constData(), "shown %d %d %d", &s.enumerations, &s.outputs, &s.input) == 3;
+    if (program) {
+        const QByteArray ready = lineOf(p, buf);
+        s.readyMs = double(t.nsecsElapsed()) / 1e6;
+        s.ok = s.ok && std::sscanf(ready.constData(), "ready %d %d %d", &s.readyEnumerations, &s.readyOutputs,
+                                   &s.readyInput) == 3;
+    }
     p.waitForFinished(20000);
-    s.ok = std::sscanf(line.constData(), "shown %d %d %d", &s.enumerations, &s.outputs, &s.input) == 3;
     return s;
 }
 
@@ -169,7 +201,7 @@ void BM_StartupEightChannels(benchmark::State& state)
     }
     f.close();
     for (auto _ : state) {
-        std::vector<double> bare, prog;
+        std::vector<double> bare, prog, ready;
         Start last;
         startOne(false, dir.path()); // the first start of all warms the disk cache for both
         for (int i = 0; i < runs; ++i) {
@@ -181,6 +213,7 @@ void BM_StartupEightChannels(benchmark::State& state)
             }
             bare.push_back(b.ms);
             prog.push_back(p.ms);
+            ready.push_back(p.readyMs);
             last = p;
         }
         const double mb = median(bare), mp = median(prog);
@@ -192,6 +225,8 @@ void BM_StartupEightChannels(benchmark::State& state)
         state.counters["enumerations"] = last.enumerations;
         state.counters["outputs_open"] = last.outputs;
         state.counters["input_open"] = last.input;
+        state.counters["devices_open_ms"] = median(ready);
+        state.counters["enumerations_open"] = last.readyEnumerations;
         std::sort(bare.begin(), bare.end());
         std::sort(prog.begin(), prog.end());
         std::printf("bare window:  median %.1f ms (%.1f..%.1f)\n", mb, bare.front(), bare.back());
@@ -199,6 +234,11 @@ void BM_StartupEightChannels(benchmark::State& state)
                     " %d outputs and %d input open\n",
                     mp, prog.front(), prog.back(), last.enumerations, last.outputs, last.input);
         std::printf("ratio %.2f against the goal of 1.50: %s\n", mp / mb, mp / mb <= 1.5 ? "met" : "missed");
+        std::sort(ready.begin(), ready.end());
+        std::printf("program's devices open: median %.1f ms (%.1f..%.1f) after the start, %d enumerations,"
+                    " %d outputs and %d input open\n",
+                    median(ready), ready.front(), ready.back(), last.readyEnumerations, last.readyOutputs,
+                    last.readyInput);
     }
 }
 BENCHMARK(BM_StartupEightChannels)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
