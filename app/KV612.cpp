@@ -9,6 +9,7 @@
 #include "widgets/Prompter.h"
 #include "config/TCrc16.h"
 #include "link/TDevThread.h"
+#include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/panels/WTerm.h"
@@ -20,6 +21,50 @@
 #include <QSignalMapper>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+// Ends the audio engine's hold on its devices once the main window's first frame is on
+// the screen: after the window's first exposure has been painted, or after a few seconds
+// for a window that is not shown.
+class ShownGate : public QObject
+{
+public:
+    ShownGate(QWidget* window, TThreadAud* engine) : QObject(window), win(window), aud(engine)
+    {
+        win->installEventFilter(this);
+        QTimer::singleShot(NotShownMs, this, [this] { release(); });
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == win && e->type() == QEvent::Show && win->windowHandle()) {
+            win->removeEventFilter(this);
+            win->windowHandle()->installEventFilter(this);
+        } else if (e->type() == QEvent::Expose && o == win->windowHandle() && win->windowHandle()->isExposed()) {
+            o->removeEventFilter(this);
+            // The window paints this exposure when the filter returns; the devices come after.
+            QTimer::singleShot(0, this, [this] { release(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int NotShownMs = 3000;
+    void release()
+    {
+        if (done)
+            return;
+        done = true;
+        aud->holdDevices(false);
+        deleteLater();
+    }
+    QWidget* win;
+    TThreadAud* aud;
+    bool done = false;
+};
+} // namespace
 
 KV612::KV612() : QMainWindow(nullptr)
 {
@@ -96,11 +141,18 @@ KV612::KV612() : QMainWindow(nullptr)
     resize(900, 600);
 
     // Linux has no device-change window message: udev tells of USB devices coming and
-    // going, and each notice has the link look for the controller again.
+    // going, and each notice has the link look for the controller again; it and every
+    // sound-device notice also make the kept lists of sound devices stale.
     usbWatcher = new TUsbWatch(this);
-    connect(usbWatcher, SIGNAL(chgDev()), devThread, SLOT(update()));
+    connect(usbWatcher, &TUsbWatch::chgDev, devThread, &TDevThread::update);
+    connect(usbWatcher, &TUsbWatch::chgSound, this, [] { TAudDevices::forget(); });
     devThread->update();
 
+    // The sound devices of the start-up record open once the window shows: listing and
+    // opening them takes longer than building the whole window. The settings still reach
+    // the engines now, in their order.
+    audThread->holdDevices(true);
+    new ShownGate(this, audThread);
     loadStartup();
 }
 

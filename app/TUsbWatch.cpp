@@ -9,6 +9,7 @@ TUsbWatch::TUsbWatch(QObject* parent) : QObject(parent)
         return;
     monitor = udev_monitor_new_from_netlink(ctx, "udev");
     if (monitor && udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") >= 0 &&
+        udev_monitor_filter_add_match_subsystem_devtype(monitor, "sound", nullptr) >= 0 &&
         udev_monitor_enable_receiving(monitor) >= 0) {
         const int fd = udev_monitor_get_fd(monitor);
         if (fd >= 0) {
@@ -35,12 +36,23 @@ void TUsbWatch::readMonitor()
 {
     // Drain every waiting event; the socket is non-blocking.
     while (udev_device* d = udev_monitor_receive_device(monitor)) {
+        const char* sys = udev_device_get_subsystem(d);
+        const bool sound = sys && qstrcmp(sys, "sound") == 0;
         udev_device_unref(d);
-        notice();
+        if (sound)
+            soundNotice();
+        else
+            notice();
     }
 }
 
 void TUsbWatch::notice()
 {
     emit chgDev();
+    emit chgSound();
+}
+
+void TUsbWatch::soundNotice()
+{
+    emit chgSound();
 }

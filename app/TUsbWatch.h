@@ -1,7 +1,9 @@
 #pragma once
 // Follows USB devices arriving and leaving through udev and says so with chgDev().
 // The main window hands each notice to the controller link, which looks for the
-// controller again (it opens one that arrived and drops one that left).
+// controller again (it opens one that arrived and drops one that left). Sound devices
+// coming and going, and every USB notice (a USB headset is both), are told with
+// chgSound(): the kept lists of sound devices are then out of date.
 #include <QObject>
 
 class QSocketNotifier;
@@ -21,9 +23,12 @@ public:
     // One USB device event ("add", "remove", "bind", ...). Every action counts:
     // the link itself finds out what changed.
     void notice();
+    // One event of a sound device.
+    void soundNotice();
 
 signals:
     void chgDev();
+    void chgSound();
 
 private slots:
     void readMonitor();

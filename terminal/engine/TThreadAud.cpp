@@ -1,4 +1,5 @@
 #include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TAudDevices.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
@@ -15,15 +16,17 @@ constexpr int MaxDevices = 256;
 constexpr int StalledReads = 25;
 // Reads taken in one readyRead call at most (the backend holds a few periods).
 constexpr int MaxReadsPerCall = 64;
+constexpr quint16 HeldInput = 1u << 8; // the input's bit among the held devices
 
 // The first device of the mode whose name, cut to 64 characters, is the wanted one.
 // An empty name (no device was there when the settings were saved) opens nothing:
 // without a sound server the toolkit offers a null device whose name is empty.
+// The devices come from the kept list: the system is not asked again for each channel.
 bool findDevice(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
 {
     if (wanted.isEmpty())
         return false;
-    const QList<QAudioDeviceInfo> list = QAudioDeviceInfo::availableDevices(mode);
+    const QList<QAudioDeviceInfo> list = TAudDevices::list(mode);
     const int n = qMin(list.size(), MaxDevices);
     for (int i = 0; i < n; ++i) {
         if (list.at(i).deviceName().left(TAudNameMax) == wanted) {
@@ -98,6 +101,10 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     TAudChan& c = chans[ch];
     closeOut(c);
     c.cfg = cfg;
+    if (held) {
+        heldMask = quint16(heldMask | (1u << ch));
+        return;
+    }
     QAudioDeviceInfo dev;
     if (!findDevice(QAudio::AudioOutput, c.cfg.deviceName(), &dev))
         return;
@@ -194,6 +201,11 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
     const TAudInpCfg& m = micRec.cfg;
     micRec.vox->setCfg(m.vox, m.voxOnLevel, m.voxOnTime, m.voxOffLevel, m.voxOffTime);
     micRec.enc->setCfg(m.mode, m.coding, m.packet);
+    if (held) {
+        heldMask = quint16(heldMask | HeldInput);
+        micRec.enc->setInput(false);
+        return;
+    }
     QAudioDeviceInfo dev;
     const bool found = findDevice(QAudio::AudioInput, m.deviceName(), &dev);
     if (found) {
@@ -206,6 +218,20 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         startInp();
     }
     micRec.enc->setInput(found);
+}
+
+void TThreadAud::holdDevices(bool on)
+{
+    held = on;
+    if (on)
+        return;
+    const quint16 waiting = heldMask;
+    heldMask = 0;
+    for (int ch = 0; ch < Channels; ++ch)
+        if (waiting & (1u << ch))
+            setOutCfg(quint8(ch), TAudOutCfg(chans[size_t(ch)].cfg));
+    if (waiting & HeldInput)
+        setInpCfg(TAudInpCfg(micRec.cfg));
 }
 
 void TThreadAud::setRun(quint8 ch, bool on)

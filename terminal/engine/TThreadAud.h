@@ -81,6 +81,12 @@ public:
     // The least buffer the outputs opened from now on ask for; 0 leaves the
     // device's own default (the benchmark compares the two).
     void setOutStart(int bytes) { outStart = bytes; }
+    // While held, the settings handed over are taken but no device is opened; the hold's
+    // end opens those devices, the outputs in channel order and then the input. The main
+    // window holds them until it has shown itself: asking the sound system for its
+    // devices and opening them takes longer than building the whole window.
+    void holdDevices(bool on);
+    bool devicesHeld() const { return held; }
 
 signals:
     void mes(const QString);
@@ -122,4 +128,6 @@ private:
     TAudMic micRec;
     QSignalMapper* rxMap;
     QSignalMapper* outMap;
+    bool held = false;
+    quint16 heldMask = 0; // bit ch: channel ch's output waits for the hold's end; bit 8: the input
 };

@@ -1,4 +1,5 @@
 #include "terminal/engine/windows/WAudCfgWin.h"
+#include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/VocRate.h"
 #include <QAudioDeviceInfo>
 #include <QComboBox>
@@ -10,10 +11,12 @@
 
 namespace {
 
-QStringList deviceNames(QAudio::Mode mode)
+// A window the user opens lists the devices afresh (one may have come or gone since the
+// list was kept); one built at level 0 only to write the defaults takes the kept list.
+QStringList deviceNames(QAudio::Mode mode, int level)
 {
     QStringList names;
-    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
+    for (const QAudioDeviceInfo& d : level == 0 ? TAudDevices::list(mode) : TAudDevices::refresh(mode))
         names << d.deviceName();
     return names;
 }
@@ -83,7 +86,7 @@ WAudInp::WAudInp(QWidget* parent, TAudInpCfg* cfg, int level)
     grid->setColumnMinimumWidth(1, fieldWidth);
 
     device = new QComboBox(panel);
-    device->addItems(deviceNames(QAudio::AudioInput));
+    device->addItems(deviceNames(QAudio::AudioInput, level));
     mode = new QComboBox(panel);
     mode->addItem(QStringLiteral("Постоянный"), 0);
     mode->addItem(QStringLiteral("Управление по РТТ"), 1);
@@ -204,7 +207,7 @@ WAudOut::WAudOut(QWidget* parent, TAudOutCfg* cfg, int level)
     grid->setColumnMinimumWidth(0, 130);
     grid->setColumnMinimumWidth(1, 150);
     device = new QComboBox(panel);
-    device->addItems(deviceNames(QAudio::AudioOutput));
+    device->addItems(deviceNames(QAudio::AudioOutput, level));
     device->setFixedSize(150, 20);
     depthMode = new QComboBox(panel);
     depthMode->addItem(QStringLiteral("Фиксированный"));
