@@ -53,6 +53,16 @@ qint64 TVocJBuf::readData(char* data, qint64 maxlen)
         return 0;
     qint64 given = 0;
     for (;;) {
+        if (hold) {
+            bool full = false, empty = false;
+            ring.State(&full, &empty);
+            if (empty) {
+                // Nothing played, nothing counted; what follows the pause is
+                // silence, not the last frame again.
+                std::memset(last, 0, sizeof last);
+                break;
+            }
+        }
         if (rep->decoded == 0)
             rep->lost = 0;
         ++rep->decoded;

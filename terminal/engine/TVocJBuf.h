@@ -25,6 +25,11 @@ public:
     quint16 depth() const { return count; }
     void setLvl(double level) { lvl = level; }
     double level() const { return lvl; }
+    // While held, a dry buffer gives the output nothing instead of repeating
+    // the last frame: the output plays out what it holds and falls idle, so
+    // it can be started again without throwing a frame away.
+    void setHold(bool on) { hold = on; }
+    bool held() const { return hold; }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + FrameBytes; }
@@ -43,4 +48,5 @@ private:
     quint16 count = 0;
     qint16 last[FrameSamples];
     double lvl = 0.0; // silent until the panel sets its volume
+    bool hold = false;
 };

@@ -144,6 +144,36 @@ private slots:
         }
     }
 
+    // Held, the buffer gives what it holds and then nothing: no repeat, no
+    // count, no monitor copy, so the output plays out and falls idle. Released,
+    // a dry buffer plays silence, not the last frame again after the pause.
+    void holdGivesNoRepeat()
+    {
+        Rig r(0, 12);
+        r.push(1000);
+        r.push(2000);
+        r.jb.setHold(true);
+        QCOMPARE(Rig::values(r.pull(320)), QVector<int>{1000});
+        QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{2000});
+        QCOMPARE(r.pull(3200).size(), 0);
+        QCOMPARE(r.pull(320).size(), 0);
+        QCOMPARE(r.rep.decoded, 2u);
+        QCOMPARE(r.rep.lost, 0u);
+        int mons = 0;
+        qint16 f[160];
+        quint16 len = 0;
+        while (r.mon.Get(f, &len, sizeof f))
+            ++mons;
+        QCOMPARE(mons, 2);
+        r.push(3000); // a frame that comes while held is played
+        QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{3000});
+        QCOMPARE(r.pull(320).size(), 0);
+        r.jb.setHold(false);
+        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{0});
+        QCOMPARE(r.rep.lost, 1u);
+        QCOMPARE(r.rep.decoded, 4u);
+    }
+
     void levelAndMonitor()
     {
         Rig r(0, 12);
