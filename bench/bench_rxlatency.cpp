@@ -6,8 +6,9 @@
 // started afresh several times for each jitter depth (fixed 1, 3 and 12, and
 // adaptive), on an idle machine and with a busy loop on every core, since the
 // fill the sound device settles at differs from start to start. Each start
-// prints the median and 99th percentile of its clicks with the device's fill and
-// the jitter buffer's depth as they were sampled; each depth prints the same over
+// prints the median and 99th percentile of its clicks, and how the median splits
+// into the wait in the jitter buffer (until the device takes the click, as the
+// output monitor sees it) and the rest (device and sink); each depth prints the same over
 // all its starts, against the bound depth x 20 ms + 20 ms + one device period
 // (the adaptive depth at no jitter is two frames), and the table at the end
 // counts the starts over it. For comparison one start per depth runs with the
@@ -103,8 +104,8 @@ const char* depthName(int depth)
 // What one start of the audio path gave.
 struct Start {
     std::vector<double> lat; // ms from sending to leaving the sink, per click found
-    double fillMs = 0;       // the device's fill as the output reports it, median of the samples
-    double jbufFrames = 0;   // the jitter buffer's depth, mean of the samples
+    double ringMs = 0;       // from sending to the device's taking it from the jitter buffer, median
+    double deviceMs = 0;     // from there to leaving the sink, median
     int outBytes = 0, underruns = 0, restarts = 0, shrinks = 0;
 };
 
@@ -122,28 +123,34 @@ Start runStart(int depth, bool bounded)
     const Signal sig = clickTrain();
     PacedSender s;
     rx.sender(s, sig);
-    // The device's fill and the jitter buffer's depth, sampled between frames.
-    std::vector<double> fills;
-    double depthSum = 0;
-    QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout, [&] {
-        if (!c.out)
-            return;
-        fills.push_back(double(c.out->bufferSize() - c.out->bytesFree()) / 16.0);
-        depthSum += c.jbuf->depth();
+    // When the device takes each click from the jitter buffer: the buffer copies
+    // every frame it gives to the channel's output monitor as it gives it.
+    std::vector<qint64> takenNs(size_t(clicks), -1);
+    TFifo& mon = rx.rig.fifos[TTermFifoSet::outMon(0)];
+    mon.Run(true);
+    QObject::connect(&mon, &TFifo::Data, &mon, [&] {
+        qint16 f[160];
+        quint16 len = 0;
+        while (mon.Get(f, &len, sizeof f)) {
+            if (len != sizeof f || f[0] < Mark - 2000)
+                continue;
+            int k = 0;
+            for (int b = 0; b < IndexBits; ++b)
+                k |= (f[8 + b] > 0 ? 1 : 0) << b;
+            if (k < clicks && takenNs[size_t(k)] < 0)
+                takenNs[size_t(k)] = epoch.nsecsElapsed();
+        }
     });
     const int from = rec->samples();
     s.start(&epoch);
-    sample.start(7);
     wait(clicks * Spacing * 20 + 5000, [&] { return s.finished(); });
-    sample.stop();
     wait(1500); // the last click leaves the sink
-    r.fillMs = percentile(fills, 0.5);
-    r.jbufFrames = fills.empty() ? 0 : depthSum / double(fills.size());
+    mon.disconnect();
     r.outBytes = c.out->bufferSize();
     r.underruns = c.underruns;
     r.restarts = c.restarts;
     r.shrinks = c.shrinks;
+    std::vector<double> ring, device;
     for (int i = std::max(from, 8); i + 8 + IndexBits < rec->samples(); ++i) {
         if (rec->at(i) < Mark - 2000)
             continue;
@@ -158,9 +165,16 @@ Start runStart(int depth, bool bounded)
         const int f = k * Spacing + Spacing - 1;
         if (k >= clicks || f >= s.sentNs.size())
             continue;
-        r.lat.push_back(double(leftSinkNs(i) - s.sentNs[f]) / 1e6);
+        const qint64 left = leftSinkNs(i);
+        r.lat.push_back(double(left - s.sentNs[f]) / 1e6);
+        if (takenNs[size_t(k)] >= 0) {
+            ring.push_back(double(takenNs[size_t(k)] - s.sentNs[f]) / 1e6);
+            device.push_back(double(left - takenNs[size_t(k)]) / 1e6);
+        }
         i += 160;
     }
+    r.ringMs = percentile(ring, 0.5);
+    r.deviceMs = percentile(device, 0.5);
     return r;
 }
 
@@ -205,10 +219,11 @@ void BM_RxLatency(benchmark::State& st)
         if (p99 > bound || r.lat.empty())
             ++row.overP99;
         st.SetIterationTime(med / 1000.0);
-        std::printf("%s  start %d: clicks %3d  median %6.1f  p99 %6.1f ms  bound %5.1f %s  device fill %5.1f ms,"
-                    " jitter buffer %.2f frames, output buffer %d bytes, %d underruns, %d restarts, %d shrinks\n",
+        std::printf("%s  start %d: clicks %3d  median %6.1f  p99 %6.1f ms  bound %5.1f %s  of the median: jitter"
+                    " buffer %5.1f, device and sink %5.1f ms; output buffer %d bytes, %d underruns, %d restarts,"
+                    " %d shrinks\n",
                     name, ++n, int(r.lat.size()), med, p99, bound, med <= bound && !r.lat.empty() ? "ok  " : "OVER",
-                    r.fillMs, r.jbufFrames, r.outBytes, r.underruns, r.restarts, r.shrinks);
+                    r.ringMs, r.deviceMs, r.outBytes, r.underruns, r.restarts, r.shrinks);
         std::fflush(stdout);
     }
     row.median = percentile(all, 0.5);
