@@ -158,12 +158,16 @@ void TThreadAud::outUnderrun(TAudChan& c)
 {
     if (!c.out)
         return;
-    if (c.draining) {
+    if (c.draining && c.jbuf->depth() == 0) {
         // Played out as asked, not an underrun; if a frame came meanwhile,
         // the device plays it and falls idle again after it.
         restartOut(c);
         return;
     }
+    // Frames wait while the device ran dry: an underrun, also while draining;
+    // the smaller size is given up.
+    c.draining = false;
+    c.jbuf->setHold(false);
     ++c.underruns;
     c.calm.restart();
     if (c.outBytes <= 0)

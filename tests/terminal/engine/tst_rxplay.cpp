@@ -233,16 +233,18 @@ private slots:
             int size, underruns;
         };
         QVector<Step> steps{{0, c.out->bufferSize(), c.underruns}};
-        // Waits for the jitter buffer to run dry and then `ms` more, noting each size the device starts with.
+        // Waits for the jitter buffer to run dry and a device that plays out to
+        // start again, then `ms` more: a new device's first frames never reach
+        // the sink. Notes each size the device starts with.
         const auto watchSize = [&](int ms) {
             QElapsedTimer w;
             w.start();
-            qint64 dryMs = -1;
-            while (dryMs < 0 || w.elapsed() < dryMs + ms) {
+            qint64 quietMs = -1;
+            while (quietMs < 0 || w.elapsed() < quietMs + ms) {
                 if (c.out->bufferSize() != steps.last().size)
                     steps << Step{t.elapsed(), c.out->bufferSize(), c.underruns};
-                if (dryMs < 0 && (c.jbuf->depth() == 0 || w.elapsed() > 5000))
-                    dryMs = w.elapsed();
+                if (quietMs < 0 && ((c.jbuf->depth() == 0 && !c.draining) || w.elapsed() > 5000))
+                    quietMs = w.elapsed();
                 QTest::qWait(5);
             }
         };
