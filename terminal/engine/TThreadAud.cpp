@@ -149,8 +149,9 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
 // with the new size only while it is idle and empty: every frame it was given
 // has been played, and the new device takes the next ones from the jitter
 // buffer. A grown size waits for an underrun to find the device so; for a
-// smaller one the jitter buffer is held, giving nothing when it runs dry, so
-// that the device plays out and falls idle at the end of what it was given.
+// smaller one the jitter buffer is held: at the next pause in the received
+// audio it gives nothing more, so that the device plays out and falls idle at
+// the end of what it was given; a stream without a pause keeps the size.
 // If it was already given more (the output caught up before the underrun was
 // handled), it goes on at its size, and the new size serves from its next
 // start. The first growth of an output is logged.

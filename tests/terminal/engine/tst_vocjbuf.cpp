@@ -144,34 +144,43 @@ private slots:
         }
     }
 
-    // Held, the buffer gives what it holds and then nothing: no repeat, no
-    // count, no monitor copy, so the output plays out and falls idle. Released,
-    // a dry buffer plays silence, not the last frame again after the pause.
-    void holdGivesNoRepeat()
+    // Held, the buffer gives what it holds, covers a late frame with a repeat
+    // as usual, and after a pause of HeldDryFrames repeats gives nothing: no
+    // repeat, no count, no monitor copy, so the output plays out and falls
+    // idle. Released, a dry buffer plays silence, not the last frame again.
+    void holdGivesNothingAfterAPause()
     {
         Rig r(0, 12);
-        r.push(1000);
-        r.push(2000);
         r.jb.setHold(true);
-        QCOMPARE(Rig::values(r.pull(320)), QVector<int>{1000});
+        r.push(1000);
+        QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{1000});
+        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{500}); // a late frame
+        r.push(2000);
         QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{2000});
+        QVector<int> pause;
+        for (int k = 0; k < TVocJBuf::HeldDryFrames; ++k)
+            pause += Rig::values(r.pull(640));
+        QCOMPARE(pause, (QVector<int>{1000, 500, 250, 125, 62}));
         QCOMPARE(r.pull(3200).size(), 0);
-        QCOMPARE(r.pull(320).size(), 0);
-        QCOMPARE(r.rep.decoded, 2u);
-        QCOMPARE(r.rep.lost, 0u);
+        QCOMPARE(r.pull(640).size(), 0);
+        QCOMPARE(r.rep.decoded, 8u);
+        QCOMPARE(r.rep.lost, 6u);
         int mons = 0;
         qint16 f[160];
         quint16 len = 0;
         while (r.mon.Get(f, &len, sizeof f))
             ++mons;
-        QCOMPARE(mons, 2);
+        QCOMPARE(mons, 8);
         r.push(3000); // a frame that comes while held is played
         QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{3000});
-        QCOMPARE(r.pull(320).size(), 0);
+        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{1500});
         r.jb.setHold(false);
-        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{0});
-        QCOMPARE(r.rep.lost, 1u);
-        QCOMPARE(r.rep.decoded, 4u);
+        for (int k = 0; k < 2 * TVocJBuf::HeldDryFrames; ++k)
+            r.pull(640);
+        r.jb.setHold(true);
+        QCOMPARE(r.pull(640).size(), 0);
+        r.jb.setHold(false);
+        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{0}); // silence after the pause
     }
 
     void levelAndMonitor()
