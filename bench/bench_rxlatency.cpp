@@ -2,15 +2,24 @@
 // numbered click in silence are sent on a real UDP socket from a simulated radio
 // port into a running channel (network engine, audio engine, sound output on the
 // null sink); each click is found in the sink's monitor recording and its time of
-// leaving the sink compared with the time its packet was sent. Median and 99th
-// percentile over 200 clicks for fixed jitter depths 1, 3 and 12 and the adaptive
-// depth, each beside its goal (depth + one frame + one device period) as a ratio,
-// with the bounded output buffer and with the device's default one.
+// leaving the sink compared with the time its packet was sent. The audio path is
+// started afresh several times for each jitter depth (fixed 1, 3 and 12, and
+// adaptive), on an idle machine and with a busy loop on every core, since the
+// fill the sound device settles at differs from start to start. Each start
+// prints the median and 99th percentile of its clicks, and how the median splits
+// into the wait in the jitter buffer (until the device takes the click, as the
+// output monitor sees it) and the rest (device and sink); each depth prints the same over
+// all its starts, against the bound depth x 20 ms + 20 ms + one device period
+// (the adaptive depth at no jitter is two frames), and the table at the end
+// counts the starts over it. For comparison one start per depth runs with the
+// device's default buffer.
 //
 // Needs the private PulseAudio with its null sink "vsink" (as the tests use it):
 //   scripts/pa-start.sh /tmp/kv-pa
 //   PULSE_SERVER=unix:/tmp/kv-pa/pulse/native XDG_RUNTIME_DIR=/tmp/kv-pa build-bench/bench/bench_rxlatency
 //   scripts/pa-stop.sh /tmp/kv-pa
+// --starts=N (default 5) sets the starts per depth and load, --clicks=N
+// (default 80) the clicks of each start.
 #include "terminal/engine/RxRig.h"
 #include "app/QuickExit.h"
 #include <QCoreApplication>
@@ -27,12 +36,13 @@ using namespace RxPlay;
 
 namespace {
 
-constexpr int Clicks = 200;
 constexpr int Spacing = 5;      // frames from one click to the next (100 ms)
 constexpr int IndexBits = 10;   // click number carried in the click frame
 constexpr qint16 Mark = 24000;  // first sample of a click frame
 constexpr qint16 Bit = 8000;    // a sample carrying one bit of the number, by its sign
 
+int clicks = 80;
+int starts = 5;
 QElapsedTimer epoch;
 Recorder* rec = nullptr;
 
@@ -50,7 +60,7 @@ Signal clickTrain()
 {
     Signal sig;
     qint16 silence[160] = {};
-    for (int k = 0; k < Clicks; ++k) {
+    for (int k = 0; k < clicks; ++k) {
         for (int f = 0; f < Spacing - 1; ++f)
             sig.add(silence);
         qint16 click[160] = {};
@@ -85,84 +95,212 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
-void BM_RxLatency(benchmark::State& st)
+const char* depthName(int depth)
 {
-    const int depth = int(st.range(0));      // 0: adaptive, limit 12
-    const bool bounded = st.range(1) != 0;
-    for (auto _ : st) {
-        Rx rx;
-        rx.aud.setOutStart(bounded ? TThreadAud::OutStartBytes : 0);
-        rx.open(0, rx.sim.openUdp());
-        rx.play(quint16(depth ? depth : 12), depth == 0);
-        // The output runs for a second before the first click.
-        wait(1000);
-        const Signal sig = clickTrain();
-        PacedSender s;
-        rx.sender(s, sig);
-        const int from = rec->samples();
-        s.start(&epoch);
-        wait(Clicks * Spacing * 20 + 5000, [&] { return s.finished(); });
-        wait(1500); // the last click leaves the sink
-        const TAudChan& c = rx.aud.chan(0);
-        const int period = c.out->periodSize();
-        const int outBytes = c.out->bufferSize();
-        const quint32 jitter = c.rep.jitter;
+    static const char* names[] = {"adaptive", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    return depth >= 0 && depth <= 12 ? names[depth] : "?";
+}
 
-        std::vector<double> lat;
-        int found = 0;
-        for (int i = std::max(from, 8); i + 8 + IndexBits < rec->samples(); ++i) {
-            if (rec->at(i) < Mark - 2000)
-                continue;
-            bool quiet = true;
-            for (int q = 1; q <= 8 && quiet; ++q)
-                quiet = qAbs(int(rec->at(i - q))) < 1000;
-            if (!quiet)
+// What one start of the audio path gave.
+struct Start {
+    std::vector<double> lat; // ms from sending to leaving the sink, per click found
+    double ringMs = 0;       // from sending to the device's taking it from the jitter buffer, median
+    double deviceMs = 0;     // from there to leaving the sink, median
+    int outBytes = 0, underruns = 0, restarts = 0, shrinks = 0;
+};
+
+// Opens a fresh channel of both engines, lets its output run for a second, sends
+// the click train and finds each click in the sink's recording.
+Start runStart(int depth, bool bounded)
+{
+    Start r;
+    Rx rx;
+    rx.aud.setOutStart(bounded ? TThreadAud::OutStartBytes : 0);
+    rx.open(0, rx.sim.openUdp());
+    rx.play(quint16(depth ? depth : 12), depth == 0);
+    wait(1000);
+    const TAudChan& c = rx.aud.chan(0);
+    const Signal sig = clickTrain();
+    PacedSender s;
+    rx.sender(s, sig);
+    // When the device takes each click from the jitter buffer: the buffer copies
+    // every frame it gives to the channel's output monitor as it gives it.
+    std::vector<qint64> takenNs(size_t(clicks), -1);
+    TFifo& mon = rx.rig.fifos[TTermFifoSet::outMon(0)];
+    mon.Run(true);
+    QObject::connect(&mon, &TFifo::Data, &mon, [&] {
+        qint16 f[160];
+        quint16 len = 0;
+        while (mon.Get(f, &len, sizeof f)) {
+            if (len != sizeof f || f[0] < Mark - 2000)
                 continue;
             int k = 0;
             for (int b = 0; b < IndexBits; ++b)
-                k |= (rec->at(i + 8 + b) > 0 ? 1 : 0) << b;
-            const int f = k * Spacing + Spacing - 1;
-            if (k >= Clicks || f >= s.sentNs.size())
-                continue;
-            ++found;
-            lat.push_back(double(leftSinkNs(i) - s.sentNs[f]) / 1e6);
-            i += 160;
+                k |= (f[8 + b] > 0 ? 1 : 0) << b;
+            if (k < clicks && takenNs[size_t(k)] < 0)
+                takenNs[size_t(k)] = epoch.nsecsElapsed();
         }
-        // The adaptive depth as the jitter buffer sets it (50 / 65536 frames per unit).
-        const double wanted = depth ? depth : std::min(12.0, std::floor((jitter * 50.0 / 65536.0 + 1.0) * 2.0));
-        const double goal = wanted * 20.0 + 20.0 + period / 16.0;
-        const double med = percentile(lat, 0.5), p99 = percentile(lat, 0.99);
+    });
+    const int from = rec->samples();
+    s.start(&epoch);
+    wait(clicks * Spacing * 20 + 5000, [&] { return s.finished(); });
+    wait(1500); // the last click leaves the sink
+    mon.disconnect();
+    r.outBytes = c.out->bufferSize();
+    r.underruns = c.underruns;
+    r.restarts = c.restarts;
+    r.shrinks = c.shrinks;
+    std::vector<double> ring, device;
+    for (int i = std::max(from, 8); i + 8 + IndexBits < rec->samples(); ++i) {
+        if (rec->at(i) < Mark - 2000)
+            continue;
+        bool quiet = true;
+        for (int q = 1; q <= 8 && quiet; ++q)
+            quiet = qAbs(int(rec->at(i - q))) < 1000;
+        if (!quiet)
+            continue;
+        int k = 0;
+        for (int b = 0; b < IndexBits; ++b)
+            k |= (rec->at(i + 8 + b) > 0 ? 1 : 0) << b;
+        const int f = k * Spacing + Spacing - 1;
+        if (k >= clicks || f >= s.sentNs.size())
+            continue;
+        const qint64 left = leftSinkNs(i);
+        r.lat.push_back(double(left - s.sentNs[f]) / 1e6);
+        if (takenNs[size_t(k)] >= 0) {
+            ring.push_back(double(takenNs[size_t(k)] - s.sentNs[f]) / 1e6);
+            device.push_back(double(left - takenNs[size_t(k)]) / 1e6);
+        }
+        i += 160;
+    }
+    r.ringMs = percentile(ring, 0.5);
+    r.deviceMs = percentile(device, 0.5);
+    return r;
+}
+
+// One row of the closing table: a depth under a load, over all its starts.
+struct Row {
+    std::string name;
+    double bound = 0;
+    std::vector<double> medians, p99s;
+    double median = 0, p99 = 0;
+    int over = 0;    // starts whose median passed the bound
+    int overP99 = 0; // starts whose 99th percentile passed it
+};
+std::vector<Row> rows;
+
+void BM_RxLatency(benchmark::State& st)
+{
+    const int depth = int(st.range(0)); // 0: adaptive, limit 12
+    const bool busy = st.range(1) != 0;
+    const bool bounded = st.range(2) != 0;
+    // The bound: the jitter buffer's depth (two frames for the adaptive one with
+    // no jitter), the frame itself and one period of the device.
+    const double bound = (depth ? depth : 2) * 20.0 + 20.0 + 20.0;
+    CpuLoad load;
+    if (busy)
+        load.start();
+    Row row;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s depth %-8s %s", bounded ? "bounded" : "default", depthName(depth),
+                  busy ? "busy" : "idle");
+    row.name = name;
+    row.bound = bound;
+    std::vector<double> all;
+    int n = 0;
+    for (auto _ : st) {
+        const Start r = runStart(depth, bounded);
+        const double med = percentile(r.lat, 0.5), p99 = percentile(r.lat, 0.99);
+        all.insert(all.end(), r.lat.begin(), r.lat.end());
+        row.medians.push_back(med);
+        row.p99s.push_back(p99);
+        if (med > bound || r.lat.empty())
+            ++row.over;
+        if (p99 > bound || r.lat.empty())
+            ++row.overP99;
         st.SetIterationTime(med / 1000.0);
-        st.counters["clicks"] = found;
-        st.counters["median_ms"] = med;
-        st.counters["p99_ms"] = p99;
-        st.counters["goal_ms"] = goal;
-        st.counters["median/goal"] = med / goal;
-        st.counters["p99/goal"] = p99 / goal;
-        st.counters["out_bytes"] = outBytes;
-        st.counters["underruns"] = c.underruns;
-        st.counters["restarts"] = c.restarts;
-        std::printf("%-9s depth %-8s clicks %3d  median %6.1f ms  p99 %6.1f ms  goal %5.1f ms  ratio %.2f / %.2f"
-                    "  output buffer %d bytes, %d underruns, %d restarts\n",
-                    bounded ? "bounded" : "default", depth ? std::to_string(depth).c_str() : "adaptive", found, med,
-                    p99, goal, med / goal, p99 / goal, outBytes, c.underruns, c.restarts);
+        std::printf("%s  start %d: clicks %3d  median %6.1f  p99 %6.1f ms  bound %5.1f %s  of the median: jitter"
+                    " buffer %5.1f, device and sink %5.1f ms; output buffer %d bytes, %d underruns, %d restarts,"
+                    " %d shrinks\n",
+                    name, ++n, int(r.lat.size()), med, p99, bound, med <= bound && !r.lat.empty() ? "ok  " : "OVER",
+                    r.ringMs, r.deviceMs, r.outBytes, r.underruns, r.restarts, r.shrinks);
         std::fflush(stdout);
     }
+    row.median = percentile(all, 0.5);
+    row.p99 = percentile(all, 0.99);
+    std::printf("%s  all %d starts: clicks %4d  median %6.1f  p99 %6.1f ms  bound %5.1f  starts over it: %d"
+                " (by their p99: %d)\n",
+                name, n, int(all.size()), row.median, row.p99, bound, row.over, row.overP99);
+    std::fflush(stdout);
+    st.counters["starts"] = n;
+    st.counters["median_ms"] = row.median;
+    st.counters["p99_ms"] = row.p99;
+    st.counters["bound_ms"] = bound;
+    st.counters["p99/bound"] = row.p99 / bound;
+    st.counters["starts_over"] = row.over;
+    st.counters["starts_p99_over"] = row.overP99;
+    rows.push_back(row);
+}
+
+void registerAll()
+{
+    for (int busy : {0, 1})
+        for (int depth : {1, 3, 12, 0})
+            benchmark::RegisterBenchmark("BM_RxLatency", BM_RxLatency)
+                ->ArgNames({"depth", "busy", "bounded"})
+                ->Args({depth, busy, 1})
+                ->Iterations(starts)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    for (int depth : {1, 3, 12, 0})
+        benchmark::RegisterBenchmark("BM_RxLatency", BM_RxLatency)
+            ->ArgNames({"depth", "busy", "bounded"})
+            ->Args({depth, 0, 0})
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+void printTable()
+{
+    std::printf("\n%-30s %-9s %-44s %-9s %-9s %s\n", "", "bound ms", "median of each start, ms", "median", "p99",
+                "starts over the bound (by median, by p99)");
+    for (const Row& r : rows) {
+        std::string meds;
+        for (double m : r.medians) {
+            char b[16];
+            std::snprintf(b, sizeof b, "%s%.0f", meds.empty() ? "" : " ", m);
+            meds += b;
+        }
+        std::printf("%-30s %-9.0f %-44s %-9.1f %-9.1f %d, %d of %d\n", r.name.c_str(), r.bound, meds.c_str(), r.median,
+                    r.p99, r.over, r.overP99, int(r.medians.size()));
+    }
+    std::fflush(stdout);
+}
+
+// Takes --starts=N and --clicks=N out of the arguments.
+void takeOwnArgs(int* argc, char** argv)
+{
+    int out = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--starts=", 0) == 0)
+            starts = std::max(1, std::atoi(a.c_str() + 9));
+        else if (a.rfind("--clicks=", 0) == 0)
+            clicks = std::max(10, std::min(1000, std::atoi(a.c_str() + 9)));
+        else
+            argv[out++] = argv[i];
+    }
+    *argc = out;
 }
 
 } // namespace
-
-BENCHMARK(BM_RxLatency)
-    ->ArgNames({"depth", "bounded"})
-    ->ArgsProduct({{1, 3, 12, 0}, {1, 0}})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     int rc = 0;
     {
+        takeOwnArgs(&argc, argv);
         QCoreApplication app(argc, argv);
         if (device(QAudio::AudioOutput, SinkName).isNull() || device(QAudio::AudioInput, MonitorName).isNull()) {
             std::fprintf(stderr, "no null sink vsink: start the private PulseAudio first (see the head of %s)\n",
@@ -178,7 +316,9 @@ int main(int argc, char** argv)
         }
         wait(10000, [&] { return r.samples() > 0; });
         benchmark::Initialize(&argc, argv);
+        registerAll();
         benchmark::RunSpecifiedBenchmarks();
+        printTable();
         r.stop();
         rec = nullptr;
     }

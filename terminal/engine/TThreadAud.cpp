@@ -4,6 +4,7 @@
 #include <QAudioInput>
 #include <QAudioOutput>
 #include <QSignalMapper>
+#include <QTimer>
 #include <cstring>
 
 namespace {
@@ -73,6 +74,9 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     micRec.enc.reset(new TVocEnc);
     outMap = new QSignalMapper(this);
     connect(outMap, SIGNAL(mappedInt(int)), this, SLOT(stateOut(int)));
+    calmTick = new QTimer(this);
+    connect(calmTick, &QTimer::timeout, this, [this] { outCalm(); });
+    setOutCalm(OutCalmMs);
     (*fifos)[TTermFifoSet::AudTx].Run(true);
 }
 
@@ -92,6 +96,8 @@ void TThreadAud::closeOut(TAudChan& c)
     outMap->removeMappings(c.out);
     delete c.out;
     c.out = nullptr;
+    c.draining = false;
+    c.jbuf->setHold(false);
 }
 
 void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
@@ -115,7 +121,9 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     c.out = new QAudioOutput(dev, fmt, this);
     c.underruns = 0;
     c.restarts = 0;
+    c.shrinks = 0;
     c.grownLogged = false;
+    c.calm.start();
     outMap->setMapping(c.out, int(ch));
     connect(c.out, SIGNAL(stateChanged(QAudio::State)), outMap, SLOT(map()));
     // The jitter buffer always has a frame to give, so an output that falls idle
@@ -133,25 +141,43 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     if (outStart > 0) {
         c.outBytes = qBound(outStart, c.outBytes, outBound());
         c.out->setBufferSize(c.outBytes);
+        if (c.outBytes > outStart && !calmTick->isActive())
+            calmTick->start();
     } else {
         c.outBytes = 0;
     }
     c.out->start(c.jbuf.get());
 }
 
-// An underrun grows the channel's buffer by one period, up to the bound; it never
-// shrinks. The device takes a size only when it starts, and a start throws away
-// whatever the device still holds, so the output is started again with the new
-// size only while it is still idle and empty: every frame it was given has been
-// played, and the new device takes the next ones from the jitter buffer. If it
-// was already given more (the output caught up before the underrun was handled),
-// it goes on at its size, and the larger buffer serves from its next start. The
-// first growth of an output is logged.
+// An underrun grows the channel's buffer by one period, up to the bound; after
+// a calm spell without one it comes down by a period again, down to its start
+// size (outCalm). The device takes a size only when it starts, and a start
+// throws away whatever the device still holds, so the output is started again
+// with the new size only while it is idle and empty: every frame it was given
+// has been played, and the new device takes the next ones from the jitter
+// buffer. A grown size waits for an underrun to find the device so; for a
+// smaller one the jitter buffer is held: at the next pause in the received
+// audio it gives nothing more, so that the device plays out and falls idle at
+// the end of what it was given; a stream without a pause keeps the size.
+// If it was already given more (the output caught up before the underrun was
+// handled), it goes on at its size, and the new size serves from its next
+// start. The first growth of an output is logged.
 void TThreadAud::outUnderrun(TAudChan& c)
 {
     if (!c.out)
         return;
+    if (c.draining && c.jbuf->depth() == 0) {
+        // Played out as asked, not an underrun; if a frame came meanwhile,
+        // the device plays it and falls idle again after it.
+        restartOut(c);
+        return;
+    }
+    // Frames wait while the device ran dry: an underrun, also while draining;
+    // the smaller size is given up.
+    c.draining = false;
+    c.jbuf->setHold(false);
     ++c.underruns;
+    c.calm.restart();
     if (c.outBytes <= 0)
         return; // the device's own buffer: left as it is
     const int period = c.out->periodSize() > 0 ? c.out->periodSize() : FrameBytes;
@@ -164,13 +190,61 @@ void TThreadAud::outUnderrun(TAudChan& c)
                          .arg(c.outBytes / (FrameBytes / 20)));
         }
     }
-    if (c.out->bufferSize() < c.outBytes && c.out->state() == QAudio::IdleState
-        && c.out->bytesFree() >= c.out->bufferSize()) {
+    if (c.outBytes > outStart && !calmTick->isActive())
+        calmTick->start();
+    restartOut(c);
+}
+
+// Starts the device again with the channel's size if that differs from the
+// device's and the device is idle and empty; true if it did.
+bool TThreadAud::restartOut(TAudChan& c)
+{
+    if (c.out->bufferSize() == c.outBytes || c.out->state() != QAudio::IdleState ||
+        c.out->bytesFree() < c.out->bufferSize())
+        return false;
+    if (c.out->bufferSize() < c.outBytes)
         ++c.restarts;
-        c.out->stop();
-        c.out->setBufferSize(c.outBytes);
-        c.out->start(c.jbuf.get());
+    else
+        ++c.shrinks;
+    c.draining = false;
+    c.jbuf->setHold(false);
+    c.calm.restart();
+    c.out->stop();
+    c.out->setBufferSize(c.outBytes);
+    c.out->start(c.jbuf.get());
+    return true;
+}
+
+void TThreadAud::setOutCalm(int ms)
+{
+    calmMs = qMax(ms, 1);
+    calmTick->setInterval(qBound(10, calmMs / 4, 1000));
+}
+
+// A grown output that has played a calm spell without an underrun comes down
+// by a period; its device plays out what it holds (see outUnderrun).
+void TThreadAud::outCalm()
+{
+    bool grown = false;
+    for (TAudChan& c : chans) {
+        if (!c.out || c.outBytes <= 0)
+            continue;
+        if (c.draining) {
+            restartOut(c); // in case its fall idle was taken for an underrun
+        } else if (c.outBytes > outStart && c.calm.elapsed() >= calmMs) {
+            const int period = c.out->periodSize() > 0 ? c.out->periodSize() : FrameBytes;
+            c.outBytes = qMax(outStart, c.outBytes - period);
+            c.calm.restart();
+            if (c.out->bufferSize() > c.outBytes) {
+                c.draining = true;
+                c.jbuf->setHold(true);
+                restartOut(c); // already idle and empty
+            }
+        }
+        grown = grown || c.draining || c.outBytes > outStart;
     }
+    if (!grown)
+        calmTick->stop();
 }
 
 void TThreadAud::closeInp()

@@ -17,6 +17,7 @@
 #include "terminal/engine/TVocVox.h"
 #include <QAudio>
 #include <QAudioFormat>
+#include <QElapsedTimer>
 #include <QThread>
 #include <array>
 #include <memory>
@@ -25,6 +26,7 @@ class QAudioInput;
 class QAudioOutput;
 class QIODevice;
 class QSignalMapper;
+class QTimer;
 
 // One channel's loudspeaker side.
 struct TAudChan {
@@ -41,7 +43,10 @@ struct TAudChan {
     int outBytes = 0;         // the output's buffer, asked for at its start; grown by underruns
     int underruns = 0;        // underruns the output reported since it opened
     int restarts = 0;         // starts of the device with a grown buffer since the output opened
+    int shrinks = 0;          // starts of the device with a smaller buffer since the output opened
     bool grownLogged = false; // the output's first growth was logged
+    bool draining = false;    // the device plays out what it holds, to start again smaller
+    QElapsedTimer calm;       // since the output's start, its last underrun or its last shrink
 };
 
 // The microphone side.
@@ -87,6 +92,10 @@ public:
     // devices and opening them takes longer than building the whole window.
     void holdDevices(bool on);
     bool devicesHeld() const { return held; }
+    // How long a grown output plays without an underrun before its buffer
+    // comes down by a period.
+    static constexpr int OutCalmMs = 10000;
+    void setOutCalm(int ms);
 
 signals:
     void mes(const QString);
@@ -111,6 +120,8 @@ private slots:
 private:
     void closeOut(TAudChan& c);
     void outUnderrun(TAudChan& c);
+    void outCalm();
+    bool restartOut(TAudChan& c);
     int outBound() const { return qMax(OutMaxBytes, outStart); } // no output's buffer grows past it
     void closeInp();
     bool startInp();
@@ -124,6 +135,8 @@ private:
     quint16 runMask = 0;
     quint16 pttMask = 0;
     int outStart = OutStartBytes;
+    int calmMs = OutCalmMs;
+    QTimer* calmTick; // runs while some output is grown
     std::array<TAudChan, Channels> chans;
     TAudMic micRec;
     QSignalMapper* rxMap;

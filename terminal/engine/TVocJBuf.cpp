@@ -53,6 +53,16 @@ qint64 TVocJBuf::readData(char* data, qint64 maxlen)
         return 0;
     qint64 given = 0;
     for (;;) {
+        if (hold && dry >= HeldDryFrames) {
+            bool full = false, empty = false;
+            ring.State(&full, &empty);
+            if (empty) {
+                // Nothing played, nothing counted; what follows the pause is
+                // silence, not the last frame again.
+                std::memset(last, 0, sizeof last);
+                break;
+            }
+        }
         if (rep->decoded == 0)
             rep->lost = 0;
         ++rep->decoded;
@@ -63,7 +73,10 @@ qint64 TVocJBuf::readData(char* data, qint64 maxlen)
                 std::memset(reinterpret_cast<char*>(last) + len, 0, size_t(FrameBytes - len));
             if (count)
                 --count;
+            dry = 0;
         } else {
+            if (dry < HeldDryFrames)
+                ++dry;
             ++rep->lost;
             for (qint16& s : last)
                 s = qint16(s >> 1);

@@ -25,6 +25,14 @@ public:
     quint16 depth() const { return count; }
     void setLvl(double level) { lvl = level; }
     double level() const { return lvl; }
+    // While held, a buffer that has run dry for a pause (HeldDryFrames
+    // repeats in a row) gives the output nothing more instead of repeating the
+    // last frame: the output plays out what it holds and falls idle, so it can
+    // be started again without throwing a frame away. A frame that comes late
+    // within a stream is covered by a repeat as usual.
+    static constexpr int HeldDryFrames = 5;
+    void setHold(bool on) { hold = on; }
+    bool held() const { return hold; }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + FrameBytes; }
@@ -43,4 +51,6 @@ private:
     quint16 count = 0;
     qint16 last[FrameSamples];
     double lvl = 0.0; // silent until the panel sets its volume
+    bool hold = false;
+    int dry = 0; // frames repeated in a row since the ring ran dry
 };

@@ -10,10 +10,13 @@
 #include <QAudioInput>
 #include <QAudioOutput>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace RxPlay {
 
@@ -99,6 +102,28 @@ public:
         }
         return -1;
     }
+};
+
+// A busy loop in its own process on every core, for as long as it lives.
+struct CpuLoad {
+    std::vector<std::unique_ptr<QProcess>> procs;
+    void start()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            procs.emplace_back(new QProcess);
+            procs.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            procs.back()->waitForStarted();
+        }
+    }
+    void stop()
+    {
+        for (auto& p : procs) {
+            p->kill();
+            p->waitForFinished();
+        }
+        procs.clear();
+    }
+    ~CpuLoad() { stop(); }
 };
 
 // Every frame a channel's output has taken from its jitter buffer, as the

@@ -4,32 +4,11 @@
 // gap or a repeated frame, also while every core is busy.
 #include "RxRig.h"
 #include "app/QuickExit.h"
-#include <QProcess>
 #include <QSignalSpy>
 
 using namespace RxPlay;
 
 namespace {
-
-// A busy loop in its own process on every core, for as long as it lives.
-struct CpuLoad {
-    std::vector<std::unique_ptr<QProcess>> procs;
-    void start()
-    {
-        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
-            procs.emplace_back(new QProcess);
-            procs.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            procs.back()->waitForStarted();
-        }
-    }
-    ~CpuLoad()
-    {
-        for (auto& p : procs) {
-            p->kill();
-            p->waitForFinished();
-        }
-    }
-};
 
 // How many frames of sig, from frame `first` on, stand back to back in s after
 // position `from`, beginning where frame `first` was found.
@@ -207,6 +186,111 @@ private slots:
         TThreadAud aud2(nullptr, &fifos2);
         aud2.setOutCfg(2, outCfg(AudOutDefBuffer, false));
         QCOMPARE(aud2.chan(2).out->bufferSize(), TThreadAud::OutStartBytes);
+    }
+
+    // Stalls underrun the output and grow its buffer; after a calm spell
+    // without an underrun it comes down a period at a time, each step a calm
+    // spell after the one before, to its start size and no further. The device
+    // starts again smaller only once it has played out all it was given: talk
+    // spurts longer than the calm spell, played across the steps, reach the
+    // output monitor every frame once and the sink back to back.
+    void outputShrinks()
+    {
+        TTermFifoSet fifos;
+        TThreadAud aud(nullptr, &fifos);
+        aud.setOutCalm(600000); // none while it grows
+        Played played;
+        played.watch(fifos[TTermFifoSet::outMon(6)]);
+        const TAudOutCfg cfg = outCfg(100, false); // deep enough for a spurt pushed at once
+        aud.setOutCfg(6, cfg);
+        aud.setOutLvl(6, 1.0);
+        const TAudChan& c = aud.chan(6);
+        QVERIFY(c.out);
+        QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
+        const int grown = TThreadAud::OutStartBytes + 2 * 320;
+        for (int round = 0; c.outBytes < grown; ++round) {
+            QVERIFY2(round < 8, "a stall did not underrun the output");
+            const Signal sig = Signal::noise(10, 500 + quint32(round), 6000);
+            for (int f = 0; f < sig.size(); ++f)
+                c.jbuf->putFrame(sig.played[f].constData(), 160);
+            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= 8, 5000);
+            const int seen = c.underruns;
+            QThread::msleep(350);
+            QTRY_VERIFY_WITH_TIMEOUT(c.underruns > seen, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() == 0, 5000);
+        }
+        if (c.out->bufferSize() < c.outBytes) // the device was given more before each underrun was handled
+            aud.setOutCfg(6, cfg);
+        QCOMPARE(c.out->bufferSize(), c.outBytes);
+        QCOMPARE(c.shrinks, 0);
+
+        const int calmMs = 400;
+        aud.setOutCalm(calmMs);
+        QElapsedTimer t;
+        t.start();
+        struct Step {
+            qint64 ms;
+            int size, underruns;
+        };
+        QVector<Step> steps{{0, c.out->bufferSize(), c.underruns}};
+        // Waits for the jitter buffer to run dry and a device that plays out to
+        // start again, then `ms` more: a new device's first frames never reach
+        // the sink. Notes each size the device starts with.
+        const auto watchSize = [&](int ms) {
+            QElapsedTimer w;
+            w.start();
+            qint64 quietMs = -1;
+            while (quietMs < 0 || w.elapsed() < quietMs + ms) {
+                if (c.out->bufferSize() != steps.last().size)
+                    steps << Step{t.elapsed(), c.out->bufferSize(), c.underruns};
+                if (quietMs < 0 && ((c.jbuf->depth() == 0 && !c.draining) || w.elapsed() > 5000))
+                    quietMs = w.elapsed();
+                QTest::qWait(5);
+            }
+        };
+        QVector<Signal> spurts;
+        QVector<int> heardFrom;
+        const int playedMark = played.samples.size();
+        while (c.outBytes > TThreadAud::OutStartBytes || c.out->bufferSize() > TThreadAud::OutStartBytes ||
+               spurts.size() < 2 || steps.last().ms + calmMs > t.elapsed()) {
+            QVERIFY2(spurts.size() < 60, "the output did not come back to its start size");
+            // Longer than the calm spell: a step falls due while the device plays it.
+            spurts << Signal::noise(40, 700 + quint32(spurts.size()), 6000);
+            heardFrom << rec.samples();
+            const Signal& sig = spurts.last();
+            for (int f = 0; f < sig.size(); ++f)
+                c.jbuf->putFrame(sig.played[f].constData(), 160);
+            watchSize(250);
+        }
+        QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
+        QCOMPARE(c.outBytes, TThreadAud::OutStartBytes);
+        QVERIFY(c.shrinks >= 2);
+        for (int i = 1; i < steps.size(); ++i) {
+            const Step &a = steps[i - 1], &b = steps[i];
+            if (b.underruns > a.underruns)
+                continue; // a stall of this loaded machine grew it again
+            QCOMPARE(b.size, a.size - 320);
+            QVERIFY2(b.ms - a.ms >= calmMs - 100, qPrintable(QString::number(b.ms - a.ms)));
+        }
+        // The monitor: every frame of every spurt once, back to back.
+        for (const Signal& sig : spurts) {
+            const int at = findFrame(played.samples, sig.played[0].constData(), playedMark);
+            QVERIFY(at >= 0);
+            QCOMPARE(contiguous(played.samples, sig, 0, at), sig.size());
+            for (int f = 0; f < sig.size(); ++f)
+                QCOMPARE(findFrame(played.samples, sig.played[f].constData(), at + 160 * (f + 1)), -1);
+        }
+        // The sink: every frame back to back, unless an underrun excuses the one after it.
+        const int stalls = c.underruns - steps.first().underruns;
+        for (int i = 0; i < spurts.size(); ++i) {
+            const Signal& sig = spurts[i];
+            QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[sig.size() - 1].constData(), heardFrom[i]) >= 0, 5000);
+            const QVector<qint16> heard = rec.samplesVector(heardFrom[i]);
+            if (stalls == 0)
+                QCOMPARE(contiguous(heard, sig, 0, 0), sig.size());
+            else
+                QVERIFY(heardInOrder(heard, sig) >= sig.size() - stalls);
+        }
     }
 
     // An underrun reported after the device was given more (the report came

@@ -144,6 +144,45 @@ private slots:
         }
     }
 
+    // Held, the buffer gives what it holds, covers a late frame with a repeat
+    // as usual, and after a pause of HeldDryFrames repeats gives nothing: no
+    // repeat, no count, no monitor copy, so the output plays out and falls
+    // idle. Released, a dry buffer plays silence, not the last frame again.
+    void holdGivesNothingAfterAPause()
+    {
+        Rig r(0, 12);
+        r.jb.setHold(true);
+        r.push(1000);
+        QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{1000});
+        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{500}); // a late frame
+        r.push(2000);
+        QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{2000});
+        QVector<int> pause;
+        for (int k = 0; k < TVocJBuf::HeldDryFrames; ++k)
+            pause += Rig::values(r.pull(640));
+        QCOMPARE(pause, (QVector<int>{1000, 500, 250, 125, 62}));
+        QCOMPARE(r.pull(3200).size(), 0);
+        QCOMPARE(r.pull(640).size(), 0);
+        QCOMPARE(r.rep.decoded, 8u);
+        QCOMPARE(r.rep.lost, 6u);
+        int mons = 0;
+        qint16 f[160];
+        quint16 len = 0;
+        while (r.mon.Get(f, &len, sizeof f))
+            ++mons;
+        QCOMPARE(mons, 8);
+        r.push(3000); // a frame that comes while held is played
+        QCOMPARE(Rig::values(r.pull(3200)), QVector<int>{3000});
+        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{1500});
+        r.jb.setHold(false);
+        for (int k = 0; k < 2 * TVocJBuf::HeldDryFrames; ++k)
+            r.pull(640);
+        r.jb.setHold(true);
+        QCOMPARE(r.pull(640).size(), 0);
+        r.jb.setHold(false);
+        QCOMPARE(Rig::values(r.pull(640)), QVector<int>{0}); // silence after the pause
+    }
+
     void levelAndMonitor()
     {
         Rig r(0, 12);
