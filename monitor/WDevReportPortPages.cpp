@@ -67,29 +67,29 @@ void RepPortRows::begin(WDevReportPage* page)
     panel = page->newPanel({0.6, 0.4});
 }
 
-QWidget* RepPortRows::add(const QString& caption, Kind kind, int at)
+QWidget* RepPortRows::make(Kind kind) const
 {
     const double w = page->width();
-    QWidget* widget = nullptr;
     switch (kind) {
     case Led:
-        widget = singleLed(panel, w);
-        break;
+        return singleLed(panel, w);
     case Leds:
-        widget = ledRow(panel, w);
-        break;
+        return ledRow(panel, w);
     case Contacts:
-        widget = contactRow(panel, w);
-        break;
+        return contactRow(panel, w);
     case Bar:
     case HiddenBar:
-        widget = newBar(panel, w);
-        break;
+        return newBar(panel, w);
     case Volts:
     case Seconds:
-        widget = WDevReportPage::valueLabel(panel);
         break;
     }
+    return WDevReportPage::valueLabel(panel);
+}
+
+QWidget* RepPortRows::add(const QString& caption, Kind kind, int at)
+{
+    QWidget* widget = make(kind);
     if (kind == HiddenBar)
         widget->hide();
     else

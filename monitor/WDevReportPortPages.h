@@ -51,6 +51,7 @@ private:
         int at;
         QWidget* widget;
     };
+    QWidget* make(Kind kind) const;
     WDevReportPage* page = nullptr;
     QWidget* panel = nullptr;
     QVector<Field> fields;
