@@ -1,7 +1,6 @@
 #include "monitor/WDevReportGeneralPages.h"
 #include <QLabel>
 #include <QProgressBar>
-#include <iterator>
 
 namespace {
 constexpr int GeneralBytes = 104;
@@ -112,9 +111,7 @@ WDevReportGeneralExt::WDevReportGeneralExt(QWidget* area, int level, quint8 id)
 {
     need = GeneralBytes;
     setObjectName(QStringLiteral("Ошибки"));
-    QWidget* p = newPanel({0.6, 0.4});
-    counters.build(p, extRows, int(std::size(extRows)));
-    endPanel(p);
+    addCounters(counters, extRows, {0.6, 0.4});
 }
 
 void WDevReportGeneralExt::Show(quint8 id, const uchar* rec)

@@ -1,7 +1,6 @@
 #include "monitor/WDevReportNetPages.h"
 #include <QGridLayout>
 #include <QLabel>
-#include <iterator>
 
 namespace {
 const RepCounterRow appRows[] = {
@@ -26,12 +25,7 @@ WDevNtReportNetMac::WDevNtReportNetMac(QWidget* area, int level, quint8 id)
     : WDevReportPage(area, level, id)
 {
     setObjectName(QStringLiteral("MAC"));
-    QWidget* p = newPanel({0.7, 0.3});
-    RepCounterRow rows[9];
-    repMacRows(rows, 0);
-    counters.build(p, rows, 9);
-    endPanel(p);
-    need = counters.need();
+    addCounters(counters, repMacRows(0), {0.7, 0.3});
 }
 
 void WDevNtReportNetMac::Show(quint8 id, const uchar* rec)
@@ -80,12 +74,7 @@ WDevNtReportNetIp::WDevNtReportNetIp(QWidget* area, int level, quint8 id)
     : WDevReportPage(area, level, id)
 {
     setObjectName(QStringLiteral("IP"));
-    RepCounterRow rows[8];
-    repIpRows(rows, 220);
-    QWidget* p = newPanel({0.7, 0.3});
-    counters.build(p, rows, 8);
-    endPanel(p);
-    need = counters.need();
+    addCounters(counters, repIpRows(220), {0.7, 0.3});
 }
 
 void WDevNtReportNetIp::Show(quint8 id, const uchar* rec)
@@ -98,12 +87,7 @@ WDevNtReportNetUdp::WDevNtReportNetUdp(QWidget* area, int level, quint8 id)
     : WDevReportPage(area, level, id)
 {
     setObjectName(QStringLiteral("UDP"));
-    RepCounterRow rows[8];
-    repIpRows(rows, 244);
-    QWidget* p = newPanel({0.7, 0.3});
-    counters.build(p, rows, 8);
-    endPanel(p);
-    need = counters.need();
+    addCounters(counters, repIpRows(244), {0.7, 0.3});
 }
 
 void WDevNtReportNetUdp::Show(quint8 id, const uchar* rec)
@@ -116,10 +100,7 @@ WDevNtReportNetApp::WDevNtReportNetApp(QWidget* area, int level, quint8 id)
     : WDevReportPage(area, level, id)
 {
     setObjectName(QStringLiteral("Приложения"));
-    QWidget* p = newPanel({0.7, 0.3});
-    counters.build(p, appRows, int(std::size(appRows)));
-    endPanel(p);
-    need = counters.need();
+    addCounters(counters, appRows, {0.7, 0.3});
 }
 
 void WDevNtReportNetApp::Show(quint8 id, const uchar* rec)

@@ -2,8 +2,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <algorithm>
-#include <iterator>
 
 WDevReportPage::WDevReportPage(QWidget* area, int level, quint8 id) : WPageBase(area), level(level), id(id) {}
 
@@ -50,6 +48,15 @@ void WDevReportPage::endPanel(QWidget* panel)
 
 QGridLayout* WDevReportPage::gridOf(QWidget* panel) { return static_cast<QGridLayout*>(panel->layout()); }
 
+void WDevReportPage::addCounters(RepCounters& counters, const RepCounterRow* rows, int count,
+                                 std::initializer_list<double> columns)
+{
+    QWidget* p = newPanel(columns);
+    counters.build(p, rows, count);
+    endPanel(p);
+    need = qMax(need, counters.need());
+}
+
 void RepCounters::build(QWidget* panel, const RepCounterRow* rows, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -72,9 +79,9 @@ void RepCounters::show(const uchar* rec) const
         labels[i]->setText(decText(RepText::dword(rec, offsets[i])));
 }
 
-void repMacRows(RepCounterRow (&rows)[9], int at)
+std::array<RepCounterRow, 9> repMacRows(int at)
 {
-    const RepCounterRow r[9] = {
+    return {{
         {"Информация передатчика", -1},
         {"Отправлено пакетов" ":", at + 4},
         {"Отправлено данных, байт" ":", at},
@@ -84,13 +91,12 @@ void repMacRows(RepCounterRow (&rows)[9], int at)
         {"Принято данных, байт" ":", at + 12},
         {"Пакетов с ошибками" ":", at + 20},
         {"Блокировано пакетов" ":", at + 24},
-    };
-    std::copy(std::begin(r), std::end(r), rows);
+    }};
 }
 
-void repIpRows(RepCounterRow (&rows)[8], int at)
+std::array<RepCounterRow, 8> repIpRows(int at)
 {
-    const RepCounterRow r[8] = {
+    return {{
         {"Информация передатчика", -1},
         {"Отправлено пакетов" ":", at + 4},
         {"Отправлено данных, байт" ":", at},
@@ -99,6 +105,5 @@ void repIpRows(RepCounterRow (&rows)[8], int at)
         {"Принято данных, байт" ":", at + 8},
         {"Пакетов с ошибками" ":", at + 16},
         {"Блокировано пакетов" ":", at + 20},
-    };
-    std::copy(std::begin(r), std::end(r), rows);
+    }};
 }

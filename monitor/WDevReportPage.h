@@ -8,10 +8,14 @@
 // gets), so a short record is skipped and its last values stay.
 #include "monitor/RepText.h"
 #include "widgets/WPageBase.h"
+#include <array>
+#include <iterator>
 
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class RepCounters;
+struct RepCounterRow;
 
 class WDevReportPage : public WPageBase
 {
@@ -50,6 +54,15 @@ public:
     // Fixes a filled panel's height to its size hint and appends it.
     void endPanel(QWidget* panel);
     static QGridLayout* gridOf(QWidget* panel);
+    // Appends a panel (columns as newPanel's) of counter rows; the page then
+    // needs at least the bytes the counters reach.
+    void addCounters(RepCounters& counters, const RepCounterRow* rows, int count,
+                     std::initializer_list<double> columns);
+    template <class Rows>
+    void addCounters(RepCounters& counters, const Rows& rows, std::initializer_list<double> columns)
+    {
+        addCounters(counters, std::data(rows), int(std::size(rows)), columns);
+    }
 
 protected:
     int level;
@@ -83,7 +96,7 @@ private:
 
 // The MAC counter rows (bytes before packets) of a block at `at`: sent
 // packets, bytes and blocked, then received packets, bytes, errors, blocked.
-void repMacRows(RepCounterRow (&rows)[9], int at);
+std::array<RepCounterRow, 9> repMacRows(int at);
 // The IP and UDP counter rows of a block at `at`: sent packets and bytes,
 // received packets and bytes, packets with errors and blocked.
-void repIpRows(RepCounterRow (&rows)[8], int at);
+std::array<RepCounterRow, 8> repIpRows(int at);

@@ -1,7 +1,6 @@
 #include "monitor/WDevReportPortDmPages.h"
 #include <QGridLayout>
 #include <QLabel>
-#include <iterator>
 
 namespace {
 constexpr int PortBytes = 544;
@@ -36,9 +35,7 @@ WDevReportPortNtDmXnl::WDevReportPortNtDmXnl(QWidget* area, int level)
     : WDevReportPage(area, level, 0)
 {
     need = PortBytes;
-    QWidget* p = newPanel({0.6, 0.4});
-    counters.build(p, xnlRows, int(std::size(xnlRows)));
-    endPanel(p);
+    addCounters(counters, xnlRows, {0.6, 0.4});
     setObjectName(QStringLiteral("XNL"));
 }
 
@@ -111,11 +108,7 @@ WDevReportPortNtDmUdp::WDevReportPortNtDmUdp(QWidget* area, int level)
     : WDevReportPage(area, level, 0)
 {
     need = PortBytes;
-    RepCounterRow rows[8];
-    repIpRows(rows, 104);
-    QWidget* p = newPanel({0.6, 0.4});
-    counters.build(p, rows, 8);
-    endPanel(p);
+    addCounters(counters, repIpRows(104), {0.6, 0.4});
     setObjectName(QStringLiteral("UDP"));
 }
 
@@ -129,11 +122,7 @@ WDevReportPortNtDmIp::WDevReportPortNtDmIp(QWidget* area, int level)
     : WDevReportPage(area, level, 0)
 {
     need = PortBytes;
-    RepCounterRow rows[8];
-    repIpRows(rows, 80);
-    QWidget* p = newPanel({0.6, 0.4});
-    counters.build(p, rows, 8);
-    endPanel(p);
+    addCounters(counters, repIpRows(80), {0.6, 0.4});
     setObjectName(QStringLiteral("IP"));
 }
 
@@ -147,11 +136,7 @@ WDevReportPortNtDmMac::WDevReportPortNtDmMac(QWidget* area, int level)
     : WDevReportPage(area, level, 0)
 {
     need = PortBytes;
-    RepCounterRow rows[9];
-    repMacRows(rows, 52);
-    QWidget* p = newPanel({0.6, 0.4});
-    counters.build(p, rows, 9);
-    endPanel(p);
+    addCounters(counters, repMacRows(52), {0.6, 0.4});
     setObjectName(QStringLiteral("MAC"));
 }
 

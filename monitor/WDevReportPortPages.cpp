@@ -61,23 +61,77 @@ void RepPortHead::show(const uchar* rec) const
     resets->setText(RepText::decSigned(RepText::dword(rec, 40)));
 }
 
+void RepPortRows::begin(WDevReportPage* page)
+{
+    this->page = page;
+    panel = page->newPanel({0.6, 0.4});
+}
+
+QWidget* RepPortRows::make(Kind kind) const
+{
+    const double w = page->width();
+    switch (kind) {
+    case Led:
+        return singleLed(panel, w);
+    case Leds:
+        return ledRow(panel, w);
+    case Contacts:
+        return contactRow(panel, w);
+    case Bar:
+    case HiddenBar:
+        return newBar(panel, w);
+    case Volts:
+    case Seconds:
+        break;
+    }
+    return WDevReportPage::valueLabel(panel);
+}
+
+QWidget* RepPortRows::add(const QString& caption, Kind kind, int at)
+{
+    QWidget* widget = make(kind);
+    if (kind == HiddenBar)
+        widget->hide();
+    else
+        WDevReportPage::addRow(panel, caption, widget);
+    fields.append({kind, at, widget});
+    return widget;
+}
+
+void RepPortRows::show(const uchar* rec) const
+{
+    for (const Field& f : fields) {
+        switch (f.kind) {
+        case Led:
+        case Leds:
+        case Contacts:
+            showBits(static_cast<RepLedRow*>(f.widget), rec[f.at]);
+            break;
+        case Bar:
+        case HiddenBar:
+            showBar(static_cast<QProgressBar*>(f.widget), rec, f.at);
+            break;
+        case Volts:
+            static_cast<QLabel*>(f.widget)->setText(volts(rec, f.at));
+            break;
+        case Seconds:
+            static_cast<QLabel*>(f.widget)->setText(secText(RepText::word(rec, f.at)));
+            break;
+        }
+    }
+}
+
 WDevReportPortNtAud::WDevReportPortNtAud(QWidget* area, int level)
     : WDevReportPage(area, level, 0)
 {
     need = PortBytes;
     setObjectName(QStringLiteral("Общая"));
     head.build(this, QStringLiteral("Транзит аудио"));
-    QWidget* p = newPanel({0.6, 0.4});
-    port = singleLed(p, width());
-    terminals = ledRow(p, width());
-    buffer = newBar(p, width());
-    addRow(p, QStringLiteral("Подключение аудио порта:"), port);
-    addRow(p, QStringLiteral("Подключение терминалов управления:"), terminals);
-    if (level == 10)
-        addRow(p, QStringLiteral("Загрузка буфера терминалов:"), buffer);
-    else
-        buffer->hide();
-    endPanel(p);
+    rows.begin(this);
+    port = rows.led(QStringLiteral("Подключение аудио порта:"), RepPortRows::Led, 45);
+    terminals = rows.led(QStringLiteral("Подключение терминалов управления:"), RepPortRows::Leds, 44);
+    buffer = rows.bar(QStringLiteral("Загрузка буфера терминалов:"), 32, level == 10);
+    rows.end();
 }
 
 void WDevReportPortNtAud::Show(quint8 id, const uchar* rec)
@@ -85,9 +139,7 @@ void WDevReportPortNtAud::Show(quint8 id, const uchar* rec)
     if (id != this->id)
         return;
     head.show(rec);
-    showBits(port, rec[45] & 1);
-    showBits(terminals, rec[44]);
-    showBar(buffer, rec, 32);
+    rows.show(rec);
 }
 
 WDevReportPortNtSm::WDevReportPortNtSm(QWidget* area, int level)
@@ -96,22 +148,15 @@ WDevReportPortNtSm::WDevReportPortNtSm(QWidget* area, int level)
     need = PortBytes;
     setObjectName(QStringLiteral("Общая"));
     head.build(this, QStringLiteral("Радио" " IO"));
-    QWidget* p = newPanel({0.6, 0.4});
-    radio = singleLed(p, width());
-    terminals = ledRow(p, width());
-    ptt = ledRow(p, width());
-    buffer = newBar(p, width());
-    bat = valueLabel(p);
-    rssi = valueLabel(p);
-    contacts = contactRow(p, width());
-    addRow(p, QStringLiteral("Cоединение с радиостанцией:"), radio);
-    addRow(p, QStringLiteral("Подключение терминалов управления:"), terminals);
-    addRow(p, QStringLiteral("Управление РТТ:"), ptt);
-    addRow(p, QStringLiteral("Загрузка буфера команд" ":"), buffer);
-    addRow(p, QStringLiteral("Контакт" " BAT, " "напряжение В" ":"), bat);
-    addRow(p, QStringLiteral("Контакт" " RSSI, " "напряжение В" ":"), rssi);
-    addRow(p, QStringLiteral("Активный уровень контактов" ":"), contacts);
-    endPanel(p);
+    rows.begin(this);
+    radio = rows.led(QStringLiteral("Cоединение с радиостанцией:"), RepPortRows::Led, 45);
+    terminals = rows.led(QStringLiteral("Подключение терминалов управления:"), RepPortRows::Leds, 44);
+    ptt = rows.led(QStringLiteral("Управление РТТ:"), RepPortRows::Leds, 46);
+    buffer = rows.bar(QStringLiteral("Загрузка буфера команд:"), 32);
+    bat = rows.label(QStringLiteral("Контакт BAT, напряжение В:"), RepPortRows::Volts, 48);
+    rssi = rows.label(QStringLiteral("Контакт RSSI, напряжение В:"), RepPortRows::Volts, 50);
+    contacts = rows.led(QStringLiteral("Активный уровень контактов:"), RepPortRows::Contacts, 52);
+    rows.end();
 }
 
 void WDevReportPortNtSm::Show(quint8 id, const uchar* rec)
@@ -119,13 +164,7 @@ void WDevReportPortNtSm::Show(quint8 id, const uchar* rec)
     if (id != this->id)
         return;
     head.show(rec);
-    showBits(radio, rec[45] & 1);
-    showBits(terminals, rec[44]);
-    showBits(ptt, rec[46]);
-    showBar(buffer, rec, 32);
-    bat->setText(volts(rec, 48));
-    rssi->setText(volts(rec, 50));
-    showBits(contacts, rec[52]);
+    rows.show(rec);
 }
 
 WDevReportPortNtGm::WDevReportPortNtGm(QWidget* area, int level)
@@ -208,23 +247,16 @@ WDevReportPortNtDm::WDevReportPortNtDm(QWidget* area, int level)
     need = PortBytes;
     setObjectName(QStringLiteral("Общая"));
     head.build(this, QStringLiteral("MOTOROLA DM"));
-    QWidget* p = newPanel({0.6, 0.4});
-    radio = singleLed(p, width());
-    terminals = ledRow(p, width());
-    ptt = ledRow(p, width());
-    txd = newBar(p, width());
-    rxd = newBar(p, width());
-    supply = valueLabel(p);
-    rssi = valueLabel(p);
-    addRow(p, QStringLiteral("Cоединение с радиостанцией:"), radio);
-    addRow(p, QStringLiteral("Подключение терминалов управления:"), terminals);
-    addRow(p, QStringLiteral("Управление РТТ:"), ptt);
-    addRow(p, heading(QStringLiteral("Интерфейс USB")), nullptr);
-    addRow(p, QStringLiteral("Загрузка буфера TXD:"), txd);
-    addRow(p, QStringLiteral("Загрузка буфера RXD:"), rxd);
-    addRow(p, QStringLiteral("Напряжение питания радиостанции, В:"), supply);
-    addRow(p, QStringLiteral("Напряжение линии RSSI, В:"), rssi);
-    endPanel(p);
+    rows.begin(this);
+    radio = rows.led(QStringLiteral("Cоединение с радиостанцией:"), RepPortRows::Led, 45);
+    terminals = rows.led(QStringLiteral("Подключение терминалов управления:"), RepPortRows::Leds, 44);
+    ptt = rows.led(QStringLiteral("Управление РТТ:"), RepPortRows::Leds, 46);
+    rows.heading(QStringLiteral("Интерфейс USB"));
+    txd = rows.bar(QStringLiteral("Загрузка буфера TXD:"), 36);
+    rxd = rows.bar(QStringLiteral("Загрузка буфера RXD:"), 32);
+    supply = rows.label(QStringLiteral("Напряжение питания радиостанции, В:"), RepPortRows::Volts, 48);
+    rssi = rows.label(QStringLiteral("Напряжение линии RSSI, В:"), RepPortRows::Volts, 50);
+    rows.end();
 }
 
 void WDevReportPortNtDm::Show(quint8 id, const uchar* rec)
@@ -232,13 +264,7 @@ void WDevReportPortNtDm::Show(quint8 id, const uchar* rec)
     if (id != this->id)
         return;
     head.show(rec);
-    showBits(radio, rec[45] & 1);
-    showBits(terminals, rec[44]);
-    showBits(ptt, rec[46]);
-    showBar(txd, rec, 36);
-    showBar(rxd, rec, 32);
-    supply->setText(volts(rec, 48));
-    rssi->setText(volts(rec, 50));
+    rows.show(rec);
 }
 
 WDevReportPortNtRep::WDevReportPortNtRep(QWidget* area, int level)
@@ -247,24 +273,16 @@ WDevReportPortNtRep::WDevReportPortNtRep(QWidget* area, int level)
     need = PortBytes;
     setObjectName(QStringLiteral("Общая"));
     head.build(this, QStringLiteral("Ретраслятор"));
-    QWidget* p = newPanel({0.6, 0.4});
-    radio = singleLed(p, width());
-    links = ledRow(p, width());
-    ptt = ledRow(p, width());
-    pttTimer = valueLabel(p);
-    buffer = newBar(p, width());
-    bat = valueLabel(p);
-    rssi = valueLabel(p);
-    contacts = contactRow(p, width());
-    addRow(p, QStringLiteral("Cоединение с радиостанцией:"), radio);
-    addRow(p, QStringLiteral("Подключение контроллеров/терминалов" ":"), links);
-    addRow(p, QStringLiteral("Управление РТТ:"), ptt);
-    addRow(p, QStringLiteral("Таймер сброса" " РТТ, " "сек" ".:"), pttTimer);
-    addRow(p, QStringLiteral("Загрузка буфера команд" ":"), buffer);
-    addRow(p, QStringLiteral("Контакт" " BAT, " "напряжение В" ":"), bat);
-    addRow(p, QStringLiteral("Контакт" " RSSI, " "напряжение В" ":"), rssi);
-    addRow(p, QStringLiteral("Активный уровень контактов" ":"), contacts);
-    endPanel(p);
+    rows.begin(this);
+    radio = rows.led(QStringLiteral("Cоединение с радиостанцией:"), RepPortRows::Led, 45);
+    links = rows.led(QStringLiteral("Подключение контроллеров/терминалов:"), RepPortRows::Leds, 44);
+    ptt = rows.led(QStringLiteral("Управление РТТ:"), RepPortRows::Leds, 46);
+    pttTimer = rows.label(QStringLiteral("Таймер сброса РТТ, сек.:"), RepPortRows::Seconds, 52);
+    buffer = rows.bar(QStringLiteral("Загрузка буфера команд:"), 32);
+    bat = rows.label(QStringLiteral("Контакт BAT, напряжение В:"), RepPortRows::Volts, 48);
+    rssi = rows.label(QStringLiteral("Контакт RSSI, напряжение В:"), RepPortRows::Volts, 50);
+    contacts = rows.led(QStringLiteral("Активный уровень контактов:"), RepPortRows::Contacts, 54);
+    rows.end();
 }
 
 void WDevReportPortNtRep::Show(quint8 id, const uchar* rec)
@@ -272,12 +290,5 @@ void WDevReportPortNtRep::Show(quint8 id, const uchar* rec)
     if (id != this->id)
         return;
     head.show(rec);
-    showBits(radio, rec[45] & 1);
-    showBits(links, rec[44]);
-    showBits(ptt, rec[46]);
-    pttTimer->setText(secText(RepText::word(rec, 52)));
-    showBar(buffer, rec, 32);
-    bat->setText(volts(rec, 48));
-    rssi->setText(volts(rec, 50));
-    showBits(contacts, rec[54]);
+    rows.show(rec);
 }
