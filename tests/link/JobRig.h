@@ -11,12 +11,17 @@
 // The signals of one TMem job: "Stt <hex>", "Chk", "Stp", "Err" in order,
 // the Cnt values apart, and where Chk fell among them.
 struct JobWatch {
+    // Its own receiver, so that what the link emitted after a failed check is not
+    // delivered to a watch already gone.
+    QObject own;
     QStringList phases;
     QList<quint32> counts;
     int countsAtChk = -1;
 
     JobWatch(TMem* m, QObject* ctx)
     {
+        own.moveToThread(ctx->thread());
+        ctx = &own;
         QObject::connect(m, &TMem::Stt, ctx, [this](quint16 id) { phases << "Stt " + QString::number(id, 16); });
         QObject::connect(m, &TMem::Cnt, ctx, [this](quint32 n) { counts << n; });
         QObject::connect(m, &TMem::Chk, ctx, [this] {
@@ -32,12 +37,15 @@ struct JobWatch {
 
 // The configuration read's signals.
 struct ReadWatch {
+    QObject own; // as in JobWatch
     QStringList phases; // "Stt <hex>", "Stp", "Err"
     QList<quint32> counts;
     std::unique_ptr<DevFile> record; // the snapshot handed out with readStp
 
     ReadWatch(TDevThread* link, QObject* ctx)
     {
+        own.moveToThread(ctx->thread());
+        ctx = &own;
         QObject::connect(link, &TDevThread::readStt, ctx, [this](quint16 id) { phases << "Stt " + QString::number(id, 16); });
         QObject::connect(link, &TDevThread::readCnt, ctx, [this](quint32 n) { counts << n; });
         QObject::connect(link, &TDevThread::readStp, ctx, [this](DevFile* f) {
