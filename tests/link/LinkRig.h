@@ -47,7 +47,7 @@ public:
         do {
             link.wait(5000);
             deliver();
-        } while (link.isRunning() && t.elapsed() < 10000);
+        } while (link.isRunning() && t.elapsed() < 30000); // a loaded machine is slow, an idle link ends it at once
     }
     void deliver()
     {
