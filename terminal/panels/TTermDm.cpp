@@ -153,7 +153,7 @@ void TTermDm::buildPanel()
         log.setFixedSize(dial.width() + 360, 100);
         addItem(112, &log);
         send.setFixedSize(70, 23);
-        connect(&send, SIGNAL(pressed()), this, SLOT(tmsPressed()), Qt::UniqueConnection);
+        connect(&send, &QPushButton::pressed, this, &TTermDm::tmsPressed, Qt::UniqueConnection);
         addItem(113, &send);
     }
 
@@ -208,7 +208,7 @@ void TTermDm::clearPanel()
     resetSize();
     clearGrid();
     disconnectKeys();
-    disconnect(&send, SIGNAL(pressed()), this, SLOT(tmsPressed()));
+    disconnect(&send, &QPushButton::pressed, this, &TTermDm::tmsPressed);
     for (quint8 k : {0, 5, 7, 6, 8, 1, 2, 3, 4})
         removeKey(k);
     removeKeys();

@@ -25,9 +25,6 @@ public:
     QTextEdit* messageLog() { return &log; }
     QPushButton* sendButton() { return &send; }
 
-signals:
-    void PttChange();
-
 protected slots:
     void XcmpPelk() override;
     void XcmpInd() override;

@@ -17,9 +17,6 @@ public:
 
     int panelVariant() const { return variant; }
 
-signals:
-    void PttChange();
-
 protected slots:
     void XcmpInd() override;
     void XcmpModel() override;

@@ -32,13 +32,13 @@ TTermRad::TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tms
     tmsRxRing = tmsRx;
     xcmp.init(xcmpTx, xcmpRx);
     tms.init(tmsTx, tmsRx);
-    connect(&xcmp, SIGNAL(chgPelk()), this, SLOT(XcmpPelk()));
-    connect(&xcmp, SIGNAL(chgDisp()), this, SLOT(XcmpDisp()));
-    connect(&xcmp, SIGNAL(chgInd()), this, SLOT(XcmpInd()));
-    connect(&xcmp, SIGNAL(chgModel()), this, SLOT(XcmpModel()));
-    connect(&xcmp, SIGNAL(chgTxCtrl()), this, SLOT(XcmpTxCtrl()));
-    connect(&tms, SIGNAL(Txt()), this, SLOT(TmsTxt()));
-    connect(&tms, SIGNAL(Ack()), this, SLOT(TmsAck()));
+    connect(&xcmp, &TXcmp::chgPelk, this, &TTermRad::XcmpPelk);
+    connect(&xcmp, &TXcmp::chgDisp, this, &TTermRad::XcmpDisp);
+    connect(&xcmp, &TXcmp::chgInd, this, &TTermRad::XcmpInd);
+    connect(&xcmp, &TXcmp::chgModel, this, &TTermRad::XcmpModel);
+    connect(&xcmp, &TXcmp::chgTxCtrl, this, &TTermRad::XcmpTxCtrl);
+    connect(&tms, &TTms::Txt, this, &TTermRad::TmsTxt);
+    connect(&tms, &TTms::Ack, this, &TTermRad::TmsAck);
 
     tstPeriod.setDecimals(2);
     tstPeriod.setRange(0.1, 100);
@@ -49,8 +49,8 @@ TTermRad::TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tms
     showTest(tstCode, false);
     tstTimer.stop();
     tstTimer.setSingleShot(true);
-    connect(&tstButton, SIGNAL(toggled(bool)), this, SLOT(tstPuiToggled(bool)));
-    connect(&tstTimer, SIGNAL(timeout()), this, SLOT(tstPuiTimeout()));
+    connect(&tstButton, &QPushButton::toggled, this, &TTermRad::tstPuiToggled);
+    connect(&tstTimer, &QTimer::timeout, this, &TTermRad::tstPuiTimeout);
 }
 
 TTermRad::~TTermRad()
@@ -166,11 +166,11 @@ void TTermRad::addKey(quint8 index, bool checkable, int width, int height, const
     if (!tip.isEmpty())
         k->setToolTip(tip);
     if (checkable) {
-        connect(k, SIGNAL(toggled(bool)), &toggleMapper, SLOT(map()));
+        connect(k, &QPushButton::toggled, &toggleMapper, qOverload<>(&QSignalMapper::map));
         toggleMapper.setMapping(k, pui);
     } else {
-        connect(k, SIGNAL(pressed()), &pressMapper, SLOT(map()));
-        connect(k, SIGNAL(released()), &releaseMapper, SLOT(map()));
+        connect(k, &QPushButton::pressed, &pressMapper, qOverload<>(&QSignalMapper::map));
+        connect(k, &QPushButton::released, &releaseMapper, qOverload<>(&QSignalMapper::map));
         pressMapper.setMapping(k, pui);
         releaseMapper.setMapping(k, pui);
     }
@@ -202,9 +202,9 @@ void TTermRad::removeKey(quint8 index)
     toggleMapper.removeMappings(k);
     pressMapper.removeMappings(k);
     releaseMapper.removeMappings(k);
-    disconnect(k, SIGNAL(toggled(bool)), &toggleMapper, SLOT(map()));
-    disconnect(k, SIGNAL(pressed()), &pressMapper, SLOT(map()));
-    disconnect(k, SIGNAL(released()), &releaseMapper, SLOT(map()));
+    disconnect(k, &QPushButton::toggled, &toggleMapper, qOverload<>(&QSignalMapper::map));
+    disconnect(k, &QPushButton::pressed, &pressMapper, qOverload<>(&QSignalMapper::map));
+    disconnect(k, &QPushButton::released, &releaseMapper, qOverload<>(&QSignalMapper::map));
     k->setToolTip(QString());
     k->setIcon(QIcon());
     k->setText(QString());
@@ -276,8 +276,8 @@ void TTermRad::puiReleased(int pui)
 void TTermRad::connectKeys()
 {
     connect(&toggleMapper, SIGNAL(mapped(int)), this, SLOT(puiToggled(int)), Qt::UniqueConnection);
-    connect(&pressMapper, SIGNAL(mapped(int)), this, SLOT(puiPressed(int)), Qt::UniqueConnection);
-    connect(&releaseMapper, SIGNAL(mapped(int)), this, SLOT(puiReleased(int)), Qt::UniqueConnection);
+    connect(&pressMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiPressed, Qt::UniqueConnection);
+    connect(&releaseMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiReleased, Qt::UniqueConnection);
     pttTimer.setSingleShot(true);
     pttTimer.setInterval(pttLimit);
     connect(&pttTimer, SIGNAL(timeout()), this, SLOT(pttRelease()), Qt::UniqueConnection);
@@ -286,8 +286,8 @@ void TTermRad::connectKeys()
 void TTermRad::disconnectKeys()
 {
     disconnect(&toggleMapper, SIGNAL(mapped(int)), this, SLOT(puiToggled(int)));
-    disconnect(&pressMapper, SIGNAL(mapped(int)), this, SLOT(puiPressed(int)));
-    disconnect(&releaseMapper, SIGNAL(mapped(int)), this, SLOT(puiReleased(int)));
+    disconnect(&pressMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiPressed);
+    disconnect(&releaseMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiReleased);
     disconnect(&pttTimer, SIGNAL(timeout()), this, SLOT(pttRelease()));
 }
 
@@ -341,7 +341,7 @@ void TTermRad::setDial(quint8 maximum, const QPalette& palette)
     dial.setNotchesVisible(true);
     dial.setEnabled(true);
     dial.setValue(maximum / 3);
-    connect(&dial, SIGNAL(valueChanged(int)), this, SLOT(VolumeLvl(int)), Qt::UniqueConnection);
+    connect(&dial, &QDial::valueChanged, this, &TTermRad::VolumeLvl, Qt::UniqueConnection);
 }
 
 void TTermRad::VolumeLvl(int value)

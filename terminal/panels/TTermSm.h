@@ -16,9 +16,6 @@ public:
     bool isPtt() override;
     void setPtt(bool on) override;
 
-signals:
-    void PttChange();
-
 protected slots:
     void XcmpInd() override;
     void XcmpModel() override;
