@@ -25,14 +25,6 @@ TTermDm::~TTermDm()
         clearPanel();
 }
 
-bool TTermDm::isPtt() { return keys[0].isChecked(); }
-
-void TTermDm::setPtt(bool on)
-{
-    if (ready != 0 && srcKnown)
-        keys[0].setChecked(on);
-}
-
 void TTermDm::XcmpPelk() { TTermRad::XcmpPelk(); }
 
 void TTermDm::XcmpModel()
@@ -234,22 +226,6 @@ void TTermDm::XcmpInd()
         }
     }
 }
-
-void TTermDm::XcmpTxCtrl()
-{
-    if (!xcmp.isTx())
-        keys[0].setChecked(false);
-}
-
-void TTermDm::puiToggled(int pui)
-{
-    if (pui != PuiPtt)
-        return;
-    pttToggled();
-    emit PttChange();
-}
-
-void TTermDm::pttRelease() { keys[0].setChecked(false); }
 
 void TTermDm::tmsPressed()
 {

@@ -80,9 +80,22 @@ void TTermRad::detachRings()
         QObject::disconnect(tmsRxRing, nullptr, &tms, nullptr);
 }
 
-bool TTermRad::isPtt() { return false; }
+bool TTermRad::isPtt()
+{
+    return keys[0].isChecked();
+}
 
-void TTermRad::setPtt(bool) {}
+void TTermRad::setPtt(bool on)
+{
+    if (ready != 0 && srcKnown)
+        keys[0].setChecked(on);
+}
+
+void TTermRad::XcmpTxCtrl()
+{
+    if (!xcmp.isTx())
+        keys[0].setChecked(false);
+}
 
 // ---- handshake -------------------------------------------------------------
 
@@ -134,14 +147,13 @@ void TTermRad::XcmpDisp()
 
 void TTermRad::XcmpInd() {}
 void TTermRad::XcmpModel() {}
-void TTermRad::XcmpTxCtrl() {}
 void TTermRad::TmsAck() {}
 void TTermRad::TmsTxt() {}
 
 void TTermRad::closeEvent(QCloseEvent* e)
 {
     e->ignore();
-    releasePtt(); // while the radio can still hear the release
+    pttRelease(); // while the radio can still hear the release
     ready = 0;
     srcKnown = false;
     xcmp.setRun(false);
@@ -275,24 +287,26 @@ void TTermRad::puiReleased(int pui)
 
 void TTermRad::connectKeys()
 {
-    connect(&toggleMapper, SIGNAL(mapped(int)), this, SLOT(puiToggled(int)), Qt::UniqueConnection);
+    connect(&toggleMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiToggled, Qt::UniqueConnection);
     connect(&pressMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiPressed, Qt::UniqueConnection);
     connect(&releaseMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiReleased, Qt::UniqueConnection);
     pttTimer.setSingleShot(true);
     pttTimer.setInterval(pttLimit);
-    connect(&pttTimer, SIGNAL(timeout()), this, SLOT(pttRelease()), Qt::UniqueConnection);
+    connect(&pttTimer, &QTimer::timeout, this, &TTermRad::pttRelease, Qt::UniqueConnection);
 }
 
 void TTermRad::disconnectKeys()
 {
-    disconnect(&toggleMapper, SIGNAL(mapped(int)), this, SLOT(puiToggled(int)));
+    disconnect(&toggleMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiToggled);
     disconnect(&pressMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiPressed);
     disconnect(&releaseMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiReleased);
-    disconnect(&pttTimer, SIGNAL(timeout()), this, SLOT(pttRelease()));
+    disconnect(&pttTimer, &QTimer::timeout, this, &TTermRad::pttRelease);
 }
 
-void TTermRad::pttToggled()
+void TTermRad::puiToggled(int pui)
 {
+    if (pui != PuiPtt)
+        return;
     QPushButton* k = &keys[0];
     if (k->isChecked()) {
         k->setIcon(QIcon(QStringLiteral(":/images/gm_ptt_on.png")));
@@ -303,6 +317,12 @@ void TTermRad::pttToggled()
         pttTimer.stop();
         k->setIcon(QIcon(QStringLiteral(":/images/gm_ptt_off.png")));
     }
+    emit PttChange();
+}
+
+void TTermRad::pttRelease()
+{
+    keys[0].setChecked(false);
 }
 
 // ---- front -----------------------------------------------------------------
