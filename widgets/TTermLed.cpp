@@ -16,7 +16,7 @@ TTermLed::TTermLed()
     box->addWidget(view);
 
     timer.stop();
-    connect(&timer, SIGNAL(timeout()), this, SLOT(Tmr()));
+    connect(&timer, &QTimer::timeout, this, &TTermLed::Tmr);
 
     scene = new QGraphicsScene(this);
     scene->setItemIndexMethod(QGraphicsScene::NoIndex);

@@ -323,7 +323,7 @@ TTermDisplay::TTermDisplay()
 
     volTimer.setSingleShot(true);
     volTimer.setInterval(VolumeMs);
-    connect(&volTimer, SIGNAL(timeout()), this, SLOT(ClrVolume()));
+    connect(&volTimer, &QTimer::timeout, this, &TTermDisplay::ClrVolume);
 }
 
 TTermDisplay::~TTermDisplay()

@@ -25,14 +25,6 @@ TTermDm::~TTermDm()
         clearPanel();
 }
 
-bool TTermDm::isPtt() { return keys[0].isChecked(); }
-
-void TTermDm::setPtt(bool on)
-{
-    if (ready != 0 && srcKnown)
-        keys[0].setChecked(on);
-}
-
 void TTermDm::XcmpPelk() { TTermRad::XcmpPelk(); }
 
 void TTermDm::XcmpModel()
@@ -153,7 +145,7 @@ void TTermDm::buildPanel()
         log.setFixedSize(dial.width() + 360, 100);
         addItem(112, &log);
         send.setFixedSize(70, 23);
-        connect(&send, SIGNAL(pressed()), this, SLOT(tmsPressed()), Qt::UniqueConnection);
+        connect(&send, &QPushButton::pressed, this, &TTermDm::tmsPressed, Qt::UniqueConnection);
         addItem(113, &send);
     }
 
@@ -208,7 +200,7 @@ void TTermDm::clearPanel()
     resetSize();
     clearGrid();
     disconnectKeys();
-    disconnect(&send, SIGNAL(pressed()), this, SLOT(tmsPressed()));
+    disconnect(&send, &QPushButton::pressed, this, &TTermDm::tmsPressed);
     for (quint8 k : {0, 5, 7, 6, 8, 1, 2, 3, 4})
         removeKey(k);
     removeKeys();
@@ -234,22 +226,6 @@ void TTermDm::XcmpInd()
         }
     }
 }
-
-void TTermDm::XcmpTxCtrl()
-{
-    if (!xcmp.isTx())
-        keys[0].setChecked(false);
-}
-
-void TTermDm::puiToggled(int pui)
-{
-    if (pui != PuiPtt)
-        return;
-    pttToggled();
-    emit PttChange();
-}
-
-void TTermDm::pttRelease() { keys[0].setChecked(false); }
 
 void TTermDm::tmsPressed()
 {

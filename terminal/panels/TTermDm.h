@@ -14,9 +14,6 @@ public:
     TTermDm(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int level);
     ~TTermDm() override;
 
-    bool isPtt() override;
-    void setPtt(bool on) override;
-
     int panelVariant() const { return variant; }
     quint8 nextSeq() const { return tmsSeq; }
     QLineEdit* caiField() { return &caiNet; }
@@ -25,24 +22,15 @@ public:
     QTextEdit* messageLog() { return &log; }
     QPushButton* sendButton() { return &send; }
 
-signals:
-    void PttChange();
-
 protected slots:
     void XcmpPelk() override;
     void XcmpInd() override;
     void XcmpModel() override;
-    void XcmpTxCtrl() override;
     void TmsAck() override;
     void TmsTxt() override;
 
 private slots:
-    void puiToggled(int pui);
-    void pttRelease();
     void tmsPressed();
-
-protected:
-    void releasePtt() override { pttRelease(); }
 
 private:
     void buildPanel();

@@ -48,14 +48,6 @@ TTermGm::~TTermGm()
         clearPanel();
 }
 
-bool TTermGm::isPtt() { return keys[0].isChecked(); }
-
-void TTermGm::setPtt(bool on)
-{
-    if (ready != 0 && srcKnown)
-        keys[0].setChecked(on);
-}
-
 void TTermGm::XcmpModel()
 {
     if (built)
@@ -259,19 +251,3 @@ void TTermGm::XcmpInd()
             leds[led].SetState(r.state, r.count, r.bits, r.time, r.repeat);
     }
 }
-
-void TTermGm::XcmpTxCtrl()
-{
-    if (!xcmp.isTx())
-        keys[0].setChecked(false);
-}
-
-void TTermGm::puiToggled(int pui)
-{
-    if (pui != PuiPtt)
-        return;
-    pttToggled();
-    emit PttChange();
-}
-
-void TTermGm::pttRelease() { keys[0].setChecked(false); }

@@ -12,25 +12,11 @@ public:
     TTermGm(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int level);
     ~TTermGm() override;
 
-    bool isPtt() override;
-    void setPtt(bool on) override;
-
     int panelVariant() const { return variant; }
-
-signals:
-    void PttChange();
 
 protected slots:
     void XcmpInd() override;
     void XcmpModel() override;
-    void XcmpTxCtrl() override;
-
-private slots:
-    void puiToggled(int pui);
-    void pttRelease();
-
-protected:
-    void releasePtt() override { pttRelease(); }
 
 private:
     void buildPanel();

@@ -16,17 +16,17 @@ TTermGrp::TTermGrp() : QMdiSubWindow(nullptr)
         b->setFixedSize(70, 23);
         b->setCheckable(true);
         b->setEnabled(false);
-        connect(b, SIGNAL(toggled(bool)), &mapper, SLOT(map()));
+        connect(b, &QPushButton::toggled, &mapper, qOverload<>(&QSignalMapper::map));
         mapper.setMapping(b, n);
         g->addWidget(b, n / 2, n % 2, Qt::AlignCenter);
     }
-    connect(&mapper, SIGNAL(mapped(int)), this, SLOT(toggledButtonRad(int)));
+    connect(&mapper, &QSignalMapper::mappedInt, this, &TTermGrp::toggledButtonRad);
     ptt.setIcon(QIcon(QStringLiteral(":/images/gm_ptt_off.png")));
     ptt.setFixedSize(140, 23);
     ptt.setCheckable(true);
     ptt.setEnabled(false);
     g->addWidget(&ptt, 5, 0, 1, 2, Qt::AlignCenter);
-    connect(&ptt, SIGNAL(toggled(bool)), this, SLOT(toggledButtonPtt(bool)));
+    connect(&ptt, &QPushButton::toggled, this, &TTermGrp::toggledButtonPtt);
     for (int r = 0; r <= 5; ++r)
         g->setRowMinimumHeight(r, r == 4 ? 5 : 20);
     g->setSpacing(5);

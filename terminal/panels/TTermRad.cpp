@@ -32,13 +32,13 @@ TTermRad::TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tms
     tmsRxRing = tmsRx;
     xcmp.init(xcmpTx, xcmpRx);
     tms.init(tmsTx, tmsRx);
-    connect(&xcmp, SIGNAL(chgPelk()), this, SLOT(XcmpPelk()));
-    connect(&xcmp, SIGNAL(chgDisp()), this, SLOT(XcmpDisp()));
-    connect(&xcmp, SIGNAL(chgInd()), this, SLOT(XcmpInd()));
-    connect(&xcmp, SIGNAL(chgModel()), this, SLOT(XcmpModel()));
-    connect(&xcmp, SIGNAL(chgTxCtrl()), this, SLOT(XcmpTxCtrl()));
-    connect(&tms, SIGNAL(Txt()), this, SLOT(TmsTxt()));
-    connect(&tms, SIGNAL(Ack()), this, SLOT(TmsAck()));
+    connect(&xcmp, &TXcmp::chgPelk, this, &TTermRad::XcmpPelk);
+    connect(&xcmp, &TXcmp::chgDisp, this, &TTermRad::XcmpDisp);
+    connect(&xcmp, &TXcmp::chgInd, this, &TTermRad::XcmpInd);
+    connect(&xcmp, &TXcmp::chgModel, this, &TTermRad::XcmpModel);
+    connect(&xcmp, &TXcmp::chgTxCtrl, this, &TTermRad::XcmpTxCtrl);
+    connect(&tms, &TTms::Txt, this, &TTermRad::TmsTxt);
+    connect(&tms, &TTms::Ack, this, &TTermRad::TmsAck);
 
     tstPeriod.setDecimals(2);
     tstPeriod.setRange(0.1, 100);
@@ -49,8 +49,8 @@ TTermRad::TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tms
     showTest(tstCode, false);
     tstTimer.stop();
     tstTimer.setSingleShot(true);
-    connect(&tstButton, SIGNAL(toggled(bool)), this, SLOT(tstPuiToggled(bool)));
-    connect(&tstTimer, SIGNAL(timeout()), this, SLOT(tstPuiTimeout()));
+    connect(&tstButton, &QPushButton::toggled, this, &TTermRad::tstPuiToggled);
+    connect(&tstTimer, &QTimer::timeout, this, &TTermRad::tstPuiTimeout);
 }
 
 TTermRad::~TTermRad()
@@ -80,9 +80,22 @@ void TTermRad::detachRings()
         QObject::disconnect(tmsRxRing, nullptr, &tms, nullptr);
 }
 
-bool TTermRad::isPtt() { return false; }
+bool TTermRad::isPtt()
+{
+    return keys[0].isChecked();
+}
 
-void TTermRad::setPtt(bool) {}
+void TTermRad::setPtt(bool on)
+{
+    if (ready != 0 && srcKnown)
+        keys[0].setChecked(on);
+}
+
+void TTermRad::XcmpTxCtrl()
+{
+    if (!xcmp.isTx())
+        keys[0].setChecked(false);
+}
 
 // ---- handshake -------------------------------------------------------------
 
@@ -134,14 +147,13 @@ void TTermRad::XcmpDisp()
 
 void TTermRad::XcmpInd() {}
 void TTermRad::XcmpModel() {}
-void TTermRad::XcmpTxCtrl() {}
 void TTermRad::TmsAck() {}
 void TTermRad::TmsTxt() {}
 
 void TTermRad::closeEvent(QCloseEvent* e)
 {
     e->ignore();
-    releasePtt(); // while the radio can still hear the release
+    pttRelease(); // while the radio can still hear the release
     ready = 0;
     srcKnown = false;
     xcmp.setRun(false);
@@ -166,11 +178,11 @@ void TTermRad::addKey(quint8 index, bool checkable, int width, int height, const
     if (!tip.isEmpty())
         k->setToolTip(tip);
     if (checkable) {
-        connect(k, SIGNAL(toggled(bool)), &toggleMapper, SLOT(map()));
+        connect(k, &QPushButton::toggled, &toggleMapper, qOverload<>(&QSignalMapper::map));
         toggleMapper.setMapping(k, pui);
     } else {
-        connect(k, SIGNAL(pressed()), &pressMapper, SLOT(map()));
-        connect(k, SIGNAL(released()), &releaseMapper, SLOT(map()));
+        connect(k, &QPushButton::pressed, &pressMapper, qOverload<>(&QSignalMapper::map));
+        connect(k, &QPushButton::released, &releaseMapper, qOverload<>(&QSignalMapper::map));
         pressMapper.setMapping(k, pui);
         releaseMapper.setMapping(k, pui);
     }
@@ -202,9 +214,9 @@ void TTermRad::removeKey(quint8 index)
     toggleMapper.removeMappings(k);
     pressMapper.removeMappings(k);
     releaseMapper.removeMappings(k);
-    disconnect(k, SIGNAL(toggled(bool)), &toggleMapper, SLOT(map()));
-    disconnect(k, SIGNAL(pressed()), &pressMapper, SLOT(map()));
-    disconnect(k, SIGNAL(released()), &releaseMapper, SLOT(map()));
+    disconnect(k, &QPushButton::toggled, &toggleMapper, qOverload<>(&QSignalMapper::map));
+    disconnect(k, &QPushButton::pressed, &pressMapper, qOverload<>(&QSignalMapper::map));
+    disconnect(k, &QPushButton::released, &releaseMapper, qOverload<>(&QSignalMapper::map));
     k->setToolTip(QString());
     k->setIcon(QIcon());
     k->setText(QString());
@@ -275,24 +287,26 @@ void TTermRad::puiReleased(int pui)
 
 void TTermRad::connectKeys()
 {
-    connect(&toggleMapper, SIGNAL(mapped(int)), this, SLOT(puiToggled(int)), Qt::UniqueConnection);
-    connect(&pressMapper, SIGNAL(mapped(int)), this, SLOT(puiPressed(int)), Qt::UniqueConnection);
-    connect(&releaseMapper, SIGNAL(mapped(int)), this, SLOT(puiReleased(int)), Qt::UniqueConnection);
+    connect(&toggleMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiToggled, Qt::UniqueConnection);
+    connect(&pressMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiPressed, Qt::UniqueConnection);
+    connect(&releaseMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiReleased, Qt::UniqueConnection);
     pttTimer.setSingleShot(true);
     pttTimer.setInterval(pttLimit);
-    connect(&pttTimer, SIGNAL(timeout()), this, SLOT(pttRelease()), Qt::UniqueConnection);
+    connect(&pttTimer, &QTimer::timeout, this, &TTermRad::pttRelease, Qt::UniqueConnection);
 }
 
 void TTermRad::disconnectKeys()
 {
-    disconnect(&toggleMapper, SIGNAL(mapped(int)), this, SLOT(puiToggled(int)));
-    disconnect(&pressMapper, SIGNAL(mapped(int)), this, SLOT(puiPressed(int)));
-    disconnect(&releaseMapper, SIGNAL(mapped(int)), this, SLOT(puiReleased(int)));
-    disconnect(&pttTimer, SIGNAL(timeout()), this, SLOT(pttRelease()));
+    disconnect(&toggleMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiToggled);
+    disconnect(&pressMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiPressed);
+    disconnect(&releaseMapper, &QSignalMapper::mappedInt, this, &TTermRad::puiReleased);
+    disconnect(&pttTimer, &QTimer::timeout, this, &TTermRad::pttRelease);
 }
 
-void TTermRad::pttToggled()
+void TTermRad::puiToggled(int pui)
 {
+    if (pui != PuiPtt)
+        return;
     QPushButton* k = &keys[0];
     if (k->isChecked()) {
         k->setIcon(QIcon(QStringLiteral(":/images/gm_ptt_on.png")));
@@ -303,6 +317,12 @@ void TTermRad::pttToggled()
         pttTimer.stop();
         k->setIcon(QIcon(QStringLiteral(":/images/gm_ptt_off.png")));
     }
+    emit PttChange();
+}
+
+void TTermRad::pttRelease()
+{
+    keys[0].setChecked(false);
 }
 
 // ---- front -----------------------------------------------------------------
@@ -341,7 +361,7 @@ void TTermRad::setDial(quint8 maximum, const QPalette& palette)
     dial.setNotchesVisible(true);
     dial.setEnabled(true);
     dial.setValue(maximum / 3);
-    connect(&dial, SIGNAL(valueChanged(int)), this, SLOT(VolumeLvl(int)), Qt::UniqueConnection);
+    connect(&dial, &QDial::valueChanged, this, &TTermRad::VolumeLvl, Qt::UniqueConnection);
 }
 
 void TTermRad::VolumeLvl(int value)

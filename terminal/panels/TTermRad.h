@@ -3,8 +3,10 @@
 // It owns the channel's XCMP and text-message codecs, the handshake with the
 // radio (its RTP targets, readiness, the terminal's sources, the model
 // request), the front (a scene with a grid of key buttons, title, volume dial,
-// LEDs and the emulated display), the PUI test row and the signals to the
-// terminal dock. The variants decide what the front looks like.
+// LEDs and the emulated display), the PTT key of the fronts that have one (held
+// for the PTT limit at most, released when the radio stops transmitting), the
+// PUI test row and the signals to the terminal dock. The variants decide what
+// the front looks like.
 #include "config/TTermNetCfg.h"
 #include "terminal/engine/TTms.h"
 #include "terminal/engine/TXcmp.h"
@@ -40,6 +42,8 @@ public:
     TTermRad(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int level);
     ~TTermRad() override;
 
+    // Key 0 is the PTT key of the fronts that have one, and their only checkable key: on
+    // any other panel it never shows pressed, isPtt answers false and setPtt does nothing.
     virtual bool isPtt();
     virtual void setPtt(bool on);
 
@@ -84,11 +88,15 @@ protected slots:
     virtual void XcmpDisp();
     virtual void XcmpInd();
     virtual void XcmpModel();
-    virtual void XcmpTxCtrl();
+    virtual void XcmpTxCtrl(); // the radio stopped transmitting: the PTT key is released
     virtual void TmsAck();
     virtual void TmsTxt();
     void puiPressed(int pui);
     void puiReleased(int pui);
+    // The toggle mapper: the PTT key pressed or released (PUI 1 only), then PttChange().
+    void puiToggled(int pui);
+    // The PTT timer: releases the PTT key, so no transmission outlasts the PTT limit.
+    void pttRelease();
 
 private slots:
     void VolumeLvl(int value);
@@ -97,8 +105,6 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    // Releases a keyed PTT whatever the radio's state (closing, channel down).
-    virtual void releasePtt() {}
 
     void addKey(quint8 index, bool checkable, int width, int height, const QString& text, const QString& icon,
                 const QString& tip, int pui);
@@ -121,12 +127,10 @@ protected:
     void removeKeys();
     void clearGrid();
     void resetSize();
-    // The three mappers to the variant's puiToggled and the base's press and release,
-    // and the PTT timer to pttRelease; undone by disconnectKeys.
+    // The three mappers to puiToggled, puiPressed and puiReleased, and the PTT timer to
+    // pttRelease; undone by disconnectKeys.
     void connectKeys();
     void disconnectKeys();
-    // PTT key state change as the series panels handle it.
-    void pttToggled();
 
     int level = 1;
     quint8 ready = 0;

@@ -14,14 +14,6 @@ TTermSm::~TTermSm()
         clearPanel();
 }
 
-bool TTermSm::isPtt() { return keys[0].isChecked(); }
-
-void TTermSm::setPtt(bool on)
-{
-    if (ready != 0 && srcKnown)
-        keys[0].setChecked(on);
-}
-
 void TTermSm::XcmpModel()
 {
     if (built)
@@ -94,22 +86,6 @@ void TTermSm::clearPanel()
     for (quint8 k : {0, 5, 6, 1, 2, 3, 4})
         removeKey(k);
     removeKeys();
-}
-
-void TTermSm::puiToggled(int pui)
-{
-    if (pui != PuiPtt)
-        return;
-    pttToggled();
-    emit PttChange();
-}
-
-void TTermSm::pttRelease() { keys[0].setChecked(false); }
-
-void TTermSm::XcmpTxCtrl()
-{
-    if (!xcmp.isTx())
-        keys[0].setChecked(false);
 }
 
 void TTermSm::XcmpInd()

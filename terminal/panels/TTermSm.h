@@ -13,23 +13,9 @@ public:
     TTermSm(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int level);
     ~TTermSm() override;
 
-    bool isPtt() override;
-    void setPtt(bool on) override;
-
-signals:
-    void PttChange();
-
 protected slots:
     void XcmpInd() override;
     void XcmpModel() override;
-    void XcmpTxCtrl() override;
-
-private slots:
-    void puiToggled(int pui);
-    void pttRelease();
-
-protected:
-    void releasePtt() override { pttRelease(); }
 
 private:
     void buildPanel();

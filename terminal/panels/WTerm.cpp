@@ -29,7 +29,7 @@ WTerm::WTerm(QWidget* mw, QMdiArea* area, TThreadNet* netEngine, TThreadAud* aud
         b->setCheckable(true);
         b->setEnabled(false);
         mapButtons.setMapping(b, n);
-        connect(b, SIGNAL(toggled(bool)), &mapButtons, SLOT(map()));
+        connect(b, &QPushButton::toggled, &mapButtons, qOverload<>(&QSignalMapper::map));
         g->addWidget(b, n, 0, Qt::AlignLeft);
         leds[n] = new TGraphicsLed(inner, 15, 15, 1, false);
         g->addWidget(leds[n], n, 1, Qt::AlignCenter);
@@ -39,7 +39,7 @@ WTerm::WTerm(QWidget* mw, QMdiArea* area, TThreadNet* netEngine, TThreadAud* aud
     group.setCheckable(true);
     group.setEnabled(false);
     g->addWidget(&group, Channels, 0, Qt::AlignLeft);
-    connect(&group, SIGNAL(toggled(bool)), this, SLOT(toggledButtonGroup(bool)));
+    connect(&group, &QPushButton::toggled, this, &WTerm::toggledButtonGroup);
     for (int r = 0; r <= Channels; ++r)
         g->setRowMinimumHeight(r, 20);
     g->setColumnMinimumWidth(0, 70);
@@ -50,31 +50,31 @@ WTerm::WTerm(QWidget* mw, QMdiArea* area, TThreadNet* netEngine, TThreadAud* aud
     g->setSizeConstraint(QLayout::SetFixedSize);
     setWidget(inner);
 
-    connect(&mapButtons, SIGNAL(mapped(int)), this, SLOT(toggledButtonRad(int)));
-    connect(&mapDelete, SIGNAL(mapped(int)), this, SLOT(destroyedTerm(int)));
-    connect(&mapReady, SIGNAL(mapped(int)), this, SLOT(rdyRad(int)));
-    connect(&mapVolume, SIGNAL(mapped(int)), this, SLOT(volTerm(int)));
-    connect(&mapPtt, SIGNAL(mapped(int)), this, SLOT(pttTerm(int)));
-    connect(&mapRx, SIGNAL(mapped(int)), this, SLOT(rxpXcmp(int)));
+    connect(&mapButtons, &QSignalMapper::mappedInt, this, &WTerm::toggledButtonRad);
+    connect(&mapDelete, &QSignalMapper::mappedInt, this, &WTerm::destroyedTerm);
+    connect(&mapReady, &QSignalMapper::mappedInt, this, &WTerm::rdyRad);
+    connect(&mapVolume, &QSignalMapper::mappedInt, this, &WTerm::volTerm);
+    connect(&mapPtt, &QSignalMapper::mappedInt, this, &WTerm::pttTerm);
+    connect(&mapRx, &QSignalMapper::mappedInt, this, &WTerm::rxpXcmp);
 
     if (net) {
-        connect(this, SIGNAL(netRun(quint8,bool)), net, SLOT(setRun(quint8,bool)));
-        connect(this, SIGNAL(audRun(quint8,bool)), net, SLOT(audRun(quint8,bool)));
-        connect(this, SIGNAL(audPtt(quint8,bool)), net, SLOT(audPtt(quint8,bool)));
-        connect(this, SIGNAL(rtpDst(quint8,TNetRtpTarget)), net, SLOT(rtpDst(quint8,TNetRtpTarget)));
-        connect(net, SIGNAL(stsCfg(quint8,bool,QString)), this, SLOT(stsCfg(quint8,bool,QString)));
-        connect(net, SIGNAL(setSts(quint8,TNetSts_Enum)), this, SLOT(stsNet(quint8,TNetSts_Enum)));
-        connect(net, SIGNAL(rtpSrc(quint8,TNetRtpTarget)), this, SLOT(srcRtp(quint8,TNetRtpTarget)));
-        connect(net, SIGNAL(errHost(quint8,qint8)), this, SLOT(errNet(quint8,qint8)));
+        connect(this, &WTerm::netRun, net, &TThreadNet::setRun);
+        connect(this, &WTerm::audRun, net, &TThreadNet::audRun);
+        connect(this, &WTerm::audPtt, net, &TThreadNet::audPtt);
+        connect(this, &WTerm::rtpDst, net, &TThreadNet::rtpDst);
+        connect(net, &TThreadNet::stsCfg, this, &WTerm::stsCfg);
+        connect(net, &TThreadNet::setSts, this, &WTerm::stsNet);
+        connect(net, &TThreadNet::rtpSrc, this, &WTerm::srcRtp);
+        connect(net, &TThreadNet::errHost, this, &WTerm::errNet);
     }
     if (aud) {
-        connect(this, SIGNAL(audRun(quint8,bool)), aud, SLOT(setRun(quint8,bool)));
-        connect(this, SIGNAL(audPtt(quint8,bool)), aud, SLOT(setPtt(quint8,bool)));
-        connect(this, SIGNAL(audLvl(quint8,qreal)), aud, SLOT(setOutLvl(quint8,qreal)));
-        connect(aud, SIGNAL(inpVox(bool)), this, SLOT(audVox(bool)));
+        connect(this, &WTerm::audRun, aud, &TThreadAud::setRun);
+        connect(this, &WTerm::audPtt, aud, &TThreadAud::setPtt);
+        connect(this, &WTerm::audLvl, aud, &TThreadAud::setOutLvl);
+        connect(aud, &TThreadAud::inpVox, this, &WTerm::audVox);
     }
     if (mdi)
-        connect(mdi, SIGNAL(subWindowActivated(QMdiSubWindow*)), this, SLOT(mdiActive(QMdiSubWindow*)));
+        connect(mdi, &QMdiArea::subWindowActivated, this, &WTerm::mdiActive);
 }
 
 WTerm::~WTerm()
@@ -105,13 +105,13 @@ void WTerm::routeRx(int num)
 {
     TFifo* rx = fifos->at(TTermFifoSet::rx(num, 0));
     mapRx.setMapping(rx, num);
-    connect(rx, SIGNAL(Data()), &mapRx, SLOT(map()), Qt::UniqueConnection);
+    connect(rx, &TFifo::Data, &mapRx, qOverload<>(&QSignalMapper::map), Qt::UniqueConnection);
 }
 
 void WTerm::unrouteRx(int num)
 {
     TFifo* rx = fifos->at(TTermFifoSet::rx(num, 0));
-    disconnect(rx, SIGNAL(Data()), &mapRx, SLOT(map()));
+    disconnect(rx, &TFifo::Data, &mapRx, qOverload<>(&QSignalMapper::map));
     mapRx.removeMappings(rx);
 }
 
@@ -166,10 +166,10 @@ void WTerm::rxpXcmp(int num)
         mapVolume.setMapping(p, num);
         mapDelete.setMapping(p, num);
         mapReady.setMapping(p, num);
-        connect(p, SIGNAL(PttChange()), &mapPtt, SLOT(map()));
-        connect(p, SIGNAL(VolumeChange()), &mapVolume, SLOT(map()));
-        connect(p, SIGNAL(Delete()), &mapDelete, SLOT(map()));
-        connect(p, SIGNAL(RdyRad()), &mapReady, SLOT(map()));
+        connect(p, &TTermRad::PttChange, &mapPtt, qOverload<>(&QSignalMapper::map));
+        connect(p, &TTermRad::VolumeChange, &mapVolume, qOverload<>(&QSignalMapper::map));
+        connect(p, &TTermRad::Delete, &mapDelete, qOverload<>(&QSignalMapper::map));
+        connect(p, &TTermRad::RdyRad, &mapReady, qOverload<>(&QSignalMapper::map));
         panels[num] = p;
         if (mdi)
             mdi->addSubWindow(p);
@@ -400,9 +400,9 @@ void WTerm::openGroup()
     if (mdi)
         mdi->addSubWindow(g);
     g->show();
-    connect(g, SIGNAL(RadChange(quint8)), this, SLOT(runGroup(quint8)));
-    connect(g, SIGNAL(PttChange(bool)), this, SLOT(pttGroup(bool)));
-    connect(g, SIGNAL(Delete()), this, SLOT(destroyedGroup()));
+    connect(g, &TTermGrp::RadChange, this, &WTerm::runGroup);
+    connect(g, &TTermGrp::PttChange, this, &WTerm::pttGroup);
+    connect(g, &TTermGrp::Delete, this, &WTerm::destroyedGroup);
     for (int n = 0; n < Channels && grp; ++n) {
         if (panels[n])
             grp->setRad(quint8(n), panels[n]->isReady() != 0);

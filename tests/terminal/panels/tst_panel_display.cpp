@@ -611,7 +611,7 @@ void TstPanelDisplay::volumeView()
     QVERIFY(bar.height() >= 20);
 
     // Without further calls the strip and the lines come back when the timer ends.
-    QSignalSpy ended(&d.volumeTimer(), SIGNAL(timeout()));
+    QSignalSpy ended(&d.volumeTimer(), &QTimer::timeout);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(ended.wait(5000));

@@ -106,8 +106,8 @@ private slots:
 void TstPanelFronts::readySequence()
 {
     Bench<TTermDm> b(10);
-    QSignalSpy rdy(b.p.get(), SIGNAL(RdyRad()));
-    QSignalSpy vol(b.p.get(), SIGNAL(VolumeChange()));
+    QSignalSpy rdy(b.p.get(), &TTermRad::RdyRad);
+    QSignalSpy vol(b.p.get(), &TTermRad::VolumeChange);
     b.r.radio(pelk(3, true, RadioDst));
     QCOMPARE(rdy.count(), 1);
     QCOMPARE(int(b.p->isReady()), 1);
@@ -139,7 +139,7 @@ void TstPanelFronts::readySequence()
 void TstPanelFronts::readyChanges()
 {
     Bench<TTermGm> b;
-    QSignalSpy rdy(b.p.get(), SIGNAL(RdyRad()));
+    QSignalSpy rdy(b.p.get(), &TTermRad::RdyRad);
     b.r.radio(pelk(2, false, RadioDst));
     QCOMPARE(rdy.count(), 0);
     QCOMPARE(b.p->getDst().svc[4].port, quint16(5004));
@@ -168,7 +168,7 @@ void TstPanelFronts::volume()
     b.r.radio(model("M28JNN1K"));
     QCOMPARE(b.p->volumeDial()->value(), 33);
     QCOMPARE(b.p->getVol(), 0.33);
-    QSignalSpy vol(b.p.get(), SIGNAL(VolumeChange()));
+    QSignalSpy vol(b.p.get(), &TTermRad::VolumeChange);
     b.p->volumeDial()->setValue(80);
     QCOMPARE(vol.count(), 1);
     QCOMPARE(b.p->getVol(), 0.8);
@@ -266,7 +266,7 @@ void TstPanelFronts::models()
         p.reset(new TTermDm("TTermDm", &r.xcmpTx, &r.xcmpRx, &r.tmsTx, &r.tmsRx, 1));
     else
         p.reset(new TTermGm("TTermGm", &r.xcmpTx, &r.xcmpRx, &r.tmsTx, &r.tmsRx, 1));
-    QSignalSpy vol(p.get(), SIGNAL(VolumeChange()));
+    QSignalSpy vol(p.get(), &TTermRad::VolumeChange);
     r.radio(pelk(series == "dm" ? 3 : 2, true, RadioDst));
     p->srcRtp(target(6000, 0xBB));
     r.sent();
@@ -291,7 +291,7 @@ void TstPanelFronts::secondModelReply()
 {
     Bench<TTermGm> b;
     b.start(2, "M25KHN1AN");
-    QSignalSpy vol(b.p.get(), SIGNAL(VolumeChange()));
+    QSignalSpy vol(b.p.get(), &TTermRad::VolumeChange);
     const QString title = b.p->titleLabel().text();
     const int rows = b.p->frontGrid()->rowCount();
     const int count = b.p->frontGrid()->count();
@@ -373,7 +373,7 @@ void TstPanelFronts::keysBeforeReady()
     Bench<TTermGm> b;
     b.start(2, "M25KHN1AN");
     b.r.radio(pelk(2, false, RadioDst)); // the radio is no longer ready
-    QSignalSpy ptt(b.p.get(), SIGNAL(PttChange()));
+    QSignalSpy ptt(b.p.get(), &TTermRad::PttChange);
     b.p->key(1)->click();
     b.p->key(0)->click();
     QVERIFY(b.r.sent().isEmpty());
@@ -391,7 +391,7 @@ void TstPanelFronts::pttTimer()
 {
     Bench<TTermDm> b;
     b.start(3, "M28JNN1K", true, 150);
-    QSignalSpy ptt(b.p.get(), SIGNAL(PttChange()));
+    QSignalSpy ptt(b.p.get(), &TTermRad::PttChange);
     b.p->key(0)->click();
     QCOMPARE(ptt.count(), 1);
     QVERIFY(b.p->isPtt());
@@ -446,8 +446,8 @@ void TstPanelFronts::pttReleaseRules()
         b.start(3, "M28JNN1K");
         b.p->setPtt(true);
         b.r.sent();
-        QSignalSpy ptt(b.p.get(), SIGNAL(PttChange()));
-        QSignalSpy del(b.p.get(), SIGNAL(Delete()));
+        QSignalSpy ptt(b.p.get(), &TTermRad::PttChange);
+        QSignalSpy del(b.p.get(), &TTermRad::Delete);
         b.p->close();
         QCOMPARE(del.count(), 1);
         QCOMPARE(ptt.count(), 1);
@@ -523,7 +523,7 @@ void TstPanelFronts::testRowRuns()
     b.p->testPeriod()->setValue(0.1);
     b.p->key(3)->click(); // P3, code 162
     b.r.sent();
-    QSignalSpy ticks(&b.p->testTimer(), SIGNAL(timeout()));
+    QSignalSpy ticks(&b.p->testTimer(), &QTimer::timeout);
     b.p->testButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, 10000);
     b.p->testButton()->click();
@@ -636,7 +636,7 @@ void TstPanelFronts::smAndAud()
 {
     {
         Bench<TTermSm> b;
-        QSignalSpy vol(b.p.get(), SIGNAL(VolumeChange()));
+        QSignalSpy vol(b.p.get(), &TTermRad::VolumeChange);
         b.start(1, "whatever");
         QCOMPARE(vol.count(), 1);
         QCOMPARE(b.p->titleLabel().text(), u("<b><bold>Управление радиостанцией через аксессуарный порт</b>"));
@@ -651,7 +651,7 @@ void TstPanelFronts::smAndAud()
         b.r.radio(pelk(1, false, RadioDst));
         b.p->srcRtp(target(6000, 0xBB));
         b.r.radio(model("x"));
-        QSignalSpy ptt(b.p.get(), SIGNAL(PttChange()));
+        QSignalSpy ptt(b.p.get(), &TTermRad::PttChange);
         b.p->setPtt(true); // not ready: left released
         QVERIFY(!b.p->isPtt());
         QCOMPARE(ptt.count(), 0);
@@ -659,7 +659,7 @@ void TstPanelFronts::smAndAud()
     {
         Rings r;
         TTermAud a("TTermAud", &r.xcmpTx, &r.xcmpRx, &r.tmsTx, &r.tmsRx, 10);
-        QSignalSpy vol(&a, SIGNAL(VolumeChange()));
+        QSignalSpy vol(&a, &TTermRad::VolumeChange);
         r.radio(pelk(0, true, RadioDst));
         a.srcRtp(target(6000, 0xBB));
         r.sent();
@@ -756,7 +756,7 @@ void TstPanelFronts::closeKeepsWindow()
         r.radio(pelk(3, true, RadioDst));
         dm->srcRtp(target(6000, 0xBB));
         r.radio(model("M28JNN1K"));
-        QSignalSpy del(dm, SIGNAL(Delete()));
+        QSignalSpy del(dm, &TTermRad::Delete);
         dm->close();
         QCOMPARE(del.count(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

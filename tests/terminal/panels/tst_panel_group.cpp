@@ -40,8 +40,8 @@ void TstPanelGroup::selectAndDeselect()
 {
     TTermGrp g;
     g.show();
-    QSignalSpy rad(&g, SIGNAL(RadChange(quint8)));
-    QSignalSpy ptt(&g, SIGNAL(PttChange(bool)));
+    QSignalSpy rad(&g, &TTermGrp::RadChange);
+    QSignalSpy ptt(&g, &TTermGrp::PttChange);
     g.setRad(2, true);
     QCOMPARE(rad.count(), 1); // setRad runs the member's handler once
     QVERIFY(!g.pttButton()->isEnabled());
@@ -72,8 +72,8 @@ void TstPanelGroup::setRadOnSelected()
     g.memberButton(5)->click();
     g.setPtt(true);
     QVERIFY(g.pttButton()->isChecked());
-    QSignalSpy rad(&g, SIGNAL(RadChange(quint8)));
-    QSignalSpy ptt(&g, SIGNAL(PttChange(bool)));
+    QSignalSpy rad(&g, &TTermGrp::RadChange);
+    QSignalSpy ptt(&g, &TTermGrp::PttChange);
     g.setRad(5, false);
     QVERIFY(!g.isRad(5));
     QVERIFY(!g.memberButton(5)->isEnabled());
@@ -91,7 +91,7 @@ void TstPanelGroup::setRadOnSelected()
 void TstPanelGroup::pttNeedsMember()
 {
     TTermGrp g;
-    QSignalSpy ptt(&g, SIGNAL(PttChange(bool)));
+    QSignalSpy ptt(&g, &TTermGrp::PttChange);
     g.setPtt(true);
     QVERIFY(!g.pttButton()->isChecked());
     QCOMPARE(ptt.count(), 0);
@@ -104,8 +104,8 @@ void TstPanelGroup::closeReleasesAndStays()
     g->setRad(0, true);
     g->memberButton(0)->click();
     g->setPtt(true);
-    QSignalSpy ptt(g.data(), SIGNAL(PttChange(bool)));
-    QSignalSpy del(g.data(), SIGNAL(Delete()));
+    QSignalSpy ptt(g.data(), &TTermGrp::PttChange);
+    QSignalSpy del(g.data(), &TTermGrp::Delete);
     g->close();
     QCOMPARE(del.count(), 1);
     QCOMPARE(ptt.count(), 1);

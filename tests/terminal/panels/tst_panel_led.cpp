@@ -129,7 +129,7 @@ void TstPanelLed::timerRealTicks()
     TTermLed led;
     led.setColors(Qt::red, Off, Qt::white);
     led.SetState(1, 2, 0x0001, 1, 3); // 25 ms steps, off after three ticks
-    QSignalSpy ticks(&led.stepTimer(), SIGNAL(timeout()));
+    QSignalSpy ticks(&led.stepTimer(), &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(!led.stepTimer().isActive(), 5000);
     QCOMPARE(ticks.count(), 4); // three pattern ticks, the fourth turns it off
     QVERIFY(!led.isLit());

@@ -103,7 +103,7 @@ void TstTermDock::rows()
     }
     QCOMPARE(d.dock.groupButton()->text(), QStringLiteral("Группа"));
     QVERIFY(!d.dock.groupButton()->isEnabled());
-    QSignalSpy run(&d.dock, SIGNAL(netRun(quint8,bool)));
+    QSignalSpy run(&d.dock, &WTerm::netRun);
     d.dock.Enable(3, true);
     QVERIFY(d.dock.channelButton(3)->isEnabled());
     QCOMPARE(run.count(), 0);
