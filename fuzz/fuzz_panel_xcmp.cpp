@@ -74,28 +74,15 @@ struct Channel {
         while (xcmpTx.Get(buf, &n, sizeof buf)) {
             check(n >= 3);
             const quint16 op = quint16(buf[0] << 8 | buf[1]);
-            switch (op) {
-            case 0x000E:
-                check(n == 3);
-                break; // status request
-            case 0x0401:
-                check(n == 5);
-                break; // display request
-            case 0x0402:
-                check(n == 8);
-                break; // indicator request
-            case 0x0415:
-                check(n == 4);
-                break; // transmit control request
-            case 0xB405:
-                check(n == 9 && buf[6] <= 1);
-                break; // PUI broadcast
-            case 0xBFFF:
-                check(n == TXcmp::PelkBytes);
-                break; // vendor broadcast
-            default:
-                check(false);
-            }
+            // status, display, indicator and transmit control requests; PUI and vendor broadcasts
+            static const struct {
+                quint16 op;
+                quint16 length;
+            } forms[] = {{0x000E, 3}, {0x0401, 5}, {0x0402, 8}, {0x0415, 4}, {0xB405, 9}, {0xBFFF, TXcmp::PelkBytes}};
+            bool known = false;
+            for (const auto& f : forms)
+                known = known || (op == f.op && n == f.length);
+            check(known && (op != 0xB405 || buf[6] <= 1));
         }
     }
     void drainTms()

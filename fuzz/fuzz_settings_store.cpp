@@ -7,7 +7,8 @@
 //   - what a window stored is acceptable to it: the second store is not refused
 //     and changes nothing (a value out of its range would come back changed);
 //   - every list of the second window shows one of its entries (a stored value
-//     no entry stands for is out of range).
+//     no entry stands for is out of range); the PHY window's list only shows a
+//     register whose hexadecimal field is what it stores, and is left out.
 // Level 0 is the pass that builds a new record: its defaults are then opened at
 // level 10, must be accepted there, and follow the same rules (a first store
 // may still change them: some windows show a default rounded, or rebuild words
@@ -103,7 +104,8 @@ struct Win {
     int count; // ports or channels
     size_t (*offset)(int index);
     size_t size;
-    bool copy; // a refused store leaves the block as it was
+    bool copy;  // a refused store leaves the block as it was
+    bool lists; // its lists stand for the stored values (not views of a raw register field)
     QWidget* (*build)(Record& r, DevIdent* ident, int index, int level);
 };
 
@@ -116,58 +118,58 @@ constexpr size_t radio(int i)
 #define TERMAT(field, type) [](int i) { return offsetof(TermFile, field) + size_t(i) * sizeof(type); }
 
 const Win wins[] = {
-    {true, 2, [](int i) { return radio(i); }, sizeof(RadioPortCfg), true,
+    {true, 2, [](int i) { return radio(i); }, sizeof(RadioPortCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* { return new WDevRadio(nullptr, &r.dev.radioPort[i], i, l); }},
-    {true, 2, DEVAT(codecInp, CodecInpCfg), sizeof(CodecInpCfg), true,
+    {true, 2, DEVAT(codecInp, CodecInpCfg), sizeof(CodecInpCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* {
          return new WDevCodecInp(nullptr, i, &r.dev.codecInp[i], l);
      }},
-    {true, 2, DEVAT(codecOutLine, CodecOutCfg), sizeof(CodecOutCfg), false,
+    {true, 2, DEVAT(codecOutLine, CodecOutCfg), sizeof(CodecOutCfg), false, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* {
          return new WDevCodecOutL(nullptr, i, &r.dev.codecOutLine[i], l);
      }},
-    {true, 2, DEVAT(codecOutHp, CodecOutCfg), sizeof(CodecOutCfg), false,
+    {true, 2, DEVAT(codecOutHp, CodecOutCfg), sizeof(CodecOutCfg), false, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* {
          return new WDevCodecOutH(nullptr, i, &r.dev.codecOutHp[i], l);
      }},
-    {true, 2, DEVAT(encoderFwd, EncoderCfg), sizeof(EncoderCfg), true,
+    {true, 2, DEVAT(encoderFwd, EncoderCfg), sizeof(EncoderCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* {
          return new WDevNtEncoder(nullptr, nullptr, &r.dev.encoderFwd[i], i, l);
      }},
-    {true, 2, DEVAT(encoderBack, EncoderCfg), sizeof(EncoderCfg), true,
+    {true, 2, DEVAT(encoderBack, EncoderCfg), sizeof(EncoderCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* {
          return new WDevNtEncoderBack(nullptr, nullptr, &r.dev.encoderBack[i], i, l);
      }},
-    {true, 8, DEVAT(decoder, DecoderCfg), sizeof(DecoderCfg), true,
+    {true, 8, DEVAT(decoder, DecoderCfg), sizeof(DecoderCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* {
          return new WDevDecoder(nullptr, nullptr, &r.dev.decoder[i], i, l);
      }},
     // The recorder's three blocks lie together: both audio blocks, then the control block.
-    {true, 1, DEVAT(recoderAud, RecoderAudCfg), 2 * sizeof(RecoderAudCfg) + sizeof(RecoderCtrlCfg), true,
+    {true, 1, DEVAT(recoderAud, RecoderAudCfg), 2 * sizeof(RecoderAudCfg) + sizeof(RecoderCtrlCfg), true, true,
      [](Record& r, DevIdent*, int, int l) -> QWidget* {
          return new WDevNtRecoder(nullptr, &r.dev.recoderCtrl, &r.dev.recoderAud[0], &r.dev.recoderAud[1], l);
      }},
-    {true, 1, DEVAT(arp, ArpCfg), sizeof(ArpCfg), false,
+    {true, 1, DEVAT(arp, ArpCfg), sizeof(ArpCfg), false, true,
      [](Record& r, DevIdent*, int, int l) -> QWidget* { return new WDevNetNtArp(nullptr, &r.dev.arp, l); }},
-    {true, 8, DEVAT(netCh, NetChCfg), sizeof(NetChCfg), true,
+    {true, 8, DEVAT(netCh, NetChCfg), sizeof(NetChCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* {
          return new WDevNetNt(nullptr, &r.dev.netCh[i], quint8(i), l);
      }},
-    {true, 1, DEVAT(netCh, NetChCfg), NetChCount * sizeof(NetChCfg), false,
+    {true, 1, DEVAT(netCh, NetChCfg), NetChCount * sizeof(NetChCfg), false, true,
      [](Record& r, DevIdent*, int, int l) -> QWidget* { return new WDevNetNtMux(nullptr, &r.dev.netCh[0], l); }},
-    {true, 1, DEVAT(mac, MacCfg), sizeof(MacCfg), true,
+    {true, 1, DEVAT(mac, MacCfg), sizeof(MacCfg), true, true,
      [](Record& r, DevIdent* id, int, int l) -> QWidget* { return new WMac(nullptr, id, &r.dev.mac, l, false); }},
-    {true, 1, DEVAT(phy, PhyCfg), sizeof(PhyCfg), true,
+    {true, 1, DEVAT(phy, PhyCfg), sizeof(PhyCfg), true, false,
      [](Record& r, DevIdent* id, int, int l) -> QWidget* { return new WPhy(nullptr, id, &r.dev.phy, l, false); }},
-    {true, 1, DEVAT(codecInit, CodecInitCfg), sizeof(CodecInitCfg), true,
+    {true, 1, DEVAT(codecInit, CodecInitCfg), sizeof(CodecInitCfg), true, true,
      [](Record& r, DevIdent*, int, int l) -> QWidget* { return new WCodec(&r.dev.codecInit, l); }},
-    {true, 1, DEVAT(board, BoardCfg), sizeof(BoardCfg), false,
+    {true, 1, DEVAT(board, BoardCfg), sizeof(BoardCfg), false, true,
      [](Record& r, DevIdent* id, int, int l) -> QWidget* { return new WDevBoard(nullptr, id, &r.dev.board, l); }},
-    {false, 8, TERMAT(net, TTermNetCfg), sizeof(TTermNetCfg), true,
+    {false, 8, TERMAT(net, TTermNetCfg), sizeof(TTermNetCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* { return new WTermNetCfg(nullptr, &r.term.net[i], i, l); }},
-    {false, 1, TERMAT(audInp, TAudInpCfg), sizeof(TAudInpCfg), true,
+    {false, 1, TERMAT(audInp, TAudInpCfg), sizeof(TAudInpCfg), true, true,
      [](Record& r, DevIdent*, int, int l) -> QWidget* { return new WAudInp(nullptr, &r.term.audInp, l); }},
-    {false, 8, TERMAT(audOut, TAudOutCfg), sizeof(TAudOutCfg), true,
+    {false, 8, TERMAT(audOut, TAudOutCfg), sizeof(TAudOutCfg), true, true,
      [](Record& r, DevIdent*, int i, int l) -> QWidget* { return new WAudOut(nullptr, &r.term.audOut[i], l); }},
 };
 constexpr int WinCount = int(sizeof wins / sizeof wins[0]);
@@ -278,8 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Record stored;
     std::memcpy(&stored, &r, sizeof r);
     QWidget* second = win.build(r, &ident, index, openLevel);
-    for (const QComboBox* box : second->findChildren<QComboBox*>())
-        check(box->count() == 0 || box->currentIndex() >= 0, "a stored value no list entry stands for");
+    if (win.lists)
+        for (const QComboBox* box : second->findChildren<QComboBox*>())
+            check(box->count() == 0 || box->currentIndex() >= 0, "a stored value no list entry stands for");
     check(store(second), "the stored block refused");
     destroy(second);
     for (int k = 0; k < n; ++k)
