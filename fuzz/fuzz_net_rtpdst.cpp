@@ -16,8 +16,9 @@
 #include <cstring>
 
 namespace {
-// processEvents() outside an event loop never runs deferred deletes: the sockets
-// and streams a new target replaces are deleted here, as the event loop would.
+// processEvents() outside an event loop never runs deferred deletes: what Qt hands
+// to deleteLater while the sockets connect and disconnect is deleted here, as the
+// program's event loop would.
 void serveDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

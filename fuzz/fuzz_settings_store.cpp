@@ -15,9 +15,9 @@
 // that have no field).
 //
 // Input: byte 0 picks the window (% 18), byte 1 the level (% 7: 0, 1, 2, 3, 8, 9,
-// 10; after level 0 both windows use level 10), byte 2 the port
-// or channel; then the window's block, then the rest of the record in order
-// (short input leaves zeros; the CRC and kind are set so that the check passes).
+// 10; after level 0 both windows use level 10), byte 2 the port or channel; then
+// the window's block, then the rest of the record from byte 8 on, in order (short
+// input leaves zeros; the CRC and kind are set so that the check passes).
 #include "config/CfgFileCheck.h"
 #include "config/DevFile.h"
 #include "config/DevIdent.h"
