@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 10: {
             const int v = byte(0);
             QScrollBar* s = (v & 1) ? w->plot()->verticalScrollBar() : w->plot()->horizontalScrollBar();
-            s->setValue(s->minimum() + (s->maximum() - s->minimum()) * (v >> 1) / 127);
+            // The range grows with zooming in: the step is reckoned in 64 bits.
+            s->setValue(int(s->minimum() + qint64(s->maximum() - s->minimum()) * (v >> 1) / 127));
             emit s->sliderMoved(s->value());
             break;
         }
