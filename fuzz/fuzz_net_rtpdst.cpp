@@ -11,8 +11,19 @@
 #include "terminal/engine/TXcmp.h"
 #include "terminal/engine/TXcmpRec.h"
 #include <QCoreApplication>
+#include <QEvent>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+// processEvents() outside an event loop never runs deferred deletes: what Qt hands
+// to deleteLater while the sockets connect and disconnect is deleted here, as the
+// program's event loop would.
+void serveDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -51,10 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ch = quint8((ch + 1) % TThreadNet::Channels);
         }
         QCoreApplication::processEvents(); // the sockets' connections
+        serveDeletes();
     }
     // Back to no target, as a panel does when its link goes.
     for (quint8 c = 0; c < TThreadNet::Channels; ++c)
         net->rtpDst(c, TNetRtpTarget{});
     QCoreApplication::processEvents();
+    serveDeletes();
     return 0;
 }

@@ -211,7 +211,9 @@ void WDevBoard::load()
     // A length byte beyond the field would read past the record's end: the field holds
     // at most its 199 bytes.
     const int len = qMin<int>(block->descLen, BoardDescMax);
-    text->setText(QString::fromLatin1(reinterpret_cast<const char*>(block->desc), len));
+    // Plain text: a description that looks like markup would otherwise be shown
+    // without its tags and stored back without them.
+    text->setPlainText(QString::fromLatin1(reinterpret_cast<const char*>(block->desc), len));
 }
 
 void WDevBoard::writeDefaults()
@@ -234,7 +236,7 @@ void WDevBoard::chgTxt()
     if (text->toPlainText().size() <= BoardDescMax)
         return;
     const QTextCursor c = text->textCursor();
-    text->setText(text->toPlainText().left(BoardDescMax - 1));
+    text->setPlainText(text->toPlainText().left(BoardDescMax - 1));
     text->setTextCursor(c);
 }
 

@@ -421,6 +421,33 @@ private slots:
         w.Quit();
         QCOMPARE(int(blk->descLen), 199);
     }
+
+    // The description is plain Latin-1 text: one that looks like markup is shown as it
+    // stands and stored back byte for byte, however often the window is opened.
+    void boardDescriptionLikeMarkupKept_data()
+    {
+        QTest::addColumn<QByteArray>("desc");
+        QTest::newRow("tags") << QByteArray("<b>Shelf</b> 7");
+        QTest::newRow("tag inside") << QByteArray("x<i>y");
+        QTest::newRow("entities") << QByteArray("a &lt;i&gt; &amp; b");
+    }
+
+    void boardDescriptionLikeMarkupKept()
+    {
+        QFETCH(QByteArray, desc);
+        BoardCfg blk{};
+        blk.descLen = quint8(desc.size());
+        memcpy(blk.desc, desc.constData(), size_t(desc.size()));
+        DevIdentRec rec{};
+        DevIdent id(&rec);
+        id.setDefault();
+        for (int round = 0; round < 2; ++round) {
+            WDevBoard w(nullptr, &id, &blk, 1);
+            QCOMPARE(w.text->toPlainText(), QString::fromLatin1(desc));
+            w.Quit();
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(blk.desc), blk.descLen), desc);
+        }
+    }
 };
 
 QTEST_MAIN(TstHwWins)
