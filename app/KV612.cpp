@@ -179,6 +179,10 @@ KV612::~KV612()
     delete crc;
     delete devCfgFile;
     delete termCfgFile;
+    // From here on the window is torn down as a plain widget: the docks it hides on the
+    // way out must not reach its slots.
+    for (QSignalMapper* m : {mapOpen, mapShow, mapVisible, mapMonitor})
+        m->disconnect(this);
 }
 
 void KV612::conn(bool on)
