@@ -84,10 +84,10 @@ KV612::KV612() : QMainWindow(nullptr)
     netThread->setClock(&clock);
     audThread->setClock(&clock);
 
-    connect(devThread, SIGNAL(conn(bool)), this, SLOT(conn(bool)));
-    connect(this, SIGNAL(setNetCfg(quint8, TTermNetCfg)), netThread, SLOT(setCfg(quint8, TTermNetCfg)));
-    connect(this, SIGNAL(setAudOutCfg(quint8, TAudOutCfg)), audThread, SLOT(setOutCfg(quint8, TAudOutCfg)));
-    connect(this, SIGNAL(setAudInpCfg(TAudInpCfg)), audThread, SLOT(setInpCfg(TAudInpCfg)));
+    connect(devThread, &TDevThread::conn, this, &KV612::conn);
+    connect(this, &KV612::setNetCfg, netThread, &TThreadNet::setCfg);
+    connect(this, &KV612::setAudOutCfg, audThread, &TThreadAud::setOutCfg);
+    connect(this, &KV612::setAudInpCfg, audThread, &TThreadAud::setInpCfg);
 
     mdiArea = new QMdiArea;
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -113,16 +113,16 @@ KV612::KV612() : QMainWindow(nullptr)
     createDocks();
     statusBar();
 
-    connect(mapOpen, SIGNAL(mapped(int)), this, SLOT(winOpen(int)));
-    connect(mapShow, SIGNAL(mapped(int)), this, SLOT(showPanels(int)));
-    connect(mapVisible, SIGNAL(mapped(int)), this, SLOT(visibilityPanels(int)));
+    connect(mapOpen, &QSignalMapper::mappedInt, this, &KV612::winOpen);
+    connect(mapShow, &QSignalMapper::mappedInt, this, &KV612::showPanels);
+    connect(mapVisible, &QSignalMapper::mappedInt, this, &KV612::visibilityPanels);
 
     mapMonitor = new QSignalMapper(this);
-    connect(mapMonitor, SIGNAL(mapped(int)), this, SLOT(runDevMonitor(int)));
+    connect(mapMonitor, &QSignalMapper::mappedInt, this, &KV612::runDevMonitor);
     for (int n = 0; n < 4; ++n) {
         TFifo* ring = devFifos.at(TDevFifos::mon(n));
         mapMonitor->setMapping(ring, n);
-        connect(ring, SIGNAL(EnableChange()), mapMonitor, SLOT(map()));
+        connect(ring, &TFifo::EnableChange, mapMonitor, qOverload<>(&QSignalMapper::map));
     }
 
     winsTasks(winTable);
@@ -179,6 +179,10 @@ KV612::~KV612()
     delete crc;
     delete devCfgFile;
     delete termCfgFile;
+    // From here on the window is torn down as a plain widget: the docks it hides on the
+    // way out must not reach its slots.
+    for (QSignalMapper* m : {mapOpen, mapShow, mapVisible, mapMonitor})
+        m->disconnect(this);
 }
 
 void KV612::conn(bool on)
@@ -222,8 +226,8 @@ void KV612::shutDown()
     delete termDock;
     termDock = nullptr;
     mdiArea->closeAllSubWindows();
-    disconnect(this, SIGNAL(mes(QString)), this, SLOT(log(QString)));
-    disconnect(devThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
+    disconnect(this, &KV612::mes, this, &KV612::log);
+    disconnect(devThread, &TDevThread::mes, this, &KV612::log);
 }
 
 void KV612::showStatus(const QString& text)

@@ -31,39 +31,39 @@ void KV612::createActions()
     actNew = newAction(amp + QStringLiteral("Создать"), ":/images/page.png",
                        QStringLiteral("Cоздать файл конфигурации устройства"));
     actNew->setShortcut(QKeySequence::New);
-    connect(actNew, SIGNAL(triggered()), this, SLOT(create()));
+    connect(actNew, &QAction::triggered, this, &KV612::create);
 
     actOpen = newAction(amp + QStringLiteral("Открыть"), ":/images/open.png",
                         QStringLiteral("Открыть файл конфигурации устройства"));
     actOpen->setShortcut(QKeySequence::Open);
-    connect(actOpen, SIGNAL(triggered()), this, SLOT(open()));
+    connect(actOpen, &QAction::triggered, this, &KV612::open);
 
     actSave = newAction(amp + QStringLiteral("Сохранить"), ":/images/save.png",
                         QStringLiteral("Сохранить файл конфигурации устройства"));
     actSave->setShortcut(QKeySequence::Save);
     actSave->setEnabled(false);
-    connect(actSave, SIGNAL(triggered()), this, SLOT(save()));
+    connect(actSave, &QAction::triggered, this, &KV612::save);
 
     actSaveAs = newAction(amp + QStringLiteral("Сохранить как"), ":/images/save_as.png",
                           QStringLiteral("Сохранить файл конфигурации устройства как..."));
     actSaveAs->setShortcut(QKeySequence::SaveAs);
     actSaveAs->setEnabled(false);
-    connect(actSaveAs, SIGNAL(triggered()), this, SLOT(saveAs()));
+    connect(actSaveAs, &QAction::triggered, this, &KV612::saveAs);
 
     for (QAction*& a : actRecent) {
         a = new QAction(this);
         a->setVisible(false);
-        connect(a, SIGNAL(triggered()), this, SLOT(openRecentFile()));
+        connect(a, &QAction::triggered, this, &KV612::openRecentFile);
     }
 
     actShut = newAction(amp + QStringLiteral("Закрыть..."), nullptr,
                         QStringLiteral("Закрыть файл конфигурации устройства"));
     actShut->setShortcut(QKeySequence::Close);
-    connect(actShut, SIGNAL(triggered()), this, SLOT(shut()));
+    connect(actShut, &QAction::triggered, this, &KV612::shut);
 
     actExit = newAction(amp + QStringLiteral("Выход"), nullptr, QStringLiteral("Выйти из программы"));
     actExit->setShortcut(QKeySequence::Quit);
-    connect(actExit, SIGNAL(triggered()), this, SLOT(close()));
+    connect(actExit, &QAction::triggered, this, &KV612::close);
 
     struct PanelAction {
         QAction** act;
@@ -82,7 +82,7 @@ void KV612::createActions()
     for (const PanelAction& p : panels) {
         *p.act = newAction(amp + QString::fromUtf8(p.text), p.icon, QString::fromUtf8(p.tip));
         mapShow->setMapping(*p.act, p.panel);
-        connect(*p.act, SIGNAL(triggered()), mapShow, SLOT(map()));
+        connect(*p.act, &QAction::triggered, mapShow, qOverload<>(&QSignalMapper::map));
     }
 
     struct TaskAction {
@@ -101,36 +101,36 @@ void KV612::createActions()
         *t.act = newAction(amp + QString::fromUtf8(t.text), t.icon, QString::fromUtf8(t.tip));
         (*t.act)->setEnabled(false);
         mapOpen->setMapping(*t.act, t.id);
-        connect(*t.act, SIGNAL(triggered()), mapOpen, SLOT(map()));
+        connect(*t.act, &QAction::triggered, mapOpen, qOverload<>(&QSignalMapper::map));
     }
 
     actUser = newAction(amp + QStringLiteral("Пользовательский"), nullptr,
                         QStringLiteral("Установить пользовательский режим"));
     actUser->setCheckable(true);
     actUser->setChecked(level == 1);
-    connect(actUser, SIGNAL(triggered()), this, SLOT(user()));
+    connect(actUser, &QAction::triggered, this, &KV612::user);
 
     actService = newAction(amp + QStringLiteral("Сервис"), ":/images/db_serv.png",
                            QStringLiteral("Установить сервисный режим"));
-    connect(actService, SIGNAL(triggered()), this, SLOT(service()));
+    connect(actService, &QAction::triggered, this, &KV612::service);
 
     actAbout = newAction(amp + QStringLiteral("О программе"), ":/images/info.png",
                          QStringLiteral("Информация о версии программы"));
     mapOpen->setMapping(actAbout, WinId::About);
-    connect(actAbout, SIGNAL(triggered()), mapOpen, SLOT(map()));
+    connect(actAbout, &QAction::triggered, mapOpen, qOverload<>(&QSignalMapper::map));
 
     actWinClose = newAction(QStringLiteral("Закрыть"), ":/images/win_closeAct.png",
                             QStringLiteral("Закрыть активное окно"));
-    connect(actWinClose, SIGNAL(triggered()), mdiArea, SLOT(closeActiveSubWindow()));
+    connect(actWinClose, &QAction::triggered, mdiArea, &QMdiArea::closeActiveSubWindow);
     actWinCloseAll = newAction(QStringLiteral("Закрыть все"), ":/images/win_closeAll.png",
                                QStringLiteral("Закрыть все окна"));
-    connect(actWinCloseAll, SIGNAL(triggered()), mdiArea, SLOT(closeAllSubWindows()));
+    connect(actWinCloseAll, &QAction::triggered, mdiArea, &QMdiArea::closeAllSubWindows);
     actWinTile = newAction(QStringLiteral("Разместить все"), ":/images/win_tile.png",
                            QStringLiteral("Разместить все окна"));
-    connect(actWinTile, SIGNAL(triggered()), mdiArea, SLOT(tileSubWindows()));
+    connect(actWinTile, &QAction::triggered, mdiArea, &QMdiArea::tileSubWindows);
     actWinCascade = newAction(QStringLiteral("Каскадом"), ":/images/win_cascade.png",
                               QStringLiteral("Расположить все окна каскадом"));
-    connect(actWinCascade, SIGNAL(triggered()), mdiArea, SLOT(cascadeSubWindows()));
+    connect(actWinCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
 }
 
 void KV612::createMenus()
@@ -210,10 +210,10 @@ void KV612::createDocks()
     logDock->setAllowedAreas(areas);
     addDockWidget(Qt::BottomDockWidgetArea, logDock);
 
-    connect(this, SIGNAL(mes(QString)), this, SLOT(log(QString)));
-    connect(devThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
-    connect(netThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
-    connect(audThread, SIGNAL(mes(QString)), this, SLOT(log(QString)));
+    connect(this, &KV612::mes, this, &KV612::log);
+    connect(devThread, &TDevThread::mes, this, &KV612::log);
+    connect(netThread, &TThreadNet::mes, this, &KV612::log);
+    connect(audThread, &TThreadAud::mes, this, &KV612::log);
 
     devDock = new QDockWidget(QStringLiteral(" Контроллер"), this);
     devDock->setAllowedAreas(areas);
@@ -224,28 +224,26 @@ void KV612::createDocks()
 
     termDock = new WTerm(this, mdiArea, netThread, audThread, &termFifos, level);
     termDock->setWindowTitle(QStringLiteral(" Терминал"));
-    connect(this, SIGNAL(setTermCh(quint8,bool)), termDock, SLOT(Enable(quint8,bool)));
+    connect(this, &KV612::setTermCh, termDock, &WTerm::Enable);
     termDock->setAllowedAreas(areas);
     addDockWidget(Qt::RightDockWidgetArea, termDock);
 
     QDockWidget* docks[] = {logDock, devDock, radDock, termDock};
     for (int panel = PanelLog; panel <= PanelTerm; ++panel) {
         mapVisible->setMapping(docks[panel], panel);
-        connect(docks[panel], SIGNAL(visibilityChanged(bool)), mapVisible, SLOT(map()));
+        connect(docks[panel], &QDockWidget::visibilityChanged, mapVisible, qOverload<>(&QSignalMapper::map));
     }
 
     devTree = new CDevTree;
     devTree->setObjectName(QStringLiteral("devTree"));
-    connect(devTree, SIGNAL(itemActivated(QTreeWidgetItem*, int)), this,
-            SLOT(openItem(QTreeWidgetItem*, int)));
+    connect(devTree, &QTreeWidget::itemActivated, this, &KV612::openItem);
     devTree->setParent(devDock);
     devDock->setWidget(devTree);
     treeDevEmpty(false);
 
     termTree = new CDevTree;
     termTree->setObjectName(QStringLiteral("termTree"));
-    connect(termTree, SIGNAL(itemActivated(QTreeWidgetItem*, int)), this,
-            SLOT(openItem(QTreeWidgetItem*, int)));
+    connect(termTree, &QTreeWidget::itemActivated, this, &KV612::openItem);
     termTree->setParent(radDock);
     radDock->setWidget(termTree);
 }

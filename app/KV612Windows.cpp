@@ -1,11 +1,21 @@
 // The window factory: every window the user opens is built here by its identifier, and
 // closed here on its reqClose(QString,bool), where what it changed is applied.
 #include "app/KV612.h"
+#include "app/WInfo.h"
 #include "app/WinId.h"
 #include "app/WinTable.h"
 #include "link/TDevThread.h"
 #include "link/WDevTaskSoft.h"
+#include "monitor/WOscilloscope.h"
+#include "monitor/WTrace.h"
+#include "monitor/WTraceTerm.h"
+#include "settings/network/WCodec.h"
+#include "settings/network/WDevBoard.h"
+#include "settings/network/WMac.h"
+#include "settings/network/WPhy.h"
 #include "widgets/Prompter.h"
+#include "widgets/WSettingsWin.h"
+#include "widgets/WStatsWin.h"
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +27,24 @@
 namespace {
 // Set on a sub-window that the factory made around a plain widget.
 const char* const wrappedProperty = "kvWrapped";
+
+// Connects the window's reqClose to the main window's winClose when it is a W.
+template <class W>
+bool closesAs(QWidget* window, KV612* mw)
+{
+    auto* w = qobject_cast<W*>(window);
+    if (w)
+        QObject::connect(w, &W::reqClose, mw, &KV612::winClose);
+    return w != nullptr;
+}
+
+// Every window of the table is one of these classes, each with a reqClose(title, saved) of
+// its own; the factory test opens each one.
+template <class... W>
+bool connectClose(QWidget* window, KV612* mw)
+{
+    return (closesAs<W>(window, mw) || ...);
+}
 } // namespace
 
 QMdiSubWindow* KV612::findWin(const QString& title) const
@@ -60,8 +88,9 @@ void KV612::winOpen(int id)
     if (!w)
         return;
 
-    // Every window of the table has this signal; the factory test opens each one.
-    connect(w, SIGNAL(reqClose(QString, bool)), this, SLOT(winClose(QString, bool)));
+    if (!connectClose<WSettingsWin, WStatsWin, WDevTask, WInfo, WOscilloscope, WTrace, WTraceTerm, WCodec, WDevBoard,
+                      WMac, WPhy>(w, this))
+        qWarning("KV612: %s has no reqClose(QString,bool)", w->metaObject()->className());
     w->setWindowTitle(title);
     QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(w);
     if (sub) {

@@ -14,7 +14,7 @@ TUsbWatch::TUsbWatch(QObject* parent) : QObject(parent)
         const int fd = udev_monitor_get_fd(monitor);
         if (fd >= 0) {
             notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-            connect(notifier, SIGNAL(activated(int)), this, SLOT(readMonitor()));
+            connect(notifier, &QSocketNotifier::activated, this, &TUsbWatch::readMonitor);
             return;
         }
     }

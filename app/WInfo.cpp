@@ -58,7 +58,7 @@ WInfo::WInfo(QWidget* parent, quint8 major, quint8 minor, quint8 build) : QMdiSu
     main->addWidget(buttons, 0, Qt::AlignCenter);
 
     setWidget(body);
-    connect(btnQuit, SIGNAL(clicked()), this, SLOT(Quit()));
+    connect(btnQuit, &QAbstractButton::clicked, this, &WInfo::Quit);
 }
 
 QString WInfo::versionText() const

@@ -48,8 +48,8 @@ void WService::build()
     setMinimumSize(sizeHint());
     setMaximumSize(sizeHint());
 
-    connect(btnSet, SIGNAL(clicked()), this, SLOT(Set()));
-    connect(btnQuit, SIGNAL(clicked()), this, SLOT(Quit()));
+    connect(btnSet, &QAbstractButton::clicked, this, &WService::Set);
+    connect(btnQuit, &QAbstractButton::clicked, this, &WService::Quit);
 }
 
 void WService::Set()

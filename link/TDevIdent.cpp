@@ -2,6 +2,7 @@
 // host order in the link's record.
 #include "TDevThread.h"
 #include "link/TDevReply.h"
+#include <QMetaMethod>
 #include <cstring>
 
 bool TDevThread::readId()
@@ -41,7 +42,7 @@ void TDevThread::handOutRecord()
 {
     // The receiver copies the record later, in the GUI thread: hand it a copy
     // of its own that no later command can change. Nobody listening, no copy.
-    if (receivers(SIGNAL(readStp(DevFile*))) == 0)
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TDevThread::readStp)))
         return;
     emit readStp(new DevFile(record));
 }

@@ -50,8 +50,8 @@ WDevTask::WDevTask(QWidget* parent)
 
     timer.stop();
     timer.setSingleShot(true);
-    connect(button, SIGNAL(clicked()), this, SLOT(Quit()));
-    connect(&timer, SIGNAL(timeout()), this, SLOT(Quit()));
+    connect(button, &QAbstractButton::clicked, this, &WDevTask::Quit);
+    connect(&timer, &QTimer::timeout, this, &WDevTask::Quit);
     failed = false;
 }
 
@@ -72,9 +72,9 @@ void WDevTask::prepare(QWidget* parent, TDevThread* l, const char* icon, double 
     showText(first);
 }
 
-void WDevTask::takeTurn(QObject* source, const char* end1, const char* end2)
+void WDevTask::takeTurn(WDevTaskTurns* sourceTurns)
 {
-    turns = WDevTaskTurns::of(source, end1, end2);
+    turns = sourceTurns;
     ticket = turns->take();
 }
 

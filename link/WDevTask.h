@@ -44,9 +44,9 @@ protected:
     // The job has failed: error text, "Закрыть", failed, close after 5000 ms.
     void fail(const QString& text);
 
-    // Takes this window's turn among the requests of `source` (its end
-    // signals named): call right before queuing the request.
-    void takeTurn(QObject* source, const char* end1, const char* end2);
+    // Takes this window's turn among the requests of a source, whose turns
+    // WDevTaskTurns::of gives: call right before queuing the request.
+    void takeTurn(WDevTaskTurns* sourceTurns);
     // Whether the signal now arriving is one of this window's own job.
     bool mine(bool ending) const;
 

@@ -1,6 +1,7 @@
 #include "link/WDevTaskCfg.h"
 #include "config/DevFile.h"
 #include "link/TDevThread.h"
+#include "link/WDevTaskTurns.h"
 #include <QLabel>
 #include <QPushButton>
 #include <cstring>
@@ -24,11 +25,11 @@ void WDevTaskRead::Begin(QWidget* parent, TDevThread* l, DevFile* destination)
     prepare(parent, l, ":/images/db_serv.png", DevFileSize, QString::fromUtf8(requestText));
     record = destination;
     // The turns first: their slots must run before this window's.
-    takeTurn(l, SIGNAL(readStp(DevFile*)), SIGNAL(readErr()));
-    connect(l, SIGNAL(readStt(quint16)), this, SLOT(Start(quint16)));
-    connect(l, SIGNAL(readStp(DevFile*)), this, SLOT(Stop(DevFile*)));
-    connect(l, SIGNAL(readErr()), this, SLOT(Error()));
-    connect(l, SIGNAL(readCnt(quint32)), this, SLOT(Progress(quint32)));
+    takeTurn(WDevTaskTurns::of(l, &TDevThread::readStp, &TDevThread::readErr));
+    connect(l, &TDevThread::readStt, this, &WDevTaskRead::Start);
+    connect(l, &TDevThread::readStp, this, &WDevTaskRead::Stop);
+    connect(l, &TDevThread::readErr, this, &WDevTaskRead::Error);
+    connect(l, &TDevThread::readCnt, this, &WDevTask::Progress);
     l->readCfg();
 }
 

@@ -1,5 +1,6 @@
 #include "link/WDevTaskJob.h"
 #include "link/TMem.h"
+#include "link/WDevTaskTurns.h"
 #include <QLabel>
 
 WDevTaskJob::WDevTaskJob(QWidget* parent, Naming n, const Texts& t)
@@ -18,13 +19,13 @@ QString WDevTaskJob::deviceName(Naming naming, quint16 id)
 
 void WDevTaskJob::follow(TMem* job)
 {
-    takeTurn(job, SIGNAL(Stp()), SIGNAL(Err()));
-    connect(job, SIGNAL(Stt(quint16)), this, SLOT(Start(quint16)));
+    takeTurn(WDevTaskTurns::of(job, &TMem::Stp, &TMem::Err));
+    connect(job, &TMem::Stt, this, &WDevTaskJob::Start);
     if (texts.checking)
-        connect(job, SIGNAL(Chk()), this, SLOT(Check()));
-    connect(job, SIGNAL(Stp()), this, SLOT(Stop()));
-    connect(job, SIGNAL(Err()), this, SLOT(Error()));
-    connect(job, SIGNAL(Cnt(quint32)), this, SLOT(Progress(quint32)));
+        connect(job, &TMem::Chk, this, &WDevTaskJob::Check);
+    connect(job, &TMem::Stp, this, &WDevTaskJob::Stop);
+    connect(job, &TMem::Err, this, &WDevTaskJob::Error);
+    connect(job, &TMem::Cnt, this, &WDevTask::Progress);
 }
 
 void WDevTaskJob::phase(const char* text)

@@ -16,17 +16,9 @@ WDevTaskTurns::~WDevTaskTurns()
     qDeleteAll(held);
 }
 
-WDevTaskTurns* WDevTaskTurns::of(QObject* source, const char* end1, const char* end2)
+WDevTaskTurns* WDevTaskTurns::find(QObject* source)
 {
-    if (auto* t = source->findChild<WDevTaskTurns*>(QString(), Qt::FindDirectChildrenOnly))
-        return t;
-    auto* t = new WDevTaskTurns(source);
-    for (const char* end : {end1, end2}) {
-        // The record-carrying end goes to the slot that keeps and frees it.
-        const bool record = QByteArray(end).contains("DevFile");
-        connect(source, end, t, record ? SLOT(ended(DevFile*)) : SLOT(ended()));
-    }
-    return t;
+    return source->findChild<WDevTaskTurns*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void WDevTaskTurns::ended()

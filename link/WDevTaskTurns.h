@@ -18,9 +18,19 @@ class WDevTaskTurns : public QObject
 {
     Q_OBJECT
 public:
-    // The turns of `source`, made on first use. `ends` lists the source's end
-    // signals (SIGNAL(...) strings, at most two).
-    static WDevTaskTurns* of(QObject* source, const char* end1, const char* end2);
+    // The turns of `source`, made on first use; `stop` and `err` are its end
+    // signals. A `stop` that carries the record goes to the slot that keeps and
+    // frees it.
+    template <class Source, class... Rec>
+    static WDevTaskTurns* of(Source* source, void (Source::*stop)(Rec...), void (Source::*err)())
+    {
+        if (WDevTaskTurns* t = find(source))
+            return t;
+        auto* t = new WDevTaskTurns(source);
+        connect(source, stop, t, qOverload<Rec...>(&WDevTaskTurns::ended));
+        connect(source, err, t, qOverload<>(&WDevTaskTurns::ended));
+        return t;
+    }
     ~WDevTaskTurns() override;
 
     quint32 take() { return queued++; } // the ticket of a request about to be queued
@@ -38,6 +48,7 @@ private slots:
 
 private:
     explicit WDevTaskTurns(QObject* source);
+    static WDevTaskTurns* find(QObject* source);
 
     quint32 queued = 0; // requests queued by task windows
     quint32 ends = 0;   // end signals seen

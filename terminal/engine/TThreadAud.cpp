@@ -57,7 +57,7 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     : QThread(parent), fifos(f), fmt(format())
 {
     rxMap = new QSignalMapper(this);
-    connect(rxMap, SIGNAL(mappedInt(int)), this, SLOT(rxp(int)));
+    connect(rxMap, &QSignalMapper::mappedInt, this, &TThreadAud::rxp);
     for (int ch = 0; ch < Channels; ++ch) {
         TAudChan& c = chans[size_t(ch)];
         c.num = quint8(ch);
@@ -67,13 +67,13 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
         c.gen.reset(new TVocGen(1000, 0.5, fifos->at(TTermFifoSet::outMon(ch))));
         TFifo* rx = fifos->at(TTermFifoSet::audRx(ch));
         rxMap->setMapping(rx, ch);
-        connect(rx, SIGNAL(Data()), rxMap, SLOT(map()));
+        connect(rx, &TFifo::Data, rxMap, qOverload<>(&QSignalMapper::map));
     }
     micRec.vox.reset(new TVocVox);
-    connect(micRec.vox.get(), SIGNAL(Sts(bool)), this, SLOT(stsVox(bool)));
+    connect(micRec.vox.get(), &TVocVox::Sts, this, &TThreadAud::stsVox);
     micRec.enc.reset(new TVocEnc);
     outMap = new QSignalMapper(this);
-    connect(outMap, SIGNAL(mappedInt(int)), this, SLOT(stateOut(int)));
+    connect(outMap, &QSignalMapper::mappedInt, this, &TThreadAud::stateOut);
     calmTick = new QTimer(this);
     connect(calmTick, &QTimer::timeout, this, [this] { outCalm(); });
     setOutCalm(OutCalmMs);
@@ -125,7 +125,7 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     c.grownLogged = false;
     c.calm.start();
     outMap->setMapping(c.out, int(ch));
-    connect(c.out, SIGNAL(stateChanged(QAudio::State)), outMap, SLOT(map()));
+    connect(c.out, &QAudioOutput::stateChanged, outMap, qOverload<>(&QSignalMapper::map));
     // The jitter buffer always has a frame to give, so an output that falls idle
     // ran dry inside the device: the process was not scheduled in time. The state
     // comes from the sound system's thread; bound to the output, a late one dies
@@ -252,7 +252,7 @@ void TThreadAud::closeInp()
     if (!micRec.inp)
         return;
     if (micRec.stream)
-        disconnect(micRec.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+        disconnect(micRec.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
     micRec.inp->stop();
     delete micRec.inp;
     micRec.inp = nullptr;
@@ -264,7 +264,7 @@ bool TThreadAud::startInp()
     micRec.stream = micRec.inp->start();
     if (!micRec.stream)
         return false;
-    connect(micRec.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+    connect(micRec.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
     return true;
 }
 
@@ -288,7 +288,7 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         micRec.idleReads = 0;
         micRec.inp = new QAudioInput(dev, fmt, this);
         micRec.inp->setBufferSize(FrameBytes);
-        connect(micRec.inp, SIGNAL(stateChanged(QAudio::State)), this, SLOT(stateInp(QAudio::State)));
+        connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
         startInp();
     }
     micRec.enc->setInput(found);
@@ -379,7 +379,7 @@ void TThreadAud::readInp()
                 return;
             // A failed read: capture again from a fresh stream.
             restarted = true;
-            disconnect(m.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+            disconnect(m.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
             m.inp->stop();
             m.inp->reset();
             if (!startInp())
@@ -399,7 +399,7 @@ void TThreadAud::readInp()
         m.idleReads = 0;
     } else if (readNothing && ++m.idleReads >= StalledReads && !restarted) {
         m.idleReads = 0;
-        disconnect(m.stream, SIGNAL(readyRead()), this, SLOT(readInp()));
+        disconnect(m.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
         m.inp->stop();
         m.inp->reset();
         startInp();

@@ -30,17 +30,28 @@ TThreadNet::TThreadNet(QObject* parent, TTermFifoSet* fifos)
 {
     for (auto& m : mapper)
         m = new QSignalMapper(this);
-    connect(mapper[MTcpConn], SIGNAL(mappedInt(int)), this, SLOT(xcmpConnect(int)));
-    connect(mapper[MTcpDisc], SIGNAL(mappedInt(int)), this, SLOT(xcmpDisconnect(int)));
-    connect(mapper[MTcpErr], SIGNAL(mappedInt(int)), this, SLOT(xcmpError(int)));
-    connect(mapper[MTcpRead], SIGNAL(mappedInt(int)), this, SLOT(xcmpRx(int)));
-    connect(mapper[MUdpConn], SIGNAL(mappedInt(int)), this, SLOT(rtpConnect(int)));
-    connect(mapper[MUdpDisc], SIGNAL(mappedInt(int)), this, SLOT(rtpDisconnect(int)));
-    connect(mapper[MUdpErr], SIGNAL(mappedInt(int)), this, SLOT(rtpError(int)));
-    connect(mapper[MUdpRead], SIGNAL(mappedInt(int)), this, SLOT(rtpRx(int)));
-    connect(mapper[MXcmpTx], SIGNAL(mappedInt(int)), this, SLOT(xcmpTxp(int)));
-    connect(mapper[MAppTx], SIGNAL(mappedInt(int)), this, SLOT(appTxp(int)));
-    connect(mapper[MTimer], SIGNAL(mappedInt(int)), this, SLOT(rtpTmr(int)));
+    connect(mapper[MTcpConn], &QSignalMapper::mappedInt, this, &TThreadNet::xcmpConnect);
+    connect(mapper[MTcpDisc], &QSignalMapper::mappedInt, this, &TThreadNet::xcmpDisconnect);
+    connect(mapper[MTcpErr], &QSignalMapper::mappedInt, this, &TThreadNet::xcmpError);
+    connect(mapper[MTcpRead], &QSignalMapper::mappedInt, this, &TThreadNet::xcmpRx);
+    connect(mapper[MUdpConn], &QSignalMapper::mappedInt, this, &TThreadNet::rtpConnect);
+    connect(mapper[MUdpDisc], &QSignalMapper::mappedInt, this, &TThreadNet::rtpDisconnect);
+    connect(mapper[MUdpErr], &QSignalMapper::mappedInt, this, &TThreadNet::rtpError);
+    connect(mapper[MUdpRead], &QSignalMapper::mappedInt, this, &TThreadNet::rtpRx);
+    connect(mapper[MXcmpTx], &QSignalMapper::mappedInt, this, &TThreadNet::xcmpTxp);
+    connect(mapper[MAppTx], &QSignalMapper::mappedInt, this, &TThreadNet::appTxp);
+    connect(mapper[MTimer], &QSignalMapper::mappedInt, this, &TThreadNet::rtpTmr);
+
+    // A socket's connected, disconnected, error and readyRead go to four mappers in a row.
+    const auto mapSocket = [this](QAbstractSocket* s, int first, int id) {
+        const auto map = qOverload<>(&QSignalMapper::map);
+        for (int m = 0; m < 4; ++m)
+            mapper[first + m]->setMapping(s, id);
+        connect(s, &QAbstractSocket::connected, mapper[first], map);
+        connect(s, &QAbstractSocket::disconnected, mapper[first + 1], map);
+        connect(s, &QAbstractSocket::errorOccurred, mapper[first + 2], map);
+        connect(s, &QIODevice::readyRead, mapper[first + 3], map);
+    };
 
     std::memset(rxBuf, 0, sizeof rxBuf);
     std::memset(txBuf, 0, sizeof txBuf);
@@ -56,14 +67,9 @@ TThreadNet::TThreadNet(QObject* parent, TTermFifoSet* fifos)
 
         c.tcp = new QTcpSocket(this);
         c.tcp->setObjectName(QStringLiteral("xcmp%1").arg(ch));
-        const char* tcpSignals[4] = {SIGNAL(connected()), SIGNAL(disconnected()),
-                                     SIGNAL(errorOccurred(QAbstractSocket::SocketError)), SIGNAL(readyRead())};
-        for (int m = 0; m < 4; ++m) {
-            mapper[MTcpConn + m]->setMapping(c.tcp, ch);
-            connect(c.tcp, tcpSignals[m], mapper[MTcpConn + m], SLOT(map()));
-        }
+        mapSocket(c.tcp, MTcpConn, ch);
         mapper[MXcmpTx]->setMapping(c.xcmpTx, ch);
-        connect(c.xcmpTx, SIGNAL(Data()), mapper[MXcmpTx], SLOT(map()));
+        connect(c.xcmpTx, &TFifo::Data, mapper[MXcmpTx], qOverload<>(&QSignalMapper::map));
 
         for (int s = 0; s < 5; ++s) {
             const int key = keyOf(ch, s);
@@ -72,15 +78,12 @@ TThreadNet::TThreadNet(QObject* parent, TTermFifoSet* fifos)
             QUdpSocket* u = new QUdpSocket(this);
             u->setObjectName(QStringLiteral("rtp%1.%2").arg(ch).arg(s));
             c.udp[s] = u;
-            for (int m = 0; m < 4; ++m) {
-                mapper[MUdpConn + m]->setMapping(u, key);
-                connect(u, tcpSignals[m], mapper[MUdpConn + m], SLOT(map()));
-            }
+            mapSocket(u, MUdpConn, key);
             c.rx[s] = fifos->at(s == 0 ? TTermFifoSet::audRx(ch) : TTermFifoSet::rx(ch, s));
             if (s > 0) {
                 c.tx[s] = fifos->at(TTermFifoSet::tx(ch, s));
                 mapper[MAppTx]->setMapping(c.tx[s], key);
-                connect(c.tx[s], SIGNAL(Data()), mapper[MAppTx], SLOT(map()));
+                connect(c.tx[s], &TFifo::Data, mapper[MAppTx], qOverload<>(&QSignalMapper::map));
                 c.tx[s]->Run(true);
             }
             c.rx[s]->Run(true);
@@ -89,12 +92,12 @@ TThreadNet::TThreadNet(QObject* parent, TTermFifoSet* fifos)
             t->setInterval(RtcpTickMs);
             c.tmr[s] = t;
             mapper[MTimer]->setMapping(t, key);
-            connect(t, SIGNAL(timeout()), mapper[MTimer], SLOT(map()));
+            connect(t, &QTimer::timeout, mapper[MTimer], qOverload<>(&QSignalMapper::map));
         }
         c.xcmpTx->Run(true);
         c.xcmpRx->Run(true);
     }
-    connect(audTx, SIGNAL(Data()), this, SLOT(audTxp()));
+    connect(audTx, &TFifo::Data, this, &TThreadNet::audTxp);
 }
 
 TThreadNet::~TThreadNet()

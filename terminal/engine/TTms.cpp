@@ -64,7 +64,7 @@ void TTms::init(TFifo* txFifo, TFifo* rxFifo)
     txRing = txFifo;
     rxRing = rxFifo;
     if (rxRing)
-        connect(rxRing, SIGNAL(Data()), this, SLOT(Recv()));
+        connect(rxRing, &TFifo::Data, this, &TTms::Recv);
 }
 
 void TTms::setRun(bool en)

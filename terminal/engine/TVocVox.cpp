@@ -5,8 +5,8 @@ TVocVox::TVocVox(QObject* parent)
 {
     onMeter.Setup(Window, 12);
     offMeter.Setup(Window, 20);
-    connect(&onMeter, SIGNAL(Calc(qreal)), this, SLOT(voxOn(qreal)));
-    connect(&offMeter, SIGNAL(Calc(qreal)), this, SLOT(voxOff(qreal)));
+    connect(&onMeter, &TRms::Calc, this, &TVocVox::voxOn);
+    connect(&offMeter, &TRms::Calc, this, &TVocVox::voxOff);
 }
 
 void TVocVox::setCfg(quint16 v, quint16 onLvl, quint16 onT, quint16 offLvl, quint16 offT)

@@ -39,7 +39,7 @@ void TXcmp::init(TFifo* txFifo, TFifo* rxFifo)
     txRing = txFifo;
     rxRing = rxFifo;
     if (rxRing)
-        connect(rxRing, SIGNAL(Data()), this, SLOT(Recv()));
+        connect(rxRing, &TFifo::Data, this, &TXcmp::Recv);
 }
 
 void TXcmp::setRun(bool en)

@@ -53,7 +53,7 @@ namespace {
 FakeWin* openFake(KV612* w, const QString& title)
 {
     auto* f = new FakeWin;
-    QObject::connect(f, SIGNAL(reqClose(QString, bool)), w, SLOT(winClose(QString, bool)));
+    QObject::connect(f, &FakeWin::reqClose, w, &KV612::winClose);
     f->setWindowTitle(title);
     f->setAttribute(Qt::WA_DeleteOnClose);
     w->mdi()->addSubWindow(f);
@@ -457,10 +457,10 @@ void TstAppShell::terminalTreeFeedsEngines()
     });
     connect(s.w, &KV612::setTermCh, [&](quint8 c, bool on) { calls << QStringLiteral("ch%1:%2").arg(c).arg(on); });
     connect(s.w, &KV612::setAudInpCfg, [&](TAudInpCfg a) { calls << QStringLiteral("inp:%1").arg(a.packet, 0, 16); });
-    QSignalSpy netTook(s->netEngine(), SIGNAL(stsCfg(quint8,bool,QString)));
+    QSignalSpy netTook(s->netEngine(), &TThreadNet::stsCfg);
     loadTerm(s.w, false);
 
-    // The engines themselves took the blocks (the wiring is by signature strings).
+    // The engines themselves took the blocks.
     QCOMPARE(netTook.count(), 8);
     QCOMPARE(netTook.at(5).at(2).toString(), QStringLiteral("F"));
     QCOMPARE(netTook.at(5).at(1).toBool(), true);

@@ -73,8 +73,8 @@ private slots:
     void signalsWhileOffAndWithoutRoom()
     {
         TFifo f(16);
-        QSignalSpy data(&f, SIGNAL(Data()));
-        QSignalSpy en(&f, SIGNAL(EnableChange()));
+        QSignalSpy data(&f, &TFifo::Data);
+        QSignalSpy en(&f, &TFifo::EnableChange);
         const quint8 d[8] = {};
         QVERIFY(!f.Put(d, 8)); // off: nothing, no signal
         QCOMPARE(data.count(), 0);

@@ -430,7 +430,7 @@ private slots:
         }
         TTermFifoSet fifos;
         TThreadAud eng(nullptr, &fifos);
-        QSignalSpy vox(&eng, SIGNAL(inpVox(bool)));
+        QSignalSpy vox(&eng, &TThreadAud::inpVox);
         TFifo& micMon = fifos[TTermFifoSet::MicMon];
         TFifo& tx = fifos[TTermFifoSet::AudTx];
         micMon.Run(true);

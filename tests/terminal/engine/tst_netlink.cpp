@@ -76,7 +76,7 @@ private slots:
     {
         NetRig rig;
         SimRadioPort sim;
-        QSignalSpy ups(&sim, SIGNAL(linkUp()));
+        QSignalSpy ups(&sim, &SimRadioPort::linkUp);
         const quint16 port = sim.xcmpPort();
         NET_TRY(rig.link(0, sim));
         rig.net.setRun(0, true); // already running: no second connection
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_KEEPINTVL), 10);
 
         // Stopping closes the link at once, without an error.
-        QSignalSpy downs(&sim, SIGNAL(linkDown()));
+        QSignalSpy downs(&sim, &SimRadioPort::linkDown);
         rig.net.setRun(0, false);
         QCOMPARE(rig.sts.last(), qMakePair(0, 0));
         QVERIFY(rig.log.contains(Closed + QStringLiteral("XCMP ") + ends(local, port)));
@@ -256,7 +256,7 @@ private slots:
         QObject::connect(&rig.fifos[TTermFifoSet::rx(4, 0)], &TFifo::Data,
                          [&] { got += rig.drain(TTermFifoSet::rx(4, 0), 520); });
         for (int i = 0; i < segments.size(); ++i) {
-            QSignalSpy arrived(rig.tcp(4), SIGNAL(readyRead()));
+            QSignalSpy arrived(rig.tcp(4), &QIODevice::readyRead);
             sim.sendRaw(segments[i]);
             QVERIFY(arrived.wait(5000));
             QCOMPARE(got.size(), deliveredAfter[i]);

@@ -351,7 +351,7 @@ private slots:
             script.last().gapMs = 2;
             bytesSent += 32;
         }
-        QSignalSpy done(&ss.sim, SIGNAL(played()));
+        QSignalSpy done(&ss.sim, &SimRadioPort::played);
         ss.sim.play(ss.port[0], ss.src.svc[0].port, script);
         QVERIFY(done.wait(5000));
         QTRY_COMPARE_WITH_TIMEOUT(received(rig), seqs.size(), 5000);

@@ -238,8 +238,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, positive);
         QFETCH(QByteArray, answer);
-        QSignalSpy txtSpy(codec, SIGNAL(Txt()));
-        QSignalSpy ackSpy(codec, SIGNAL(Ack()));
+        QSignalSpy txtSpy(codec, &TTms::Txt);
+        QSignalSpy ackSpy(codec, &TTms::Ack);
         put(rxRing, frame);
 
         QCOMPARE(txtSpy.count(), kind == "txt" ? 1 : 0);
@@ -362,8 +362,8 @@ private slots:
         put(rxRing, frame(Radio, hex("00 00") + utf16("..A")));
         put(rxRing, frame(Radio, hex("9F 00 02")));
         rxRing->blockSignals(false);
-        QSignalSpy txtSpy(codec, SIGNAL(Txt()));
-        QSignalSpy ackSpy(codec, SIGNAL(Ack()));
+        QSignalSpy txtSpy(codec, &TTms::Txt);
+        QSignalSpy ackSpy(codec, &TTms::Ack);
         emit rxRing->Data();
         QCOMPARE(txtSpy.count(), 1);
         QCOMPARE(ackSpy.count(), 1);

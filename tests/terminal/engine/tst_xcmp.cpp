@@ -178,7 +178,7 @@ private slots:
         QFETCH(QByteArray, msg);
         QFETCH(QByteArray, model);
         feed(hex("80 0E 00 07 4F 4C 44")); // "OLD"
-        QSignalSpy spy(codec, SIGNAL(chgModel()));
+        QSignalSpy spy(codec, &TXcmp::chgModel);
         feed(msg);
         QCOMPARE(codec->getModel(), model);
         QCOMPARE(spy.count(), model == "OLD" ? 0 : 1);
@@ -212,7 +212,7 @@ private slots:
         QFETCH(QByteArray, msg);
         QFETCH(int, region);
         QFETCH(QString, text);
-        QSignalSpy spy(codec, SIGNAL(chgDisp()));
+        QSignalSpy spy(codec, &TXcmp::chgDisp);
         feed(msg);
         XcmpDispRec r;
         if (region < 0) {
@@ -257,7 +257,7 @@ private slots:
     {
         QFETCH(QByteArray, msg);
         QFETCH(QStringList, items);
-        QSignalSpy spy(codec, SIGNAL(chgInd()));
+        QSignalSpy spy(codec, &TXcmp::chgInd);
         feed(msg);
         QCOMPARE(spy.count(), items.isEmpty() ? 0 : 1);
         QStringList got;
@@ -295,7 +295,7 @@ private slots:
         QFETCH(QList<QByteArray>, msgs);
         QFETCH(bool, tx);
         QFETCH(int, changes);
-        QSignalSpy spy(codec, SIGNAL(chgTxCtrl()));
+        QSignalSpy spy(codec, &TXcmp::chgTxCtrl);
         for (const QByteArray& m : msgs)
             feed(m);
         QCOMPARE(codec->isTx(), tx);
@@ -316,7 +316,7 @@ private slots:
     {
         QFETCH(QByteArray, msg);
         QFETCH(bool, queued);
-        QSignalSpy spy(codec, SIGNAL(chgPelk()));
+        QSignalSpy spy(codec, &TXcmp::chgPelk);
         feed(msg);
         XcmpPelkRec r;
         QCOMPARE(spy.count(), queued ? 1 : 0);
@@ -344,7 +344,7 @@ private slots:
         m[2] = 2;           // GM-series
         m[3] = char(0xFE);  // bit 0 clear
         m[6] = char(0x77);  // unused byte of service 0
-        QSignalSpy spy(codec, SIGNAL(chgPelk()));
+        QSignalSpy spy(codec, &TXcmp::chgPelk);
         codec->putPelk(m.constData(), 43);
         QCOMPARE(spy.count(), 0);
         codec->putPelk(m.constData(), m.size());
@@ -389,7 +389,7 @@ private slots:
         feed(hex("B4 01 01 00 00 02 00 41"));
         feed(hex("B4 01 02 00 00 02 00 42"));
         rxRing->blockSignals(false);
-        QSignalSpy spy(codec, SIGNAL(chgDisp()));
+        QSignalSpy spy(codec, &TXcmp::chgDisp);
         emit rxRing->Data();
         QCOMPARE(spy.count(), 2);
         XcmpDispRec r;

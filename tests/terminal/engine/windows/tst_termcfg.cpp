@@ -214,7 +214,7 @@ private slots:
         const QByteArray before = bytesOf(net);
         WTermNetCfg w(nullptr, &net, 0, 10);
         w.setWindowTitle(QStringLiteral("IP канал 1"));
-        QSignalSpy closed(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closed(&w, &WSettingsWin::reqClose);
         QWidget* page = w.tabs()->widget(0);
         auto* ctrl = field<QLineEdit>(page, QStringLiteral("Сетевой адрес контроллера:"));
         QVERIFY(ctrl);
@@ -259,7 +259,7 @@ private slots:
         auto* name = field<QLineEdit>(page, QStringLiteral("Название IP канала:"));
         name->clear();
         typeText(name, QStringLiteral("ДиспетчерX1234")); // 14 typed, 10 kept
-        QSignalSpy closed(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closed(&w, &WSettingsWin::reqClose);
         w.saveButton()->click();
         QCOMPARE(closed.size(), 1);
         QCOMPARE(closed[0][1].toBool(), true);

@@ -272,7 +272,7 @@ private slots:
     void closeAsks()
     {
         Rig r;
-        QSignalSpy spy(r.win, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy spy(r.win, &WStatsWin::reqClose);
         r.win->setWindowTitle(QStringLiteral("IP канал 4"));
         QPushButton* close = r.button(QStringLiteral("Закрыть"));
         QVERIFY(close);
