@@ -166,26 +166,27 @@ WDevCodecInpPga::WDevCodecInpPga(QWidget* parent, int level_, int port_)
     box->setFixedHeight(box->sizeHint().height());
     addWidget(box);
 
+    const auto map = qOverload<>(&QSignalMapper::map);
     for (int i = 0; i < 5; ++i) {
-        connect(spin[i], SIGNAL(valueChanged(double)), spinMap, SLOT(map()));
-        connect(spin[i], SIGNAL(valueChanged(double)), testMap, SLOT(map()));
-        connect(dial[i], SIGNAL(valueChanged(int)), dialMap, SLOT(map()));
-        connect(dial[i], SIGNAL(valueChanged(int)), testMap, SLOT(map()));
+        connect(spin[i], qOverload<double>(&QDoubleSpinBox::valueChanged), spinMap, map);
+        connect(spin[i], qOverload<double>(&QDoubleSpinBox::valueChanged), testMap, map);
+        connect(dial[i], &QDial::valueChanged, dialMap, map);
+        connect(dial[i], &QDial::valueChanged, testMap, map);
         spinMap->setMapping(spin[i], i);
         dialMap->setMapping(dial[i], i);
         testMap->setMapping(spin[i], pgaControlWord[i]);
         testMap->setMapping(dial[i], pgaControlWord[i]);
     }
     for (int i = 0; i < 6; ++i) {
-        connect(sw[i], SIGNAL(toggled(bool)), chkMap, SLOT(map()));
-        connect(sw[i], SIGNAL(toggled(bool)), testMap, SLOT(map()));
+        connect(sw[i], &QCheckBox::toggled, chkMap, map);
+        connect(sw[i], &QCheckBox::toggled, testMap, map);
         chkMap->setMapping(sw[i], i);
         testMap->setMapping(sw[i], pgaSwitchWord[i]);
     }
-    connect(chkMap, SIGNAL(mappedInt(int)), this, SLOT(chgChk(int)));
-    connect(spinMap, SIGNAL(mappedInt(int)), this, SLOT(chgSpin(int)));
-    connect(dialMap, SIGNAL(mappedInt(int)), this, SLOT(chgDial(int)));
-    connect(testMap, SIGNAL(mappedInt(int)), this, SLOT(chgTest(int)));
+    connect(chkMap, &QSignalMapper::mappedInt, this, &WDevCodecInpPga::chgChk);
+    connect(spinMap, &QSignalMapper::mappedInt, this, &WDevCodecInpPga::chgSpin);
+    connect(dialMap, &QSignalMapper::mappedInt, this, &WDevCodecInpPga::chgDial);
+    connect(testMap, &QSignalMapper::mappedInt, this, &WDevCodecInpPga::chgTest);
     for (int i = 0; i < 5; ++i)
         chgDial(i);
     for (int i = 0; i < 6; ++i)
@@ -440,21 +441,22 @@ WDevCodecInpAgc::WDevCodecInpAgc(QWidget* parent, int level_, int port_)
     box->setFixedHeight(box->sizeHint().height());
     addWidget(box);
 
+    const auto map = qOverload<>(&QSignalMapper::map);
     for (int i = 0; i < 5; ++i) {
-        connect(dial[i], SIGNAL(valueChanged(int)), dialMap, SLOT(map()));
-        connect(dial[i], SIGNAL(valueChanged(int)), testMap, SLOT(map()));
+        connect(dial[i], &QDial::valueChanged, dialMap, map);
+        connect(dial[i], &QDial::valueChanged, testMap, map);
         dialMap->setMapping(dial[i], i);
         testMap->setMapping(dial[i], wordOf[i]);
     }
     for (int i = 0; i < 4; ++i) {
-        connect(choice[i], SIGNAL(toggled(bool)), chkMap, SLOT(map()));
-        connect(choice[i], SIGNAL(toggled(bool)), testMap, SLOT(map()));
+        connect(choice[i], &QCheckBox::toggled, chkMap, map);
+        connect(choice[i], &QCheckBox::toggled, testMap, map);
         chkMap->setMapping(choice[i], i);
         testMap->setMapping(choice[i], 4);
     }
-    connect(chkMap, SIGNAL(mappedInt(int)), this, SLOT(chgChk(int)));
-    connect(dialMap, SIGNAL(mappedInt(int)), this, SLOT(chgDial(int)));
-    connect(testMap, SIGNAL(mappedInt(int)), this, SLOT(chgTest(int)));
+    connect(chkMap, &QSignalMapper::mappedInt, this, &WDevCodecInpAgc::chgChk);
+    connect(dialMap, &QSignalMapper::mappedInt, this, &WDevCodecInpAgc::chgDial);
+    connect(testMap, &QSignalMapper::mappedInt, this, &WDevCodecInpAgc::chgTest);
     for (int i = 0; i < 5; ++i)
         chgDial(i);
     for (int i = 0; i < 4; ++i)

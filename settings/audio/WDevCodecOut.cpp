@@ -35,6 +35,7 @@ WDevCodecOut::WDevCodecOut(QWidget* mainWindow, int port_, CodecOutCfg* block, i
     for (int c = 0; c < 4; ++c)
         grid->setColumnMinimumWidth(c, colW);
     grid->addWidget(new QLabel(QStringLiteral("Селектор аудио сигналов"), panel), 0, 0, 1, 4, Qt::AlignCenter);
+    const auto map = qOverload<>(&QSignalMapper::map);
     const int own = port + 1;
     const int other = port == 0 ? 2 : 1;
     const int numbers[4] = {own, own, other, other};
@@ -43,23 +44,23 @@ WDevCodecOut::WDevCodecOut(QWidget* mainWindow, int port_, CodecOutCfg* block, i
                               QString::fromLatin1(i % 2 == 0 ? " TX" : " RX");
         src[i] = newMixSource(panel, title, colW);
         grid->addWidget(src[i].group, 1, i);
-        connect(src[i].dial, SIGNAL(valueChanged(int)), dialMap, SLOT(map()));
+        connect(src[i].dial, &QDial::valueChanged, dialMap, map);
         dialMap->setMapping(src[i].dial, i);
-        connect(src[i].dial, SIGNAL(valueChanged(int)), testMap, SLOT(map()));
-        connect(src[i].group, SIGNAL(toggled(bool)), testMap, SLOT(map()));
+        connect(src[i].dial, &QDial::valueChanged, testMap, map);
+        connect(src[i].group, &QGroupBox::toggled, testMap, map);
         testMap->setMapping(src[i].dial, i);
         testMap->setMapping(src[i].group, i);
     }
     amp = newMixAmp(panel, colW);
     grid->addWidget(amp.group, 2, 0);
-    connect(amp.dial, SIGNAL(valueChanged(int)), testMap, SLOT(map()));
-    connect(amp.spin, SIGNAL(valueChanged(int)), testMap, SLOT(map()));
-    connect(amp.group, SIGNAL(toggled(bool)), testMap, SLOT(map()));
+    connect(amp.dial, &QDial::valueChanged, testMap, map);
+    connect(amp.spin, qOverload<int>(&QSpinBox::valueChanged), testMap, map);
+    connect(amp.group, &QGroupBox::toggled, testMap, map);
     testMap->setMapping(amp.dial, 4);
     testMap->setMapping(amp.spin, 4);
     testMap->setMapping(amp.group, 4);
-    connect(dialMap, SIGNAL(mappedInt(int)), this, SLOT(chgDial(int)));
-    connect(testMap, SIGNAL(mappedInt(int)), this, SLOT(chgTest(int)));
+    connect(dialMap, &QSignalMapper::mappedInt, this, &WDevCodecOut::chgDial);
+    connect(testMap, &QSignalMapper::mappedInt, this, &WDevCodecOut::chgTest);
     panel->setFixedHeight(panel->sizeHint().height());
     body()->insertWidget(0, panel, 0, Qt::AlignHCenter | Qt::AlignTop);
 }

@@ -78,27 +78,28 @@ WDevNtRecoderAud::WDevNtRecoderAud(QWidget* parent, int level_, int port_)
     for (int c = 0; c < 4; ++c)
         grid->setColumnMinimumWidth(c, colW);
     grid->addWidget(new QLabel(QStringLiteral("Селектор аудио сигналов"), box), 0, 0, 1, 4, Qt::AlignCenter);
+    const auto map = qOverload<>(&QSignalMapper::map);
     const char* const titles[4] = {" 1 RX", " 1 TX", " 2 RX", " 2 TX"};
     for (int i = 0; i < 4; ++i) {
         src[i] = newMixSource(box, QStringLiteral("Радио") + QString::fromLatin1(titles[i]), colW);
         grid->addWidget(src[i].group, 1, i);
-        connect(src[i].dial, SIGNAL(valueChanged(int)), dialMap, SLOT(map()));
+        connect(src[i].dial, &QDial::valueChanged, dialMap, map);
         dialMap->setMapping(src[i].dial, i);
-        connect(src[i].dial, SIGNAL(valueChanged(int)), testMap, SLOT(map()));
-        connect(src[i].group, SIGNAL(toggled(bool)), testMap, SLOT(map()));
+        connect(src[i].dial, &QDial::valueChanged, testMap, map);
+        connect(src[i].group, &QGroupBox::toggled, testMap, map);
         testMap->setMapping(src[i].dial, i);
         testMap->setMapping(src[i].group, i);
     }
     amp = newMixAmp(box, colW);
     grid->addWidget(amp.group, 2, 0);
-    connect(amp.dial, SIGNAL(valueChanged(int)), testMap, SLOT(map()));
-    connect(amp.spin, SIGNAL(valueChanged(int)), testMap, SLOT(map()));
-    connect(amp.group, SIGNAL(toggled(bool)), testMap, SLOT(map()));
+    connect(amp.dial, &QDial::valueChanged, testMap, map);
+    connect(amp.spin, qOverload<int>(&QSpinBox::valueChanged), testMap, map);
+    connect(amp.group, &QGroupBox::toggled, testMap, map);
     testMap->setMapping(amp.dial, 4);
     testMap->setMapping(amp.spin, 4);
     testMap->setMapping(amp.group, 4);
-    connect(dialMap, SIGNAL(mappedInt(int)), this, SLOT(chgDial(int)));
-    connect(testMap, SIGNAL(mappedInt(int)), this, SLOT(chgTest(int)));
+    connect(dialMap, &QSignalMapper::mappedInt, this, &WDevNtRecoderAud::chgDial);
+    connect(testMap, &QSignalMapper::mappedInt, this, &WDevNtRecoderAud::chgTest);
     box->setFixedHeight(box->sizeHint().height());
     addWidget(box);
     setObjectName(QStringLiteral("Аудио"));

@@ -83,8 +83,8 @@ WDevRadioMode::WDevRadioMode(QWidget* parent, int level_, int port_)
     addRow(box, QStringLiteral("Таймер синхронизации IP каналов, мс:"), timer);
     addRow(box, QStringLiteral("Включение трансляции\nаудио микрофона на IP каналы:"), micGrid);
 
-    connect(ifBox, SIGNAL(currentIndexChanged(int)), this, SLOT(setMode(int)));
-    connect(devBox, SIGNAL(currentIndexChanged(int)), this, SLOT(setDev(int)));
+    connect(ifBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &WDevRadioMode::setMode);
+    connect(devBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &WDevRadioMode::setDev);
     setMode(ifBox->currentIndex());
     setObjectName(QStringLiteral("Режим"));
     Defaults();

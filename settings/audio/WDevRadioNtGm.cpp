@@ -73,7 +73,7 @@ WDevRadioNtGm::WDevRadioNtGm(QWidget* parent, int level_, int port_)
     addRow(box, QStringLiteral("Номер модели радиостанции") + QStringLiteral(", MDMxxxxxxxxxxx:"), number);
     addRow(box, QStringLiteral("Модель радиостанции") + QStringLiteral(":"), model);
     addRow(box, QStringLiteral("Уровень сигнала RX радиостанции") + QStringLiteral(", 0..255 :"), rxLevel);
-    connect(number, SIGNAL(textChanged(QString)), this, SLOT(chgModel(QString)));
+    connect(number, &QLineEdit::textChanged, this, &WDevRadioNtGm::chgModel);
     chgModel(QStringLiteral("-"));
     setObjectName(QStringLiteral("Параметры"));
     Defaults();

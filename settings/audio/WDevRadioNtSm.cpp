@@ -42,11 +42,11 @@ WDevRadioNtSm::WDevRadioNtSm(QWidget* parent, int level_, int port_)
         grid->addWidget(new QLabel(conPinText(r), box), 1 + r, 0, Qt::AlignCenter);
         grid->addWidget(func[r], 1 + r, 1, Qt::AlignCenter);
         grid->addWidget(lvl[r], 1 + r, 2, Qt::AlignCenter);
-        connect(func[r], SIGNAL(currentIndexChanged(int)), mapper, SLOT(map()));
+        connect(func[r], qOverload<int>(&QComboBox::currentIndexChanged), mapper, qOverload<>(&QSignalMapper::map));
         mapper->setMapping(func[r], r);
         enLvl(r);
     }
-    connect(mapper, SIGNAL(mappedInt(int)), this, SLOT(enLvl(int)));
+    connect(mapper, &QSignalMapper::mappedInt, this, &WDevRadioNtSm::enLvl);
     supply = new QDoubleSpinBox(box);
     supply->setRange(0, 15.5);
     supply->setDecimals(1);

@@ -2,21 +2,14 @@
 // The designer form of the Ethernet PHY window: page "Режимы" with the mode controls,
 // page "Дополнительно" with the sixteen register values, and the button row. It builds
 // and labels only.
+#include "settings/network/UiForm.h"
 #include <QtCore/QCoreApplication>
 #include <QtCore/QVariant>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QFrame>
-#include <QtWidgets/QGridLayout>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-#include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QTabWidget>
-#include <QtWidgets/QWidget>
 
 class Ui_PhyClass
 {
@@ -59,35 +52,12 @@ public:
 
     void setupUi(QWidget* PhyClass)
     {
-        if (PhyClass->objectName().isEmpty())
-            PhyClass->setObjectName(QString::fromUtf8("PhyClass"));
-        PhyClass->resize(400, 350);
-        PhyClass->setMinimumSize(QSize(400, 350));
-        PhyClass->setMaximumSize(QSize(400, 350));
-
-        line = new QFrame(PhyClass);
-        line->setObjectName(QString::fromUtf8("line"));
-        line->setGeometry(QRect(0, 300, 400, 20));
-        line->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-
-        layoutWidget = new QWidget(PhyClass);
-        layoutWidget->setObjectName(QString::fromUtf8("layoutWidget"));
-        layoutWidget->setGeometry(QRect(0, 320, 401, 31));
-        horizontalLayout_2 = new QHBoxLayout(layoutWidget);
-        horizontalLayout_2->setSpacing(6);
-        horizontalLayout_2->setObjectName(QString::fromUtf8("horizontalLayout_2"));
-        horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
-        horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-        horizontalLayout_2->addItem(horizontalSpacer);
-        bTest = button("bTest");
+        UiForm::fixTop(PhyClass, "PhyClass");
+        line = UiForm::separator(PhyClass);
+        UiForm::buttonRow(PhyClass, 31, layoutWidget, horizontalLayout_2, horizontalSpacer,
+                          {{&bTest, "bTest"}, {&bReset, "bReset"}, {&bSave, "bSave"}, {&bClose, "bClose"}},
+                          horizontalSpacer_2);
         bTest->setCheckable(false);
-        bReset = button("bReset");
-        bSave = button("bSave");
-        bClose = button("bClose");
-        horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-        horizontalLayout_2->addItem(horizontalSpacer_2);
 
         tabs = new QTabWidget(PhyClass);
         tabs->setObjectName(QString::fromUtf8("tabs"));
@@ -162,94 +132,46 @@ public:
 private:
     static QString tr(const char* s) { return QCoreApplication::translate("PhyClass", s, nullptr); }
 
-    QPushButton* button(const char* objName)
+    static QLabel* richCaption(UiForm::Grid& g, const char* name, int row, int col)
     {
-        auto* b = new QPushButton(layoutWidget);
-        b->setObjectName(QString::fromUtf8(objName));
-        b->setMinimumSize(QSize(75, 23));
-        b->setSizePolicy(QSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed));
-        horizontalLayout_2->addWidget(b);
-        return b;
-    }
-    static QLabel* caption(QWidget* parent, const char* objName, bool rich)
-    {
-        auto* l = new QLabel(parent);
-        l->setObjectName(QString::fromUtf8(objName));
-        l->setSizePolicy(QSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed));
-        l->setMinimumSize(QSize(0, 0));
-        l->setWordWrap(true);
-        if (rich)
-            l->setTextFormat(Qt::RichText);
+        QLabel* l = g.caption(name, row, col);
+        l->setTextFormat(Qt::RichText);
         return l;
-    }
-    template <class T> static T* named(QWidget* parent, const char* objName)
-    {
-        auto* w = new T(parent);
-        w->setObjectName(QString::fromUtf8(objName));
-        return w;
     }
 
     void buildModes(QWidget* PhyClass)
     {
         tab0 = new QWidget();
         tab0->setObjectName(QString::fromUtf8("tab0"));
-        gridLayoutWidget_2 = named<QWidget>(tab0, "gridLayoutWidget_2");
-        gridLayoutWidget_2->setGeometry(QRect(0, 0, 404, 200));
-        gridLayout_2 = new QGridLayout(gridLayoutWidget_2);
-        gridLayout_2->setObjectName(QString::fromUtf8("gridLayout_2"));
-        gridLayout_2->setSpacing(2);
-        gridLayout_2->setContentsMargins(10, 3, 10, 0);
-        QWidget* p = gridLayoutWidget_2;
-        name_16 = caption(p, "name_16", true);
-        gridLayout_2->addWidget(name_16, 0, 0);
-        chkMDI = named<QCheckBox>(p, "chkMDI");
+        UiForm::Grid g(tab0, "gridLayoutWidget_2", QRect(0, 0, 404, 200), "gridLayout_2", 2, {10, 3, 10, 0});
+        gridLayoutWidget_2 = g.widget;
+        gridLayout_2 = g.layout;
+        name_16 = richCaption(g, "name_16", 0, 0);
+        chkMDI = g.add<QCheckBox>("chkMDI", 0, 2);
         chkMDI->setLayoutDirection(Qt::LeftToRight);
-        gridLayout_2->addWidget(chkMDI, 0, 2);
-        label_24 = named<QLabel>(p, "label_24");
-        label_24->setAlignment(Qt::AlignCenter);
-        gridLayout_2->addWidget(label_24, 0, 1);
-        name_17 = caption(p, "name_17", false);
-        gridLayout_2->addWidget(name_17, 8, 0);
-        chkAN = named<QCheckBox>(p, "chkAN");
+        label_24 = g.label("label_24", 0, 1, Qt::AlignCenter);
+        name_17 = g.caption("name_17", 8, 0);
+        chkAN = g.add<QCheckBox>("chkAN", 2, 2);
         chkAN->setLayoutDirection(Qt::LeftToRight);
-        gridLayout_2->addWidget(chkAN, 2, 2);
-        sAn0 = caption(p, "sAn0", true);
-        sAn1 = caption(p, "sAn1", true);
-        sAn2 = caption(p, "sAn2", true);
-        sAn3 = caption(p, "sAn3", true);
-        gridLayout_2->addWidget(sAn0, 3, 0);
-        gridLayout_2->addWidget(sAn1, 4, 0);
-        gridLayout_2->addWidget(sAn2, 5, 0);
-        gridLayout_2->addWidget(sAn3, 6, 0);
-        An0 = named<QRadioButton>(p, "An0");
+        sAn0 = richCaption(g, "sAn0", 3, 0);
+        sAn1 = richCaption(g, "sAn1", 4, 0);
+        sAn2 = richCaption(g, "sAn2", 5, 0);
+        sAn3 = richCaption(g, "sAn3", 6, 0);
+        An0 = g.add<QRadioButton>("An0", 3, 2);
         modeAN = new QButtonGroup(PhyClass);
         modeAN->setObjectName(QString::fromUtf8("modeAN"));
-        modeAN->addButton(An0);
-        gridLayout_2->addWidget(An0, 3, 2);
-        An1 = named<QRadioButton>(p, "An1");
-        An2 = named<QRadioButton>(p, "An2");
-        An3 = named<QRadioButton>(p, "An3");
-        int row = 4;
-        for (QRadioButton* b : {An1, An2, An3}) {
+        An1 = g.add<QRadioButton>("An1", 4, 2);
+        An2 = g.add<QRadioButton>("An2", 5, 2);
+        An3 = g.add<QRadioButton>("An3", 6, 2);
+        for (QRadioButton* b : {An0, An1, An2, An3})
             modeAN->addButton(b);
-            gridLayout_2->addWidget(b, row++, 2);
-        }
-        name_24 = caption(p, "name_24", true);
-        gridLayout_2->addWidget(name_24, 1, 0);
-        modeMDI = named<QRadioButton>(p, "modeMDI");
-        gridLayout_2->addWidget(modeMDI, 1, 2);
-        name_18 = caption(p, "name_18", true);
-        gridLayout_2->addWidget(name_18, 2, 0);
-        Pbo = named<QComboBox>(p, "Pbo");
+        name_24 = richCaption(g, "name_24", 1, 0);
+        modeMDI = g.add<QRadioButton>("modeMDI", 1, 2);
+        name_18 = richCaption(g, "name_18", 2, 0);
+        Pbo = g.add<QComboBox>("Pbo", 7, 2);
         Pbo->setMaximumSize(QSize(95, 20));
-        gridLayout_2->addWidget(Pbo, 7, 2);
-        sPbo = caption(p, "sPbo", true);
-        gridLayout_2->addWidget(sPbo, 7, 0);
-        gridLayout_2->setColumnMinimumWidth(0, 265);
-        gridLayout_2->setColumnMinimumWidth(1, 20);
-        gridLayout_2->setColumnMinimumWidth(2, 95);
-        for (int r = 0; r < 9; ++r)
-            gridLayout_2->setRowMinimumHeight(r, 20);
+        sPbo = richCaption(g, "sPbo", 7, 0);
+        g.sizes({265, 20, 95}, 9);
     }
 
     void buildRegisters()
@@ -264,58 +186,25 @@ private:
                                                "D8", "D9", "D10", "D11", "D12", "D13", "D14", "D15"};
         tab1 = new QWidget();
         tab1->setObjectName(QString::fromUtf8("tab1"));
-        gridLayoutWidget = named<QWidget>(tab1, "gridLayoutWidget");
-        gridLayoutWidget->setGeometry(QRect(0, 0, 399, 216));
-        gridLayout = new QGridLayout(gridLayoutWidget);
-        gridLayout->setObjectName(QString::fromUtf8("gridLayout"));
-        gridLayout->setSpacing(3);
-        gridLayout->setContentsMargins(10, 5, 0, 0);
-        QWidget* p = gridLayoutWidget;
-        QFont boldFont;
-        boldFont.setBold(true);
-        boldFont.setWeight(75);
-        QFont plainFont;
-        plainFont.setBold(false);
-        plainFont.setWeight(50);
-        lab_m = named<QLabel>(p, "lab_m");
-        lab_m_2 = named<QLabel>(p, "lab_m_2");
-        for (QLabel* l : {lab_m, lab_m_2}) {
-            l->setFont(boldFont);
-            l->setAlignment(Qt::AlignCenter);
-            l->setWordWrap(true);
-            l->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
-            l->setMinimumSize(QSize(0, 0));
-        }
-        gridLayout->addWidget(lab_m, 0, 0, 1, 4);
-        gridLayout->addWidget(lab_m_2, 0, 5, 1, 4);
+        UiForm::Grid g(tab1, "gridLayoutWidget", QRect(0, 0, 399, 216), "gridLayout", 3, {10, 5, 0, 0});
+        gridLayoutWidget = g.widget;
+        gridLayout = g.layout;
+        lab_m = g.heading("lab_m", 0, 0, 4);
+        lab_m_2 = g.heading("lab_m_2", 0, 5, 4);
+        const QFont plainFont = UiForm::weightFont(false);
         for (int i = 0; i < 16; ++i) {
             const int row = 1 + i % 8;
-            const int col = i < 8 ? 0 : 5;
-            name[i] = caption(p, nameNames[i], false);
+            const bool left = i < 8;
+            name[i] = g.caption(nameNames[i], row, left ? 0 : 5);
             if (i >= 2)
                 name[i]->setFont(plainFont);
-            gridLayout->addWidget(name[i], row, col);
-            x0[i] = named<QLabel>(p, xNames[i]);
-            x0[i]->setAlignment(Qt::AlignCenter);
-            gridLayout->addWidget(x0[i], row, i < 8 ? 2 : 6);
-            D[i] = named<QLineEdit>(p, dNames[i]);
-            D[i]->setMinimumSize(QSize(40, 0));
-            D[i]->setMaximumSize(QSize(40, 16777215));
+            x0[i] = g.label(xNames[i], row, left ? 2 : 6, Qt::AlignCenter);
+            D[i] = g.field(dNames[i], row, left ? 3 : 7);
             D[i]->setSizePolicy(QSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed));
-            D[i]->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
-            gridLayout->addWidget(D[i], row, i < 8 ? 3 : 7);
         }
-        label_5 = named<QLabel>(p, "label_5");
-        gridLayout->addWidget(label_5, 1, 1);
-        label_19 = named<QLabel>(p, "label_19");
-        label_19->setAlignment(Qt::AlignCenter);
-        gridLayout->addWidget(label_19, 1, 4);
-        label_4 = named<QLabel>(p, "label_4");
-        gridLayout->addWidget(label_4, 1, 8);
-        const int widths[9] = {115, 10, 10, 40, 10, 115, 10, 40, 10};
-        for (int c = 0; c < 9; ++c)
-            gridLayout->setColumnMinimumWidth(c, widths[c]);
-        for (int r = 0; r < 9; ++r)
-            gridLayout->setRowMinimumHeight(r, 20);
+        label_5 = g.label("label_5", 1, 1);
+        label_19 = g.label("label_19", 1, 4, Qt::AlignCenter);
+        label_4 = g.label("label_4", 1, 8);
+        g.sizes({115, 10, 10, 40, 10, 115, 10, 40, 10}, 9);
     }
 };

@@ -13,9 +13,9 @@ WCodec::WCodec(CodecInitCfg* blk, int level)
     setAttribute(Qt::WA_DeleteOnClose);
     memcpy(&work, block, sizeof work);
     ui.setupUi(this);
-    connect(ui.bReset, SIGNAL(clicked()), this, SLOT(Default()));
-    connect(ui.bSave, SIGNAL(clicked()), this, SLOT(Save()));
-    connect(ui.bClose, SIGNAL(clicked()), this, SLOT(Quit()));
+    connect(ui.bReset, &QPushButton::clicked, this, &WCodec::Default);
+    connect(ui.bSave, &QPushButton::clicked, this, &WCodec::Save);
+    connect(ui.bClose, &QPushButton::clicked, this, &WCodec::Quit);
     if (level == 0) {
         Default();
         memcpy(block, &work, sizeof work);

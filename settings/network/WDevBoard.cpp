@@ -153,11 +153,11 @@ WDevBoard::WDevBoard(QWidget* mainWindow, DevIdent* id, BoardCfg* blk, int lvl)
     text->setFixedHeight(int(0.95 * qMax(0, rest)));
     setWidget(body);
 
-    connect(editText, SIGNAL(toggled(bool)), this, SLOT(chgEn(bool)));
-    connect(text, SIGNAL(textChanged()), this, SLOT(chgTxt()));
+    connect(editText, &QCheckBox::toggled, this, &WDevBoard::chgEn);
+    connect(text, &QTextEdit::textChanged, this, &WDevBoard::chgTxt);
     if (serial)
-        connect(serial, SIGNAL(valueChanged(int)), this, SLOT(chgSn(int)));
-    connect(button, SIGNAL(clicked()), this, SLOT(Quit()));
+        connect(serial, qOverload<int>(&QSpinBox::valueChanged), this, &WDevBoard::chgSn);
+    connect(button, &QPushButton::clicked, this, &WDevBoard::Quit);
 
     if (level == 0) {
         writeDefaults();

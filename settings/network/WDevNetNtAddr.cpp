@@ -113,8 +113,8 @@ WDevNetNtAddr::WDevNetNtAddr(QWidget* parent, int lvl, quint8 ch)
     panel->setFixedWidth(W);
     panel->setFixedHeight(panel->sizeHint().height());
 
-    connect(modeList, SIGNAL(currentIndexChanged(int)), this, SLOT(chgMode(int)));
-    connect(protoList, SIGNAL(currentIndexChanged(int)), this, SLOT(chgProtocol(int)));
+    connect(modeList, qOverload<int>(&QComboBox::currentIndexChanged), this, &WDevNetNtAddr::chgMode);
+    connect(protoList, qOverload<int>(&QComboBox::currentIndexChanged), this, &WDevNetNtAddr::chgProtocol);
     setObjectName(QStringLiteral("Общие"));
     Defaults();
     addWidget(panel);

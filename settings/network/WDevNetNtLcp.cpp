@@ -95,10 +95,10 @@ WDevNetNtLcp::WDevNetNtLcp(QWidget* parent, int lvl, quint8 ch)
     panel->setMinimumHeight(h);
     panel->setMaximumHeight(h);
 
-    connect(adaptive, SIGNAL(toggled(bool)), this, SLOT(chkTmr(bool)));
-    connect(n3, SIGNAL(valueChanged(int)), this, SLOT(chgN3(int)));
-    connect(t1, SIGNAL(valueChanged(double)), this, SLOT(chgT1(double)));
-    connect(t3, SIGNAL(valueChanged(double)), this, SLOT(chgT3(double)));
+    connect(adaptive, &QCheckBox::toggled, this, &WDevNetNtLcp::chkTmr);
+    connect(n3, qOverload<int>(&QSpinBox::valueChanged), this, &WDevNetNtLcp::chgN3);
+    connect(t1, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &WDevNetNtLcp::chgT1);
+    connect(t3, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &WDevNetNtLcp::chgT3);
     setObjectName(QStringLiteral("LCP"));
     addWidget(panel);
     Defaults();

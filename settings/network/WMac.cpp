@@ -13,10 +13,10 @@ WMac::WMac(TDevThread* lnk, DevIdent*, MacCfg* blk, int level, bool connected)
     ui.setupUi(this);
     memcpy(work.get(), block, sizeof(MacCfg));
     ui.bTest->setEnabled(connected);
-    connect(ui.bReset, SIGNAL(clicked()), this, SLOT(Default()));
-    connect(ui.bSave, SIGNAL(clicked()), this, SLOT(Save()));
-    connect(ui.bClose, SIGNAL(clicked()), this, SLOT(Quit()));
-    connect(ui.bTest, SIGNAL(toggled(bool)), this, SLOT(Test(bool)));
+    connect(ui.bReset, &QPushButton::clicked, this, &WMac::Default);
+    connect(ui.bSave, &QPushButton::clicked, this, &WMac::Save);
+    connect(ui.bClose, &QPushButton::clicked, this, &WMac::Quit);
+    connect(ui.bTest, &QPushButton::toggled, this, &WMac::Test);
     if (level == 0) {
         Default();
         memcpy(block, work.get(), sizeof(MacCfg));
@@ -24,7 +24,7 @@ WMac::WMac(TDevThread* lnk, DevIdent*, MacCfg* blk, int level, bool connected)
         return;
     }
     if (link)
-        connect(link, SIGNAL(conn(bool)), this, SLOT(Conn(bool)));
+        connect(link, &TDevThread::conn, this, &WMac::Conn);
     loadForm();
 }
 

@@ -33,10 +33,10 @@ WPhy::WPhy(TDevThread* lnk, DevIdent*, PhyCfg* blk, int level, bool connected)
     ui.setupUi(this);
     memcpy(work.get(), block, sizeof(PhyCfg));
     ui.bTest->setEnabled(connected);
-    connect(ui.bReset, SIGNAL(clicked()), this, SLOT(Default()));
-    connect(ui.bSave, SIGNAL(clicked()), this, SLOT(Save()));
-    connect(ui.bClose, SIGNAL(clicked()), this, SLOT(Quit()));
-    connect(ui.bTest, SIGNAL(clicked()), this, SLOT(Test()));
+    connect(ui.bReset, &QPushButton::clicked, this, &WPhy::Default);
+    connect(ui.bSave, &QPushButton::clicked, this, &WPhy::Save);
+    connect(ui.bClose, &QPushButton::clicked, this, &WPhy::Quit);
+    connect(ui.bTest, &QPushButton::clicked, this, &WPhy::Test);
     ui.tabs->setCurrentIndex(0);
     if (level != 4 && level != 10)
         ui.tabs->removeTab(1);
@@ -58,13 +58,13 @@ WPhy::WPhy(TDevThread* lnk, DevIdent*, PhyCfg* blk, int level, bool connected)
         return;
     }
     if (link)
-        connect(link, SIGNAL(conn(bool)), this, SLOT(Conn(bool)));
+        connect(link, &TDevThread::conn, this, &WPhy::Conn);
     loadForm();
-    connect(ui.chkMDI, SIGNAL(toggled(bool)), this, SLOT(ChkMDI(bool)));
-    connect(ui.modeMDI, SIGNAL(toggled(bool)), this, SLOT(ModeMDI(bool)));
-    connect(ui.chkAN, SIGNAL(toggled(bool)), this, SLOT(ChkAN(bool)));
-    connect(ui.modeAN, SIGNAL(buttonPressed(int)), this, SLOT(ModeAN(int)));
-    connect(ui.Pbo, SIGNAL(currentIndexChanged(int)), this, SLOT(ModePBO(int)));
+    connect(ui.chkMDI, &QCheckBox::toggled, this, &WPhy::ChkMDI);
+    connect(ui.modeMDI, &QRadioButton::toggled, this, &WPhy::ModeMDI);
+    connect(ui.chkAN, &QCheckBox::toggled, this, &WPhy::ChkAN);
+    connect(ui.modeAN, &QButtonGroup::idPressed, this, &WPhy::ModeAN);
+    connect(ui.Pbo, qOverload<int>(&QComboBox::currentIndexChanged), this, &WPhy::ModePBO);
 }
 
 WPhy::~WPhy() = default;

@@ -65,7 +65,7 @@ private slots:
         auto* w = new WCodec(&blk, 10);
         w->setWindowTitle("codec");
         QCOMPARE(w->ui.Pll_J->text(), QStringLiteral("20"));
-        QSignalSpy closes(w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closes(w, &WCodec::reqClose);
         QTest::mouseClick(w->ui.bSave, Qt::LeftButton);
         QCOMPARE(closes.count(), 1);
         QCOMPARE(closes[0][0].toString(), QStringLiteral("codec"));
@@ -102,7 +102,7 @@ private slots:
     {
         auto blk = filledWith<CodecInitCfg>(0x11);
         WCodec w(&blk, 10);
-        QSignalSpy closes(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closes(&w, &WCodec::reqClose);
         QTest::mouseClick(w.ui.bReset, Qt::LeftButton);
         QCOMPARE(w.ui.Pll->text(), QStringLiteral("91"));
         QTest::mouseClick(w.ui.bClose, Qt::LeftButton);
@@ -364,7 +364,7 @@ private slots:
         QVERIFY(!w.text->isEnabled());
         w.editText->click();
         w.text->setPlainText(QString::fromUtf8("Щит 7"));
-        QSignalSpy closes(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closes(&w, &WDevBoard::reqClose);
         QTest::mouseClick(w.button, Qt::LeftButton);
         QCOMPARE(closes.count(), 1);
         QCOMPARE(closes[0][1].toBool(), true);

@@ -100,7 +100,7 @@ private slots:
         const NetChCfg before = blk;
         WDevNetNt w(nullptr, &blk, 2, 1);
         w.setWindowTitle("channel 3");
-        QSignalSpy closes(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closes(&w, &WSettingsWin::reqClose);
         click(&w, "Сохранить");
         QCOMPARE(closes.count(), 0);
         QCOMPARE(prompter.boxes.size(), 1);
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(prompter.boxes.size(), 1);
         QCOMPARE(words(blk), words(before));
         addr->gateway->setText("10.0.0.7");
-        QSignalSpy closes(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closes(&w, &WSettingsWin::reqClose);
         click(&w, "Сохранить");
         QCOMPARE(closes.count(), 1);
         QCOMPARE(closes[0][1].toBool(), true);
@@ -157,7 +157,7 @@ private slots:
         WDevNetNt w(nullptr, &blk, 0, 10);
         auto* tcp = static_cast<WDevNetNtTcp*>(w.page(1));
         QCOMPARE(tcp->retrCount->value(), 77);
-        QSignalSpy closes(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closes(&w, &WSettingsWin::reqClose);
         click(&w, "Сброс");
         QCOMPARE(tcp->retrCount->value(), 10);
         click(&w, "Закрыть");
@@ -180,7 +180,7 @@ private slots:
         }
         {
             WDevNetNtArp w(nullptr, &arp, 10);
-            QSignalSpy closes(&w, SIGNAL(reqClose(QString, bool)));
+            QSignalSpy closes(&w, &WSettingsWin::reqClose);
             click(&w, "Сохранить");
             QCOMPARE(int(arp.hold), 1);
             QCOMPARE(closes.count(), 1);
@@ -229,7 +229,7 @@ private slots:
         for (auto& b : blks)
             b = filled(0x01);
         WDevNetNtMux w(nullptr, blks, 10);
-        QSignalSpy closes(&w, SIGNAL(reqClose(QString, bool)));
+        QSignalSpy closes(&w, &WSettingsWin::reqClose);
         click(&w, "Сброс");
         QCOMPARE(int(blks[0].radioIf), 0);
         for (int c = 1; c < NetChCount; ++c)
