@@ -7,6 +7,7 @@
 // channels bring up the four kinds of radio front, each showing what its radio sends.
 #include "app/CDevTree.h"
 #include "app/KV612.h"
+#include "app/QuickExit.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
 #include "link/tst_task_rig.h"
@@ -18,6 +19,7 @@
 #include "terminal/panels/WTerm.h"
 #include <QProcess>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
@@ -298,5 +300,18 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstAppDropin)
+// The demo's channels open sound devices, which starts the sound plugins' threads: the
+// application is torn down as usual, the plugins' own teardown at process exit is
+// skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QApplication app(argc, argv);
+        TstAppDropin tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
 #include "tst_app_dropin.moc"
