@@ -25,20 +25,13 @@
 #include <QMdiArea>
 #include <QRandomGenerator>
 #include <QTimer>
+#include "BenchProbe.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
 
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> v = f.readAll().split(' ');
-    return v.size() > 1 ? v[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 QByteArray be16(int v) { return QByteArray(1, char(v >> 8)) + QByteArray(1, char(v)); }
 

@@ -22,42 +22,13 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
+#include "BenchProbe.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 namespace {
 
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> v = f.readAll().split(' ');
-    return v.size() > 1 ? v[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
-// How late a 10 ms timer of the event loop fires, at worst, while it runs.
-class LoopProbe
-{
-public:
-    LoopProbe()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = qMax(worst, now - last - 10 * 1000 * 1000);
-            last = now;
-        });
-        clock.start();
-        timer.start(10);
-    }
-    qint64 worst = 0;
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-};
 
 void BM_LogToggles(benchmark::State& state)
 {

@@ -48,6 +48,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <atomic>
+#include "BenchProbe.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -69,38 +70,7 @@ int envInt(const char* name, int fallback)
     return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : fallback;
 }
 
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> v = f.readAll().split(' ');
-    return v.size() > 1 ? v[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
-// How late a 10 ms timer of the event loop fires, at worst.
-class LoopProbe
-{
-public:
-    LoopProbe()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            if (now > 500 * 1000 * 1000) // the first half second lays out the window
-                worst = qMax(worst, now - last - 10 * 1000 * 1000);
-            last = now;
-        });
-        clock.start();
-        timer.start(10);
-    }
-    qint64 worst = 0;
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-};
 
 void devRecord(uchar* r, quint64 i)
 {
@@ -185,7 +155,7 @@ StepResult devStep(int outputs, double rate, int seconds, const QString& file)
     DevRig rig(outputs, file);
     if ((outputs & OutFile) && !rig.w.fileOpen())
         return res;
-    LoopProbe probe;
+    LoopProbe probe(500); // the first half second lays out the window
     const quint64 total = quint64(rate * seconds);
     std::atomic<quint64> drops{0};
     std::atomic<bool> finished{false};
@@ -248,7 +218,7 @@ StepResult netStep(int outputs, double rate, int seconds, const QString& file)
     NetRigB rig(outputs, file);
     if ((outputs & OutFile) && !rig.w.logOpen())
         return res;
-    LoopProbe probe;
+    LoopProbe probe(500); // the first half second lays out the window
     const quint64 total = quint64(rate * seconds);
     quint64 sent = 0;
     QElapsedTimer t;
@@ -328,7 +298,7 @@ void BM_NetTraceLive(benchmark::State& state)
             b->setChecked(true);
         w.btnStart->setChecked(true);
 
-        LoopProbe probe;
+        LoopProbe probe(500); // the first half second lays out the window
         quint64 sent = 0;
         quint16 seq = 0;
         QByteArray d(NetDatagram, char(0xD5));
