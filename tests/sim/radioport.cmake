@@ -4,6 +4,6 @@
 #   radioportsim   static library for the terminal's network tests and the demo
 set(RADIOPORTSIM_DIR ${CMAKE_CURRENT_LIST_DIR}/radioport)
 add_library(radioportsim STATIC ${RADIOPORTSIM_DIR}/SimRadioPort.h ${RADIOPORTSIM_DIR}/SimRadioPort.cpp
-  ${RADIOPORTSIM_DIR}/SimRadio.h ${RADIOPORTSIM_DIR}/SimRadio.cpp)
+  ${RADIOPORTSIM_DIR}/SimRadio.h ${RADIOPORTSIM_DIR}/SimRadio.cpp ${RADIOPORTSIM_DIR}/SimWire.h)
 target_include_directories(radioportsim PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(radioportsim PUBLIC Qt5::Core Qt5::Network)

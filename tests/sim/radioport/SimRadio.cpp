@@ -1,4 +1,5 @@
 #include "sim/radioport/SimRadio.h"
+#include "sim/radioport/SimWire.h"
 #include <QTime>
 
 namespace {
@@ -6,27 +7,10 @@ namespace {
 constexpr quint16 PuiPtt = 1;
 constexpr quint16 LedRed = 11;
 
-void be16(QByteArray& b, quint16 v)
-{
-    b.append(char(v >> 8));
-    b.append(char(v));
-}
-
-void be32(QByteArray& b, quint32 v)
-{
-    be16(b, quint16(v >> 16));
-    be16(b, quint16(v));
-}
-
-quint16 rd16(const QByteArray& b, int at)
-{
-    return quint16(quint8(b[at]) << 8 | quint8(b[at + 1]));
-}
-
-quint32 rd32(const QByteArray& b, int at)
-{
-    return quint32(rd16(b, at)) << 16 | rd16(b, at + 2);
-}
+using simwire::be16;
+using simwire::be32;
+using simwire::rd16;
+using simwire::rd32;
 
 // Display text as the radio sends it: UTF-16 big-endian, closed by U+0000.
 QByteArray displayText(const QString& text)

@@ -1,4 +1,5 @@
 #include "sim/radioport/SimRadioPort.h"
+#include "sim/radioport/SimWire.h"
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -9,27 +10,10 @@ namespace {
 
 const QHostAddress Loopback(QHostAddress::LocalHost);
 
-void be16(QByteArray& b, quint16 v)
-{
-    b.append(char(v >> 8));
-    b.append(char(v));
-}
-
-void be32(QByteArray& b, quint32 v)
-{
-    be16(b, quint16(v >> 16));
-    be16(b, quint16(v));
-}
-
-quint16 rd16(const QByteArray& b, int at)
-{
-    return quint16(quint8(b[at]) << 8 | quint8(b[at + 1]));
-}
-
-quint32 rd32(const QByteArray& b, int at)
-{
-    return quint32(rd16(b, at)) << 16 | rd16(b, at + 2);
-}
+using simwire::be16;
+using simwire::be32;
+using simwire::rd16;
+using simwire::rd32;
 
 void appendBlock(QByteArray& b, const SimReportBlock& r)
 {
