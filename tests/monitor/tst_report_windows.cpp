@@ -14,11 +14,21 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
+#include <atomic>
 
 using v612::Stat;
 using v612::V612Sim;
 
 namespace {
+// Counts the puts into a ring as the link makes them, in its own thread: a put made
+// before the test starts waiting counts too.
+struct PutCount {
+    std::atomic<int> n{0};
+    QMetaObject::Connection c;
+    explicit PutCount(TFifo& f) { c = QObject::connect(&f, &TFifo::Data, &f, [this] { ++n; }, Qt::DirectConnection); }
+    ~PutCount() { QObject::disconnect(c); }
+};
+
 // Reply data as the controller sends it: big-endian words.
 class Wire
 {
@@ -161,9 +171,9 @@ private slots:
         WDevReportNet w(nullptr, r.fifos.at(TDevFifos::Net), 1);
         wire(w, r.link);
         r.fifos[TDevFifos::Net].Run(true);
-        QSignalSpy data(r.fifos.at(TDevFifos::Net), &TFifo::Data);
+        PutCount puts(r.fifos[TDevFifos::Net]);
         r.link.reqReportNet();
-        QVERIFY(data.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(puts.n > 0, 5000);
         r.deliver();
         QCOMPARE(w.tabs()->count(), 0);
         QCOMPARE(r.drain(TDevFifos::Net).size(), 0);
@@ -232,9 +242,9 @@ private slots:
             QVERIFY(r.connectController());
             WDevReportNet w(nullptr, r.fifos.at(TDevFifos::Net), 1);
             wire(w, r.link);
-            QSignalSpy data(r.fifos.at(TDevFifos::Net), &TFifo::Data);
+            PutCount puts(r.fifos[TDevFifos::Net]);
             w.startButton()->click();
-            QVERIFY(data.wait(5000));
+            QTRY_VERIFY_WITH_TIMEOUT(puts.n > 0, 5000);
             r.deliver();
             QCOMPARE(w.tabs()->count(), 0);
         }
