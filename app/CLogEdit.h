@@ -1,7 +1,6 @@
 #pragma once
 #include <QPlainTextEdit>
-#include <QTimer>
-#include <QVector>
+#include "widgets/TextLineBatch.h"
 
 // The program log: a plain text box that asks for its parent's width and 80 pixels.
 // Lines go on top, newest first, and the log keeps the newest MaxLines of them. Lines
@@ -13,7 +12,7 @@ class CLogEdit : public QPlainTextEdit
     Q_OBJECT
 public:
     static constexpr int MaxLines = 10000;
-    static constexpr int FlushMs = 100;
+    static constexpr int FlushMs = TextLineBatch::FlushMs;
 
     explicit CLogEdit(QWidget* parent = nullptr);
     QSize sizeHint() const override;
@@ -23,8 +22,5 @@ public:
     void flush();
 
 private:
-    QTimer timer;
-    QVector<QString> pending; // a ring of MaxLines reused strings
-    int first = 0, count = 0;
-    QString batch;
+    TextLineBatch lines;
 };

@@ -10,60 +10,12 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-TrcView::TrcView(QTextEdit* view, int maxLines) : QObject(view), view(view), maxLines(maxLines), pending(maxLines)
-{
-    timer.setSingleShot(true);
-    timer.setInterval(FlushMs);
-    connect(&timer, &QTimer::timeout, this, &TrcView::flush);
-}
-
-void TrcView::add(const QString& line)
-{
-    // More lines than the view keeps: the oldest of them would go at once.
-    if (count == maxLines) {
-        first = (first + 1) % maxLines;
-        --count;
-    }
-    QString& slot = pending[(first + count) % maxLines];
-    slot.resize(0);
-    slot += line;
-    ++count;
-    if (!timer.isActive())
-        timer.start();
-}
+TrcView::TrcView(QTextEdit* view, int maxLines) : TextLineBatch(view->document(), maxLines, view), view(view) {}
 
 void TrcView::clear()
 {
-    timer.stop();
-    count = 0;
+    drop();
     view->clear();
-}
-
-void TrcView::flush()
-{
-    timer.stop();
-    if (count == 0)
-        return;
-    batch.resize(0);
-    for (int i = count - 1; i >= 0; --i) {
-        batch += pending[(first + i) % maxLines];
-        batch += QLatin1Char('\r');
-    }
-    first = count = 0;
-    QTextDocument* doc = view->document();
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::Start);
-    c.insertText(batch);
-    // Every line ends in a block break, so the lines are the blocks but the last.
-    const int lines = doc->blockCount() - 1;
-    if (lines > maxLines) {
-        const QTextBlock keep = doc->findBlockByNumber(maxLines - 1);
-        const QTextBlock oldest = doc->findBlockByNumber(lines - 1);
-        QTextCursor cut(doc);
-        cut.setPosition(keep.position() + keep.length() - 1);
-        cut.setPosition(oldest.position() + oldest.length() - 1, QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
-    }
 }
 
 WTrace::WTrace(QWidget* mainWindow, TFifo* ring) : QMdiSubWindow(mainWindow), ring(ring)

@@ -6,6 +6,7 @@
 //
 // The view keeps the newest ViewLines lines; the file keeps every record.
 // A file that cannot be written any more is closed with a line to the log.
+#include "widgets/TextLineBatch.h"
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QTextStream>
@@ -17,28 +18,16 @@ class QPushButton;
 class QTextEdit;
 class TFifo;
 
-// The lines of a trace view, newest on top, at most `maxLines` of them. Lines
-// are gathered and go into the view together FlushMs after the first of them
-// (or at flush()), so a fast trace lays the view out once per flush, not once
-// per line; their order is the order they came in.
-class TrcView : public QObject
+// The lines of a trace view (see TextLineBatch); a reset empties the view and
+// forgets the lines not yet shown.
+class TrcView : public TextLineBatch
 {
-    Q_OBJECT
 public:
-    static constexpr int FlushMs = 100;
     TrcView(QTextEdit* view, int maxLines);
-
-    void add(const QString& line);
-    void flush();
-    void clear(); // empties the view and forgets the lines not yet shown
+    void clear();
 
 private:
     QTextEdit* view;
-    int maxLines;
-    QTimer timer;
-    QVector<QString> pending; // a ring of maxLines reused strings
-    int first = 0, count = 0;
-    QString batch;
 };
 
 class WTrace : public QMdiSubWindow
