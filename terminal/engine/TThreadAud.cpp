@@ -196,12 +196,12 @@ void TThreadAud::outUnderrun(TAudChan& c)
 }
 
 // Starts the device again with the channel's size if that differs from the
-// device's and the device is idle and empty; true if it did.
-bool TThreadAud::restartOut(TAudChan& c)
+// device's and the device is idle and empty.
+void TThreadAud::restartOut(TAudChan& c)
 {
     if (c.out->bufferSize() == c.outBytes || c.out->state() != QAudio::IdleState ||
         c.out->bytesFree() < c.out->bufferSize())
-        return false;
+        return;
     if (c.out->bufferSize() < c.outBytes)
         ++c.restarts;
     else
@@ -212,7 +212,6 @@ bool TThreadAud::restartOut(TAudChan& c)
     c.out->stop();
     c.out->setBufferSize(c.outBytes);
     c.out->start(c.jbuf.get());
-    return true;
 }
 
 void TThreadAud::setOutCalm(int ms)

@@ -121,7 +121,7 @@ private:
     void closeOut(TAudChan& c);
     void outUnderrun(TAudChan& c);
     void outCalm();
-    bool restartOut(TAudChan& c);
+    void restartOut(TAudChan& c);
     int outBound() const { return qMax(OutMaxBytes, outStart); } // no output's buffer grows past it
     void closeInp();
     bool startInp();
