@@ -127,17 +127,20 @@ bool giveLines(rig::Shell& s, int from, int n)
 
 } // namespace
 
-// The log first shown after lines came in (the terminal configuration at start hides
-// it), then taking lines at its top, scrolled down, and at its bound.
+// The log dock first shown after lines came in (as when the terminal configuration at
+// start hides it), then the log taking lines at its top, scrolled down, and at its bound.
 void TstAppLog::newestLineInSight()
 {
     rig::Shell s(false, false);
     auto* log = s->findChild<CLogEdit*>();
     QVERIFY(log);
-    QVERIFY(giveLines(s, 0, 300)); // far more than the view shows
+    s->dock(KV612::PanelLog)->hide();
     s->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.w));
-    QVERIFY(log->isVisible());
+    QVERIFY(giveLines(s, 0, 300)); // far more than the view shows
+    QVERIFY(!log->isVisible());
+    s->dock(KV612::PanelLog)->show();
+    QTRY_VERIFY(log->isVisible());
     QScrollBar* bar = log->verticalScrollBar();
     QVERIFY(bar->maximum() > 100);
     QCOMPARE(bar->value(), bar->minimum());
