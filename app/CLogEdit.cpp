@@ -1,6 +1,6 @@
 #include "app/CLogEdit.h"
 
-CLogEdit::CLogEdit(QWidget* parent) : QPlainTextEdit(parent), lines(document(), MaxLines, this)
+CLogEdit::CLogEdit(QWidget* parent) : QPlainTextEdit(parent), lines(this, MaxLines)
 {
     // Every line put in and every line cut would stay in the undo history, which no
     // bound on the lines limits.

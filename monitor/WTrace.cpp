@@ -10,13 +10,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-TrcView::TrcView(QTextEdit* view, int maxLines) : TextLineBatch(view->document(), maxLines, view), view(view) {}
-
-void TrcView::clear()
-{
-    drop();
-    view->clear();
-}
+TrcView::TrcView(QTextEdit* view, int maxLines) : TextLineBatch(view, maxLines) {}
 
 WTrace::WTrace(QWidget* mainWindow, TFifo* ring) : QMdiSubWindow(mainWindow), ring(ring)
 {

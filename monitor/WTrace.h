@@ -18,16 +18,12 @@ class QPushButton;
 class QTextEdit;
 class TFifo;
 
-// The lines of a trace view (see TextLineBatch); a reset empties the view and
-// forgets the lines not yet shown.
+// The lines of a trace view (see TextLineBatch); a reset (clear) empties the view
+// and forgets the lines not yet shown.
 class TrcView : public TextLineBatch
 {
 public:
     TrcView(QTextEdit* view, int maxLines);
-    void clear();
-
-private:
-    QTextEdit* view;
 };
 
 class WTrace : public QMdiSubWindow

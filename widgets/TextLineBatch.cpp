@@ -1,14 +1,41 @@
 #include "widgets/TextLineBatch.h"
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
-TextLineBatch::TextLineBatch(QTextDocument* doc, int maxLines, QObject* parent)
-    : QObject(parent), doc(doc), maxLines(maxLines), pending(maxLines)
+TextLineBatch::TextLineBatch(QAbstractScrollArea* view, QTextDocument* doc, int maxLines)
+    : QObject(view), view(view), doc(doc), maxLines(maxLines), pending(maxLines)
 {
     timer.setSingleShot(true);
     timer.setInterval(FlushMs);
     connect(&timer, &QTimer::timeout, this, &TextLineBatch::flush);
+}
+
+TextLineBatch::TextLineBatch(QPlainTextEdit* view, int maxLines) : TextLineBatch(view, view->document(), maxLines)
+{
+    plainView = view;
+}
+
+TextLineBatch::TextLineBatch(QTextEdit* view, int maxLines) : TextLineBatch(view, view->document(), maxLines)
+{
+    richView = view;
+}
+
+QTextCursor TextLineBatch::viewCursor() const
+{
+    return plainView ? plainView->textCursor() : richView->textCursor();
+}
+
+void TextLineBatch::setViewCursor(const QTextCursor& c)
+{
+    if (plainView)
+        plainView->setTextCursor(c);
+    else
+        richView->setTextCursor(c);
 }
 
 void TextLineBatch::add(const QString& line)
@@ -32,17 +59,48 @@ void TextLineBatch::drop()
     first = count = 0;
 }
 
+void TextLineBatch::clear()
+{
+    drop();
+    if (plainView)
+        plainView->clear();
+    else
+        richView->clear();
+}
+
 void TextLineBatch::flush()
 {
     timer.stop();
     if (count == 0)
         return;
+    const int added = count;
     batch.resize(0);
     for (int i = count - 1; i >= 0; --i) {
         batch += pending[(first + i) % maxLines];
         batch += QLatin1Char('\r'); // a carriage return starts a new paragraph
     }
     first = count = 0;
+
+    // Where the view stands. A plain view's scroll bar counts layout lines, and its top
+    // is a block and a line in it; a rich view's counts pixels.
+    QScrollBar* bar = view->verticalScrollBar();
+    const int value = bar->value();
+    const bool atTop = value <= bar->minimum();
+    int topBlock = 0, topLine = 0;
+    qreal firstY = 0;
+    if (!atTop && plainView) {
+        const QTextBlock top = doc->findBlockByLineNumber(value);
+        topBlock = top.blockNumber();
+        topLine = value - top.firstLineNumber();
+    } else if (!atTop) {
+        firstY = doc->documentLayout()->blockBoundingRect(doc->firstBlock()).top();
+    }
+
+    // A cursor at the start would move down with the text it stood before, and the
+    // view's first show scrolls to its cursor.
+    const QTextCursor vc = viewCursor();
+    const bool cursorOnTop = vc.position() == 0 && !vc.hasSelection();
+
     QTextCursor c(doc);
     c.beginEditBlock();
     c.movePosition(QTextCursor::Start);
@@ -57,4 +115,17 @@ void TextLineBatch::flush()
         c.removeSelectedText();
     }
     c.endEditBlock();
+    if (cursorOnTop)
+        setViewCursor(QTextCursor(doc));
+
+    // The lines shown before stand `added` blocks further down now.
+    if (atTop) {
+        bar->setValue(bar->minimum());
+    } else if (plainView) {
+        const QTextBlock top = doc->findBlockByNumber(topBlock + added);
+        bar->setValue(top.isValid() ? top.firstLineNumber() + topLine : bar->maximum());
+    } else {
+        const QTextBlock old = doc->findBlockByNumber(added);
+        bar->setValue(value + qRound(doc->documentLayout()->blockBoundingRect(old).top() - firstY));
+    }
 }

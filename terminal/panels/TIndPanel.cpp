@@ -124,9 +124,17 @@ TIndPanel::~TIndPanel()
         removeFromGroup(item);
 }
 
+// The background with no indicator on it is no more than its outline, a dark stroke
+// down the left of the row: it is drawn only while it has a width.
+void TIndPanel::setBack(const QRectF& r)
+{
+    back.setRect(r);
+    back.setVisible(r.width() > 0);
+}
+
 void TIndPanel::setRect(const QRectF& rect, const QColor& background)
 {
-    back.setRect(rect.x(), rect.y(), 0, rect.height());
+    setBack(QRectF(rect.x(), rect.y(), 0, rect.height()));
     back.setZValue(Hidden);
     back.setBrush(QBrush(background, Qt::SolidPattern));
     back.setPen(QPen(QBrush(Qt::black), 0.4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -158,7 +166,7 @@ qreal TIndPanel::grow(qreal dx)
     QRectF r = back.rect();
     const qreal x0 = r.left() + r.width();
     r.setWidth(r.width() + dx);
-    back.setRect(r);
+    setBack(r);
     return x0;
 }
 
@@ -168,7 +176,7 @@ void TIndPanel::closeGap(int from, qreal dx)
         order[i]->setX(order[i]->x() - dx);
     QRectF r = back.rect();
     r.setWidth(qMax<qreal>(0, r.width() - dx));
-    back.setRect(r);
+    setBack(r);
 }
 
 void TIndPanel::addInd(QGraphicsItem* item)

@@ -91,6 +91,7 @@ private:
     void delInd(QGraphicsItem* item);
     qreal grow(qreal dx);
     void closeGap(int from, qreal dx);
+    void setBack(const QRectF& r);
 
     TIndRssi rssi;
     TIndBluetooth bluetooth;

@@ -1,6 +1,7 @@
 #include "terminal/panels/TTermDm.h"
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QMouseEvent>
 #include <QTextCursor>
 #include <QTime>
 
@@ -10,6 +11,22 @@ namespace {
 char at(const QByteArray& m, int i) { return i < m.size() ? m[i] : '\0'; }
 
 } // namespace
+
+void TDigitField::mousePressEvent(QMouseEvent* e)
+{
+    QLineEdit::mousePressEvent(e);
+    if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier))
+        return;
+    const QString shown = displayText(); // a blank for each digit not typed
+    int end = 0, digits = 0;
+    for (int i = 0; i < shown.size(); ++i)
+        if (shown[i].isDigit()) {
+            end = i + 1;
+            ++digits;
+        }
+    if (digits < shown.size()) // when full, a digit may be typed over where clicked
+        setCursorPosition(end);
+}
 
 TTermDm::TTermDm(const QString& name, TFifo* xcmpTx, TFifo* xcmpRx, TFifo* tmsTx, TFifo* tmsRx, int lvl)
     : TTermRad(name, xcmpTx, xcmpRx, tmsTx, tmsRx, lvl)

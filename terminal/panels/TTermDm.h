@@ -7,6 +7,16 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
+// A field of digits under an input mask. The mask keeps a blank for every digit not
+// typed, and a click lands the cursor on any of them, so the digits typed there would
+// run into the mask's end and be lost. A click into a field that is not full puts the
+// cursor right after its last digit instead; in a full one it stays where clicked.
+class TDigitField : public QLineEdit
+{
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
 class TTermDm : public TTermRad
 {
     Q_OBJECT
@@ -40,8 +50,8 @@ private:
     int variant = 0;
     QLabel caiLabel;
     QLabel idLabel;
-    QLineEdit caiNet;
-    QLineEdit radioId;
+    TDigitField caiNet;
+    TDigitField radioId;
     QTextEdit editor;
     QTextEdit log;
     QPushButton send;

@@ -82,20 +82,21 @@ inline void writeAccessFile(int iterations = 1000)
                 TAccessCodes::digest(it.value(), salt, iterations).toHex() + "\n");
 }
 
-// A main window started in a fresh empty working directory.
+// A main window started in a fresh empty working directory, shown unless asked not to.
 struct Shell {
     QTemporaryDir dir;
     QString oldDir = QDir::currentPath();
     KV612* w = nullptr;
 
-    explicit Shell(bool plugged = false)
+    explicit Shell(bool plugged = false, bool shown = true)
     {
         v612::V612Sim::get().reset();
         if (!plugged)
             v612::V612Sim::get().unplug();
         QDir::setCurrent(dir.path());
         w = new KV612;
-        w->show();
+        if (shown)
+            w->show();
     }
     ~Shell()
     {

@@ -231,11 +231,10 @@ private slots:
             gm->key(1)->click(); // P1
             QTRY_COMPARE_WITH_TIMEOUT(shownText(gm->displayWidget(), 4), QStringList{QStringLiteral("PUI 160")}, 10000);
 
-            // DM: the service message and a text are acknowledged, the radio answers the text.
+            // DM: a text is acknowledged and answered; the service message the front sent
+            // at link-up is no text message and gets no acknowledgement.
             auto* tdm = qobject_cast<TTermDm*>(dm);
             QVERIFY(tdm);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                tdm->messageLog()->toPlainText().contains(QStringLiteral("; Address=192.168.10.1; Ack=YES")), 10000);
             tdm->caiField()->setText(QStringLiteral("12"));
             tdm->radioIdField()->setText(QStringLiteral("345"));
             tdm->messageEditor()->setPlainText(ru("Проверка"));
@@ -243,7 +242,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(tdm->messageEditor()->toPlainText().isEmpty(), 10000); // acknowledged
             QTRY_VERIFY_WITH_TIMEOUT(
                 tdm->messageLog()->toPlainText().contains(ru("; Address=12.0.1.89; Text=Принято: Проверка")), 10000);
-            QVERIFY(tdm->messageLog()->toPlainText().contains(QStringLiteral("->SeqN=0; Address=12.0.1.89; Ack=YES")));
+            const QString messages = tdm->messageLog()->toPlainText();
+            QVERIFY2(messages.contains(QStringLiteral("->SeqN=0; Address=12.0.1.89; Ack=YES")), qPrintable(messages));
+            QCOMPARE(messages.count(QStringLiteral("; Ack=")), 1);
+            QVERIFY2(!messages.contains(QStringLiteral("192.168.10.1")), qPrintable(messages));
             QVERIFY(prompter.boxes.isEmpty());
         }
         QDir::setCurrent(oldDir);

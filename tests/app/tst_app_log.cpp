@@ -1,6 +1,8 @@
 // The program log under a flood: a radio that keeps toggling its ready bit gives the
 // channel new RTP targets on every rise, three lines each; the log keeps the newest
 // lines, every one of them in order, and takes lines that come together in one go.
+// The log on screen: the newest line in sight while the view shows its top, what the
+// reader reads kept in place while he has scrolled down.
 #include "AppRig.h"
 #include "ReadyRig.h"
 #include "common/ScriptedPrompter.h"
@@ -8,6 +10,7 @@
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 
@@ -18,6 +21,7 @@ private slots:
     void initTestCase() { rig::setNames(); }
     void togglingRadioKeepsNewestInOrder();
     void burstGoesInTogether();
+    void newestLineInSight();
 };
 
 // Every message the log is given, in the order it takes them.
@@ -91,6 +95,93 @@ void TstAppLog::burstGoesInTogether()
     for (int i = 299; i >= 0; --i)
         expected << QStringLiteral("строка %1").arg(i);
     QCOMPARE(ours, expected);
+}
+
+namespace {
+
+// The line the log shows `row` lines below the top of its view.
+QString shownLine(const QPlainTextEdit* log, int row)
+{
+    const int y =
+        int(log->document()->documentMargin()) + log->fontMetrics().height() * row + log->fontMetrics().height() / 2;
+    return log->cursorForPosition(QPoint(10, y)).block().text();
+}
+
+// Gives the log `n` lines and waits for the batch to be in the document.
+bool giveLines(rig::Shell& s, int from, int n)
+{
+    for (int i = from; i < from + n; ++i)
+        emit s->mes(QStringLiteral("строка %1").arg(i));
+    const QString last = QStringLiteral("-> строка %1").arg(from + n - 1);
+    QTextDocument* doc = s->findChild<CLogEdit*>()->document();
+    QDeadlineTimer deadline(10000);
+    // The batch goes in a flush period after the first line: wait for it, not for a time.
+    while (!deadline.hasExpired()) {
+        for (QTextBlock b = doc->firstBlock(); b.isValid() && b.blockNumber() < 50; b = b.next())
+            if (b.text().endsWith(last))
+                return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+} // namespace
+
+// The log dock first shown after lines came in (as when the terminal configuration at
+// start hides it), then the log taking lines at its top, scrolled down, and at its bound.
+void TstAppLog::newestLineInSight()
+{
+    rig::Shell s(false, false);
+    auto* log = s->findChild<CLogEdit*>();
+    QVERIFY(log);
+    s->dock(KV612::PanelLog)->hide();
+    s->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.w));
+    QVERIFY(giveLines(s, 0, 300)); // far more than the view shows
+    QVERIFY(!log->isVisible());
+    s->dock(KV612::PanelLog)->show();
+    QTRY_VERIFY(log->isVisible());
+    QScrollBar* bar = log->verticalScrollBar();
+    QVERIFY(bar->maximum() > 100);
+    QCOMPARE(bar->value(), bar->minimum());
+    QCOMPARE(shownLine(log, 0), log->document()->firstBlock().text());
+
+    // On top, the view stays on top as batches come in.
+    QVERIFY(giveLines(s, 300, 300));
+    QCOMPARE(bar->value(), bar->minimum());
+    QCOMPARE(shownLine(log, 0), log->document()->firstBlock().text());
+    QVERIFY(shownLine(log, 0).endsWith(QStringLiteral("-> строка 599")));
+
+    // One line down, or further: the lines read stay where they are.
+    int next = 600;
+    for (int down : {1, 7, 250}) {
+        bar->setValue(bar->minimum());
+        for (int i = 0; i < down; ++i)
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const QString top = shownLine(log, 0), third = shownLine(log, 2);
+        QVERIFY(giveLines(s, next, 40));
+        next += 40;
+        QCOMPARE(shownLine(log, 0), top);
+        QCOMPARE(shownLine(log, 2), third);
+        QVERIFY(bar->value() > bar->minimum());
+    }
+
+    // Up to the bound and past it: the oldest lines go at the bottom, the read ones stay.
+    const int toBound = CLogEdit::MaxLines - (log->document()->blockCount() - 1) + 1;
+    QVERIFY(giveLines(s, next, toBound));
+    next += toBound;
+    bar->setValue(bar->minimum() + 500);
+    const QString top = shownLine(log, 0);
+    QVERIFY(giveLines(s, next, 400));
+    next += 400;
+    QCOMPARE(log->document()->blockCount(), CLogEdit::MaxLines + 1);
+    QCOMPARE(shownLine(log, 0), top);
+    // And on top again at the bound.
+    bar->setValue(bar->minimum());
+    QVERIFY(giveLines(s, next, 400));
+    QCOMPARE(log->document()->blockCount(), CLogEdit::MaxLines + 1);
+    QCOMPARE(bar->value(), bar->minimum());
+    QCOMPARE(shownLine(log, 0), log->document()->firstBlock().text());
 }
 
 QTEST_MAIN(TstAppLog)

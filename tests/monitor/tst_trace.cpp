@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -174,6 +175,50 @@ private slots:
         // Had the line of 3 ms stayed, it would come in with this one.
         r.put(trc(7, 0, 0, 4, 0, QByteArray()));
         QTRY_COMPARE(r.w.view->toPlainText(), QString("07:00:00:004; Radio Rx=>\n"));
+    }
+
+    // The view on its top shows the newest line as lines come in; scrolled down, it
+    // keeps the lines it shows; after "Сброс" it starts on top again.
+    void viewKeepsItsPlace()
+    {
+        Rig r;
+        QVERIFY(QTest::qWaitForWindowExposed(&r.w));
+        r.w.boxDisplay->setChecked(true);
+        r.start(0x01);
+        QTextEdit* v = r.w.view;
+        QScrollBar* bar = v->verticalScrollBar();
+        auto shown = [v](int row) {
+            const int h = v->fontMetrics().height();
+            return v->cursorForPosition(QPoint(10, int(v->document()->documentMargin()) + h * row + h / 2))
+                .block()
+                .text();
+        };
+        int ms = 0, lines = 0;
+        // Lines through the ring, and the wait for their batch to be in the view.
+        auto give = [&](int n) {
+            for (int i = 0; i < n; ++i, ++ms)
+                r.put(trc(6, 0, ms / 1000, ms % 1000, 0, QByteArray(1, char(ms))));
+            lines += n;
+            return QTest::qWaitFor([&] { return v->document()->blockCount() == lines + 1; }, 10000);
+        };
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(give(40));
+            QCOMPARE(bar->value(), bar->minimum());
+            QVERIFY(shown(0).startsWith(QString("06:00:00:%1;").arg(ms - 1, 3, 10, QLatin1Char('0'))));
+        }
+        QVERIFY(bar->maximum() > 0);
+        for (int down : {1, bar->maximum() / 2, bar->maximum()}) {
+            bar->setValue(bar->minimum() + down);
+            const QString top = shown(0), second = shown(1);
+            QVERIFY(give(30));
+            QCOMPARE(shown(0), top);
+            QCOMPARE(shown(1), second);
+        }
+        r.w.btnReset->click();
+        lines = 0;
+        QVERIFY(give(60));
+        QCOMPARE(bar->value(), bar->minimum());
+        QVERIFY(shown(0).startsWith(QString("06:00:00:%1;").arg(ms - 1, 3, 10, QLatin1Char('0'))));
     }
 
     void stopKeepsRingRecords()

@@ -251,15 +251,22 @@ void SimRadio::onTms(const QByteArray& f)
     int at = 12 + quint8(f[11]);
     const int end = 10 + len;
     quint8 seq = 0;
+    bool encoded = false; // the second extension byte names the text's encoding
     if ((head & 0x80) && at < end) {
         const quint8 e1 = quint8(f[at++]);
         seq = e1 & 0x1F;
-        if ((e1 & 0x80) && at < end)
+        if ((e1 & 0x80) && at < end) {
             seq |= quint8(f[at++]) & 0x60;
+            encoded = true;
+        }
     }
     if (at > end)
         return;
     if ((head & 0x0F) != 0) // the terminal's acknowledgements of the radio's texts among them
+        return;
+    // A text message names its encoding; the terminal's service message at link-up, a
+    // text PDU without text, has a single extension byte and is not answered.
+    if (!encoded)
         return;
     QString text;
     for (int i = at; i + 1 < end; i += 2)

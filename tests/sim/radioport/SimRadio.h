@@ -6,8 +6,9 @@
 // state. A region given the clock shows the time, sent each second once the front
 // has asked for that region; PTT keys the transmitter (transmit state and the red
 // LED) and other keys show their code in the key region. With a text-message port
-// the radio acknowledges every text that asks for it and answers a text with one of
-// its own ("Принято: " and the text).
+// the radio acknowledges every text message that asks for it and answers one with a
+// text of its own ("Принято: " and the text); the terminal's service message, which
+// names no text encoding, it leaves unanswered.
 #include "sim/radioport/SimRadioPort.h"
 #include <QByteArray>
 #include <QList>

@@ -48,6 +48,8 @@ private slots:
 
     void geometry_data();
     void geometry();
+    void emptyStripRow_data();
+    void emptyStripRow();
     void textItems();
     void textNeedsClosingNul();
     void textAlignAndPosition();
@@ -375,6 +377,41 @@ void TstPanelDisplay::geometry()
     const QRectF body = d.volumeItem().bodyItem().rect();
     QVERIFY(area.contains(body));
     QCOMPARE(d.volumeItem().titleItem().text(), u("Громкость"));
+}
+
+// The top row of a display without indicators, as drawn: the glass alone, with no
+// stroke of the strip's background; with an indicator on the strip shows.
+void TstPanelDisplay::emptyStripRow_data() { geometry_data(); }
+
+void TstPanelDisplay::emptyStripRow()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, lines);
+    QFETCH(int, columns);
+    TTermDisplay d;
+    d.setSize(w, h);
+    d.setGrid(quint16(lines), quint16(columns), QColor(230, 230, 230));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.setOn(true);
+    d.setText(1, "X" + Nul); // shows the strip, as every text does
+    QVERIFY(d.isShown(&d.stripItem()));
+    // The row inside the frame's stroke, down to the strip's height.
+    const int row = int((h - 5.0) / lines * 0.85);
+    auto darkPixels = [&] {
+        const QImage img = d.grab().toImage();
+        int dark = 0;
+        for (int y = 4; y < 3 + row - 1; ++y)
+            for (int x = 3; x < w - 4; ++x)
+                dark += qGray(img.pixel(x, y)) < 160;
+        return dark;
+    };
+    QCOMPARE(darkPixels(), 0);
+    d.setPwr(2); // "H", and the strip's outline
+    QVERIFY(darkPixels() > 0);
+    d.setPwr(0);
+    QCOMPARE(darkPixels(), 0);
 }
 
 void TstPanelDisplay::textItems()

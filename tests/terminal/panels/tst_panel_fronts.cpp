@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QtEndian>
 
 using namespace rig;
 
@@ -98,6 +99,8 @@ private slots:
     void smAndAud();
     void levels();
     void textForm();
+    void textFormClicks_data();
+    void textFormClicks();
     void textFormLog();
     void closeKeepsWindow();
     void gallery();
@@ -720,6 +723,70 @@ void TstPanelFronts::textForm()
     for (int i = 0; i < 254; ++i)
         b.p->sendButton()->click();
     QCOMPARE(b.p->nextSeq(), quint8(0));
+}
+
+// The address fields typed into after clicks at several points of them, empty or
+// partly filled: every digit typed is kept, and the message goes to that address.
+void TstPanelFronts::textFormClicks_data()
+{
+    QTest::addColumn<double>("at");   // where the clicks land, as a part of the field's width
+    QTest::addColumn<int>("split");   // digits typed before a second click
+    QTest::newRow("empty, left edge") << 0.1 << 0;
+    QTest::newRow("empty, middle") << 0.5 << 0;
+    QTest::newRow("empty, right edge") << 0.9 << 0;
+    QTest::newRow("partly filled, left edge") << 0.1 << 1;
+    QTest::newRow("partly filled, middle") << 0.5 << 1;
+    QTest::newRow("partly filled, right edge") << 0.95 << 1;
+    QTest::newRow("partly filled, beyond the digits") << 0.9 << 2;
+}
+
+void TstPanelFronts::textFormClicks()
+{
+    QFETCH(double, at);
+    QFETCH(int, split);
+    Bench<TTermDm> b(10);
+    b.start(3, "M28JNN1K");
+    QVERIFY(QTest::qWaitForWindowExposed(b.p.get()));
+    QGraphicsView* view = b.p->frontScene().views().value(0);
+    QVERIFY(view);
+    // A click where the front shows the field, as the view passes it on.
+    auto click = [&](QLineEdit* f, QPoint at) {
+        const QGraphicsProxyWidget* proxy = f->graphicsProxyWidget();
+        QVERIFY(proxy);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(proxy->mapToScene(at)));
+        QVERIFY(f->hasFocus());
+    };
+    auto type = [&](QLineEdit* f, const QString& digits) {
+        const QPoint where(int(at * f->width()), f->height() / 2);
+        const int first = qMin(split, int(digits.size()) - 1);
+        if (first > 0) {
+            click(f, where);
+            QTest::keyClicks(f, digits.left(first));
+        }
+        click(f, where);
+        QTest::keyClicks(f, digits.mid(first));
+    };
+    type(b.p->caiField(), "12");
+    type(b.p->radioIdField(), "345");
+    QCOMPARE(b.p->caiField()->text(), QString("12"));
+    QCOMPARE(b.p->radioIdField()->text(), QString("345"));
+    b.p->messageEditor()->setPlainText("x");
+    b.p->sendButton()->click();
+    const QList<QByteArray> out = b.r.sentText();
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(QHostAddress(qFromBigEndian<quint32>(out.first().constData() + 2)).toString(), QString("12.0.1.89"));
+
+    // A full field keeps the click's place: a digit typed there replaces the one behind it.
+    QLineEdit* id = b.p->radioIdField();
+    QTest::keyClicks(id, "6");
+    QCOMPARE(id->text(), QString("3456"));
+    id->setCursorPosition(1);
+    const int x = id->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    id->setCursorPosition(4);
+    click(id, QPoint(x, id->height() / 2));
+    QCOMPARE(id->cursorPosition(), 1);
+    QTest::keyClicks(id, "9");
+    QCOMPARE(id->text(), QString("3956"));
 }
 
 void TstPanelFronts::textFormLog()
