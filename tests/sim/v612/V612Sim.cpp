@@ -442,10 +442,10 @@ quint8 V612Sim::portMode(int port) const
     return word == QByteArray(2, char(0xFF)) || mode > Off ? 0 : mode;
 }
 
-// The protocol an IP channel runs: the low byte of word 1 (stored big-endian) of the
-// channel's 166-byte block, which stands 1366 bytes into the configuration image behind
-// its CRC. 0 is LCP; anything else, an erased or foreign flash among it, the TCP
-// control link with RTP streams.
+// The protocol an IP channel runs: word 1 (stored big-endian) of the channel's 166-byte
+// block, which stands 1366 bytes into the configuration image behind its CRC. 0 is LCP;
+// anything else, an erased or foreign flash among it, the TCP control link with RTP
+// streams.
 int V612Sim::channelProtocol(int ch) const
 {
     constexpr quint32 Image = 0x70000, Channels = 1366, ChannelBlock = 166;
