@@ -2,7 +2,9 @@
 // drop-in controller first on LD_LIBRARY_PATH, its flash holding the program's own new
 // configuration (V612SIM_FLASH). Reading takes the record over at once, radio 1's
 // statistics show the page of its configured mode, an edited record written to the
-// controller is what the next read brings back. The simulated radio ports'
+// controller is what the next read brings back; every statistics window fills all its
+// pages, and every controller settings window keeps what the flash holds. The simulated
+// radio ports'
 // program writes a terminal configuration that the program loads at its start; its four
 // channels bring up the four kinds of radio front, each showing what its radio sends.
 #include "app/CDevTree.h"
