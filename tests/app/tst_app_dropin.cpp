@@ -2,7 +2,9 @@
 // drop-in controller first on LD_LIBRARY_PATH, its flash holding the program's own new
 // configuration (V612SIM_FLASH). Reading takes the record over at once, radio 1's
 // statistics show the page of its configured mode, an edited record written to the
-// controller is what the next read brings back. The simulated radio ports'
+// controller is what the next read brings back; every statistics window fills all its
+// pages, and every controller settings window keeps what the flash holds. The simulated
+// radio ports'
 // program writes a terminal configuration that the program loads at its start; its four
 // channels bring up the four kinds of radio front, each showing what its radio sends.
 #include "app/CDevTree.h"
@@ -10,6 +12,7 @@
 #include "app/QuickExit.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
+#include "common/SettingsWindows.h"
 #include "link/tst_task_rig.h"
 #include "config/TermFile.h"
 #include "terminal/panels/TTermDm.h"
@@ -23,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
+#include <QLabel>
+#include <QTabWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -78,6 +83,53 @@ WDevTask* taskWindow(KV612* w)
             return t;
     return nullptr;
 }
+
+// Reads the controller's configuration into the main window as the user does: "Прочитать",
+// its window closing itself when the read is good.
+bool readController(KV612& w)
+{
+    if (!QTest::qWaitFor([&w]() { return w.connected(); }, 20000))
+        return false;
+    w.actRead->trigger();
+    if (!taskWindow(&w) || !QTest::qWaitFor([&w]() { return !taskWindow(&w); }, 30000))
+        return false;
+    return w.statusBar()->currentMessage() == ru("Прочитана конфигурация");
+}
+
+QString titleOf(const KV612& w, int id)
+{
+    return w.windowIds().key(id);
+}
+
+// A statistics window's tab titles, and those of its pages still showing a "-".
+QStringList tabTitles(const WDevReportWin& win)
+{
+    QStringList t;
+    for (int i = 0; i < win.tabs()->count(); ++i)
+        t << win.tabs()->tabText(i);
+    return t;
+}
+
+QString shownValues(const WDevReportWin& win)
+{
+    QStringList values;
+    for (int i = 0; win.page(i); ++i)
+        for (const QLabel* l : win.page(i)->findChildren<QLabel*>())
+            values << l->text();
+    return values.join('|');
+}
+
+QStringList blankPages(const WDevReportWin& win)
+{
+    QStringList blank;
+    for (int i = 0; win.page(i); ++i)
+        for (const QLabel* l : win.page(i)->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("-")) {
+                blank << win.tabs()->tabText(i);
+                break;
+            }
+    return blank;
+}
 } // namespace
 
 class TstAppDropin : public QObject
@@ -119,7 +171,7 @@ private slots:
         QVERIFY(prompter.boxes.isEmpty());
 
         // Radio 1's statistics, started, show the page of the mode the flash's
-        // configuration gives the port (a GM radio) by the second poll.
+        // configuration gives the port (a GM radio) from the first record on.
         const QList<QTreeWidgetItem*> radio1 = w.deviceTree()->findItems(ru("Радио 1"), Qt::MatchRecursive);
         QTreeWidgetItem* stats = nullptr;
         for (QTreeWidgetItem* i : radio1)
@@ -129,9 +181,8 @@ private slots:
         w.openItem(stats, 0);
         auto* report = qobject_cast<WDevReportPort*>(w.mdi()->activeSubWindow());
         QVERIFY(report);
-        QSignalSpy asks(report, &WDevReportPort::reqReport);
         report->startButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(report->page(0) || asks.count() > 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(report->page(0), 20000); // the page set the first record builds
         QVERIFY(qobject_cast<WDevReportPortNtGm*>(report->page(0)));
         report->closeButton()->click();
         QTRY_VERIFY(w.mdi()->subWindowList().isEmpty());
@@ -158,6 +209,83 @@ private slots:
         QCOMPARE(prompter.boxes.size(), 1);
         QCOMPARE(task::readPart(*w.devReadRecord()), task::expectedRead(edited));
         QCOMPARE(task::readPart(*w.devRecord()), task::expectedRead(edited));
+        QDir::setCurrent(oldDir);
+    }
+
+    // Every statistics window of the demo's controller at service level 10, started,
+    // fills every row of every page once its reports come in: radio 1 a GM radio, radio 2
+    // a DM radio with all its pages, IP channel 1 on TCP with RTP streams, the others on
+    // LCP.
+    void demoStatisticsFill()
+    {
+        QTemporaryDir dir;
+        const QString oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        {
+            ScriptedPrompter prompter;
+            KV612 w;
+            w.setLevel(10);
+            w.show();
+            QVERIFY(readController(w));
+            const QStringList lcp{"LCP", ru("Аудио")};
+            const QStringList tcp{"TCP", "RTP", "AUD", "ARS", "TMS", "LOC", "TEL", ru("Аудио")};
+            QList<QPair<int, QStringList>> windows = {
+                {WinId::make(WinId::SideDev, WinId::DevRepGeneral, 0), {ru("Система"), "Ethernet", ru("Ошибки")}},
+                {WinId::make(WinId::SideDev, WinId::DevRepPort, 0), {ru("Общая")}},
+                {WinId::make(WinId::SideDev, WinId::DevRepPort, 1),
+                 {ru("Общая"), "XNL", ru("Приложения"), "TCP", "UDP", "IP", "MAC", "CDC", "OTG"}},
+                {WinId::make(WinId::SideDev, WinId::DevRepNet, 0), {"MAC", "ARP", "IP", "UDP", ru("Приложения")}},
+            };
+            for (int ch = 0; ch < 8; ++ch)
+                windows.append({WinId::make(WinId::SideDev, WinId::DevRepNetCh, ch), ch == 0 ? tcp : lcp});
+            for (const auto& expected : windows) {
+                const QString title = titleOf(w, expected.first);
+                QVERIFY2(!title.isEmpty(), qPrintable(QString::number(expected.first, 16)));
+                w.winOpen(expected.first);
+                auto* win = qobject_cast<WDevReportWin*>(w.findWin(title));
+                QVERIFY2(win, qPrintable(title));
+                win->startButton()->click();
+                QTRY_VERIFY2_WITH_TIMEOUT(tabTitles(*win) == expected.second && blankPages(*win).isEmpty(),
+                                          qPrintable(title + QStringLiteral(": ") + tabTitles(*win).join(',') +
+                                                     QStringLiteral("; blank: ") + blankPages(*win).join(',')),
+                                          20000);
+                const QString shown = shownValues(*win); // the counters move on
+                QTRY_VERIFY2_WITH_TIMEOUT(shownValues(*win) != shown, qPrintable(title), 20000);
+                win->closeButton()->click();
+                QTRY_VERIFY2(!w.findWin(title), qPrintable(title));
+            }
+            QVERIFY(prompter.boxes.isEmpty());
+        }
+        QDir::setCurrent(oldDir);
+    }
+
+    // Every controller settings window, saved unchanged on the configuration read from
+    // the demo's flash, leaves the record as it was: each value the flash holds is one
+    // its window keeps.
+    void demoControllerWindowsKeep()
+    {
+        QTemporaryDir dir;
+        const QString oldDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        {
+            ScriptedPrompter prompter;
+            KV612 w;
+            w.setLevel(10); // every settings window in the tree
+            w.show();
+            QVERIFY(readController(w));
+            const auto record = [&w]() {
+                return QByteArray(reinterpret_cast<const char*>(w.devRecord()), DevFileSize);
+            };
+            const QByteArray read = record();
+            const QMap<int, QString> windows = winsave::windows(w, WinId::SideDev);
+            QCOMPARE(windows.size(), 1 + 8 + 1 + 1 + 1 + 2 * 6 + 1 + 8 + 1);
+            for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
+                const QString failed = winsave::saveUnchanged(w, it.key(), it.value());
+                QVERIFY2(failed.isEmpty(), qPrintable(failed));
+                QVERIFY2(record() == read, qPrintable(it.value() + QStringLiteral(" changed the record")));
+            }
+            QVERIFY(prompter.boxes.isEmpty());
+        }
         QDir::setCurrent(oldDir);
     }
 

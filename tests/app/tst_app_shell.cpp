@@ -16,6 +16,7 @@
 #include "terminal/engine/TThreadNet.h"
 #include <QAction>
 #include <QDockWidget>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -78,13 +79,29 @@ void loadTerm(KV612* w, bool show = true)
     w->treeTerm(show);
 }
 
+// How long a test waits for what the program does on its own: long enough for a loaded
+// machine with two cores.
+constexpr int Patience = 20000;
+
+// Runs `act` once the application's modal widget is a T, looking again at every pass of
+// the event loop until it is or Patience has run out.
+template <class T>
+void whenModal(std::function<void(T*)> act, QElapsedTimer clock = QElapsedTimer())
+{
+    if (!clock.isValid())
+        clock.start();
+    QTimer::singleShot(0, [act, clock]() {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()))
+            return act(d);
+        if (clock.elapsed() < Patience)
+            whenModal<T>(act, clock);
+    });
+}
+
 // Answers the next modal service dialog with `code` and the button `button`.
 void answerService(const QString& code, const QString& button)
 {
-    QTimer::singleShot(0, [code, button]() {
-        auto* d = qobject_cast<WService*>(QApplication::activeModalWidget());
-        if (!d)
-            return answerService(code, button);
+    whenModal<WService>([code, button](WService* d) {
         d->findChild<QLineEdit*>()->setText(code);
         for (QPushButton* b : d->findChildren<QPushButton*>())
             if (b->text() == button)
@@ -101,15 +118,9 @@ struct SeenBox {
     QStringList buttons; // left to right on the screen
 };
 
-void answerBox(int key, SeenBox* seen, int tries = 500)
+void answerBox(int key, SeenBox* seen)
 {
-    QTimer::singleShot(0, [key, seen, tries]() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (tries > 0)
-                answerBox(key, seen, tries - 1);
-            return;
-        }
+    whenModal<QMessageBox>([key, seen](QMessageBox* box) {
         QList<QAbstractButton*> buttons = box->buttons();
         std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
             return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
@@ -180,7 +191,7 @@ void TstAppShell::initTestCase()
 void TstAppShell::startsInEmptyDirectory()
 {
     Shell s;
-    QVERIFY(QTest::qWaitForWindowExposed(s.w));
+    QVERIFY(QTest::qWaitForWindowExposed(s.w, Patience));
     QCOMPARE(s->windowTitle(), QStringLiteral("Терминал KV-612"));
     QCOMPARE(s->size(), QSize(900, 600));
     QCOMPARE(s->minimumSize(), QSize(150, 200));
@@ -235,7 +246,7 @@ void TstAppShell::panels()
     QFETCH(QString, shownIcon);
     QFETCH(QString, hiddenIcon);
     Shell s;
-    QVERIFY(QTest::qWaitForWindowExposed(s.w));
+    QVERIFY(QTest::qWaitForWindowExposed(s.w, Patience));
     QAction* act[] = {s->actPanelLog, s->actPanelDev, s->actPanelRad, s->actPanelTerm};
     QDockWidget* d = s->dock(panel);
 
@@ -496,7 +507,7 @@ void TstAppShell::aboutOpensOnce()
 
     QPointer<WInfo> guard(info);
     info->findChild<QPushButton*>()->click();
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), Patience);
     QVERIFY(s->mdi()->subWindowList().isEmpty());
 }
 
@@ -505,7 +516,7 @@ void TstAppShell::aboutOpensOnce()
 void TstAppShell::treeItemOpensOnce()
 {
     Shell s(true);
-    QTRY_VERIFY(s->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), Patience);
     QTreeWidgetItem* read = rig::topItem(s->deviceTree(), QStringLiteral("Задачи"))->child(0);
     QCOMPARE(read->text(0), QStringLiteral("Прочитать"));
     s->openItem(read, 0);
@@ -545,12 +556,12 @@ void TstAppShell::reqCloseNeedsRegisteredTitle()
     // Back again: the same request closes it, and the read task's handler saw saved = false.
     s->conn(true);
     task->ask(false);
-    QTRY_VERIFY(task.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(task.isNull(), Patience);
     QVERIFY(s->statusBar()->currentMessage().isEmpty());
 
     // The window menu still closes anything.
     s->actWinCloseAll->trigger();
-    QTRY_VERIFY(stranger.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(stranger.isNull(), Patience);
 }
 
 void TstAppShell::terminalWindowClose_data()
@@ -590,7 +601,7 @@ void TstAppShell::terminalWindowClose()
     f->ask(saved);
     disconnect(s.w, nullptr, this, nullptr);
     QCOMPARE(calls, emitted);
-    QTRY_VERIFY(f.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(f.isNull(), Patience);
 }
 
 void TstAppShell::levelChangeClosesTreeWindows()
@@ -605,7 +616,7 @@ void TstAppShell::levelChangeClosesTreeWindows()
     connect(s.w, &KV612::setRadMode, [&](DevPort, quint16 m) { seen = m; });
 
     s->setLevel(10);
-    QTRY_VERIFY(settings.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(settings.isNull(), Patience);
     QVERIFY(about);
     QCOMPARE(seen, quint16(0)); // nothing of the window was applied
     QCOMPARE(s->radPortMode(0), quint16(0)); // the rebuilt tree took the record's mode again
@@ -834,16 +845,16 @@ void TstAppShell::readTaskTakesOver()
 void TstAppShell::monitorSwitch()
 {
     Shell s(true);
-    QTRY_VERIFY(s->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), Patience);
     TFifo& ring = (*s->linkFifos())[TDevFifos::mon(1)];
     ring.Run(true);
-    QTRY_COMPARE(V612Sim::get().monitorMask(), quint16(0x0002));
+    QTRY_COMPARE_WITH_TIMEOUT(V612Sim::get().monitorMask(), quint16(0x0002), Patience);
     ring.Run(false);
-    QTRY_COMPARE(V612Sim::get().monitorMask(), quint16(0));
+    QTRY_COMPARE_WITH_TIMEOUT(V612Sim::get().monitorMask(), quint16(0), Patience);
 }
 
 // "Статистика - Радио 1", started: the page of the mode the controller's configuration
-// gives port 1 shows by the second poll and stays while the counters move.
+// gives port 1 is the first page shown, and it stays while the counters move.
 void TstAppShell::portStatisticsShowConfiguredMode()
 {
     Shell s(true);
@@ -851,7 +862,7 @@ void TstAppShell::portStatisticsShowConfiguredMode()
     image[2] = 2, image[3] = 2;                     // port 1: MOTOROLA GM, a GM radio
     image[2 + 568] = 3, image[3 + 568] = 3;         // port 2: MOTOROLA DM
     V612Sim::get().spiFlash()->load(0x70000, image);
-    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), Patience);
     loadDev(s.w);
     QTreeWidgetItem* stats = rig::topItem(s->deviceTree(), QStringLiteral("Статистика"));
     QVERIFY(stats);
@@ -864,22 +875,22 @@ void TstAppShell::portStatisticsShowConfiguredMode()
     auto* w = qobject_cast<WDevReportPort*>(s->mdi()->subWindowList().value(0));
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral(" V-612 - Статистика - Радио 1"));
-    QSignalSpy asks(w, &WDevReportPort::reqReport);
     w->startButton()->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (!w->page(0) && asks.count() <= 2 && clock.elapsed() < 20000)
-        QTest::qWait(10);
-    QVERIFY2(qobject_cast<WDevReportPortNtGm*>(w->page(0)),
-             qPrintable(QStringLiteral("%1 polls, page %2")
-                            .arg(asks.count())
-                            .arg(w->page(0) ? w->page(0)->metaObject()->className() : "none")));
-    QVERIFY(asks.count() <= 2);
+    // The page set the first record builds is the configured mode's.
+    QTRY_VERIFY_WITH_TIMEOUT(w->page(0), Patience);
+    QVERIFY2(qobject_cast<WDevReportPortNtGm*>(w->page(0)), w->page(0)->metaObject()->className());
     QCOMPARE(w->pageCount(), 1);
     QCOMPARE(w->tabs()->tabText(0), QStringLiteral("Общая"));
     WDevReportPage* gm = w->page(0);
-    const int seen = asks.count();
-    QTRY_VERIFY_WITH_TIMEOUT(asks.count() >= seen + 3, 15000);
+    // Further records move its values and keep the page.
+    const auto shown = [gm]() {
+        QStringList t;
+        for (const QLabel* l : gm->findChildren<QLabel*>())
+            t << l->text();
+        return t;
+    };
+    const QStringList first = shown();
+    QTRY_VERIFY_WITH_TIMEOUT(shown() != first, Patience);
     QCOMPARE(w->page(0), gm);
     QCOMPARE(w->pageCount(), 1);
 }
@@ -889,20 +900,20 @@ void TstAppShell::deviceChange()
     Shell s;
     QVERIFY(s->usbWatch());
     // The link's first look at the bus has ended and what it said is in.
-    QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), Patience);
     QCoreApplication::sendPostedEvents();
     QVERIFY(!s->connected());
     QVERIFY(rig::tasks(s.w).isEmpty());
 
     V612Sim::get().plug();
     s->usbWatch()->notice();
-    QTRY_VERIFY(s->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), Patience);
     QCOMPARE(rig::tasks(s.w), QStringList{"Прочитать"});
     QVERIFY(s->actRead->isEnabled());
 
     V612Sim::get().unplug();
     s->usbWatch()->notice();
-    QTRY_VERIFY(!s->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(!s->connected(), Patience);
     QVERIFY(rig::tasks(s.w).isEmpty());
     QVERIFY(!s->actRead->isEnabled());
 }
@@ -916,9 +927,9 @@ void TstAppShell::shutDownWithLiveLink()
     QDir::setCurrent(dir.path());
     QPointer<KV612> w = new KV612;
     w->show();
-    QTRY_VERIFY(w->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(w->connected(), Patience);
     (*w->linkFifos())[TDevFifos::mon(0)].Run(true); // the link now streams without pause
-    QTRY_VERIFY(V612Sim::get().monitorReads() > 3);
+    QTRY_VERIFY_WITH_TIMEOUT(V612Sim::get().monitorReads() > 3, Patience);
     QVERIFY(w->link()->isRunning());
 
     w->actAbout->trigger();
@@ -957,7 +968,7 @@ void TstAppShell::shutDownWithLiveLink()
     emit w->netEngine()->mes(QStringLiteral("сеть"));
     emit w->audEngine()->mes(QStringLiteral("аудио"));
     QCOMPARE(rig::logLines(w).mid(0, 2), (QStringList{"аудио", "сеть"}));
-    QTRY_VERIFY(w.isNull()); // the window deletes itself
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), Patience); // the window deletes itself
     QVERIFY(!V612Sim::get().isOpen());
     V612Sim::get().setAutoStreams(false);
     QDir::setCurrent(oldDir);

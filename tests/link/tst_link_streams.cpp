@@ -248,6 +248,49 @@ private slots:
             QCOMPARE(p.wire.size(), 8);
     }
 
+    // The controller's own counters: a controller that has run a while shows traffic,
+    // and a reset starts its counters again from nothing.
+    void builtInCountersRestartAtReset_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("ring");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("offset"); // of a 32-bit traffic counter in the record
+        QTest::newRow("general: PHY frames sent") << "general" << int(TDevFifos::General) << 104 << 76 + 12;
+        QTest::newRow("network: MAC packets sent") << "net" << int(TDevFifos::Net) << 4 + 316 << 4 + 4;
+        QTest::newRow("IP channel: TCP packets sent") << "netch5" << TDevFifos::netCh(5) << 2 + 2 + 540 << 4 + 26;
+    }
+    void builtInCountersRestartAtReset()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, ring);
+        QFETCH(int, length);
+        QFETCH(int, offset);
+        LinkRig r;
+        QVERIFY(r.connectController());
+        r.fifos[ring].Run(true);
+        const auto counter = [&]() -> qint64 {
+            request(r, what);
+            r.settle();
+            const auto got = r.drain(ring);
+            if (got.isEmpty() || got[0].size() != length)
+                return -1;
+            const auto* b = reinterpret_cast<const uchar*>(got[0].constData()) + offset;
+            return qint64(quint32(b[1] << 8 | b[0]) << 16 | quint32(b[3] << 8 | b[2]));
+        };
+        const qint64 before = counter();
+        QVERIFY2(before > 1000, qPrintable(QString::number(before)));
+        if (what == "general")
+            r.link.rstReportGeneral();
+        else if (what == "net")
+            r.link.rstReportNet();
+        else
+            r.link.rstReportNetCh(5);
+        r.settle();
+        const qint64 after = counter();
+        QVERIFY2(after >= 0 && after < before / 10, qPrintable(QString("%1 after %2").arg(after).arg(before)));
+    }
+
     void monitorStream()
     {
         LinkRig r;

@@ -7,6 +7,7 @@
 set(V612SIM_DIR ${CMAKE_CURRENT_LIST_DIR}/v612)
 add_library(v612sim_obj OBJECT ${V612SIM_DIR}/V612Sim.h ${V612SIM_DIR}/V612Sim.cpp ${V612SIM_DIR}/SimUsb.cpp
   ${V612SIM_DIR}/SimFlash.h ${V612SIM_DIR}/SimFlash.cpp
+  ${V612SIM_DIR}/SimReports.h ${V612SIM_DIR}/SimReports.cpp
   ${V612SIM_DIR}/SimMcuBoot.h ${V612SIM_DIR}/SimMcuBoot.cpp
   ${V612SIM_DIR}/SimBootSink.h)
 set_target_properties(v612sim_obj PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)

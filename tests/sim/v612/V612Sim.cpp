@@ -2,6 +2,7 @@
 #include "SimBootSink.h"
 #include "SimFlash.h"
 #include "SimMcuBoot.h"
+#include "SimReports.h"
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <cmath>
@@ -130,7 +131,8 @@ void V612Sim::resetLocked()
                 0x0110, 0xA001, 0xA002, 0xA003, 0xA004, 0xA005, 0xA006};
     negotiationAnswer = 0x0600;
     stats.clear();
-    counter = 0;
+    resetAt.clear();
+    bootAt = now();
     edits.clear();
     faults.clear();
     handlers.clear();
@@ -397,26 +399,33 @@ QByteArray V612Sim::defaultStat(Stat kind, int ch)
     const auto it = stats.find({int(kind), ch});
     if (it != stats.end())
         return it->second;
-    int bytes = 16;
+    // Counters of a controller that has run for a while, counted again from a reset.
+    constexpr qint64 HeadStartMs = 20 * 60 * 1000;
+    const auto reset = resetAt.find({int(kind), ch});
+    const qint64 ms = reset != resetAt.end() ? now() - reset->second : now() - bootAt + HeadStartMs;
+    const quint32 up = quint32((now() - bootAt + HeadStartMs) / 1000);
     switch (kind) {
-    case Stat::Dsp: bytes = 16; break;
-    case Stat::Mcu: bytes = 32; break;
-    case Stat::Phy: bytes = 28; break;
-    case Stat::Net: bytes = 64; break;
-    case Stat::NetCh: bytes = 48; break;
-    case Stat::Jitter: bytes = 32; break;
-    case Stat::Port: bytes = 64; break;
+    case Stat::Dsp:
+        return reports::dsp(ms, up);
+    case Stat::Mcu:
+        return reports::mcu(ms, up);
+    case Stat::Phy:
+        return reports::phy(ms);
+    case Stat::Net:
+        return reports::net(ms);
+    case Stat::NetCh:
+        return reports::netCh(ch, channelProtocol(ch), ms);
+    case Stat::Jitter:
+        return reports::jitter(ch, ms);
+    case Stat::Port:
+        return reports::port(ch, portMode(ch), ms);
     }
-    // Counters that move from one request to the next.
-    QByteArray b;
-    ++counter;
-    for (int i = 0; i < bytes / 2; ++i)
-        put16(b, quint16(counter + i));
-    if (kind == Stat::NetCh)
-        b[0] = 0, b[1] = 1; // protocol: TCP control link with RTP streams
-    if (kind == Stat::Port)
-        b[0] = 0, b[1] = char(portMode(ch)); // the port's mode as the second byte of word 0
-    return b;
+    return QByteArray();
+}
+
+void V612Sim::resetStat(Stat kind, int ch)
+{
+    resetAt[{int(kind), ch}] = now();
 }
 
 // The interface mode a radio port runs in: the low byte of the first word (stored
@@ -431,6 +440,19 @@ quint8 V612Sim::portMode(int port) const
     const QByteArray word = builtInFlash->bytes(Image + 2 + PortBlock * quint32(port), 2);
     const quint8 mode = quint8(word.at(1));
     return word == QByteArray(2, char(0xFF)) || mode > Off ? 0 : mode;
+}
+
+// The protocol an IP channel runs: word 1 (stored big-endian) of the channel's 166-byte
+// block, which stands 1366 bytes into the configuration image behind its CRC. 0 is LCP;
+// anything else, an erased or foreign flash among it, the TCP control link with RTP
+// streams.
+int V612Sim::channelProtocol(int ch) const
+{
+    constexpr quint32 Image = 0x70000, Channels = 1366, ChannelBlock = 166;
+    if (!builtInFlash || ch < 0 || ch > 7)
+        return 1;
+    const QByteArray word = builtInFlash->bytes(Image + 2 + Channels + ChannelBlock * quint32(ch) + 2, 2);
+    return word == QByteArray(2, 0) ? 0 : 1;
 }
 
 static void wordsFrom(const QVector<quint16>& w, int first, int count, QByteArray* out)
@@ -456,32 +478,48 @@ QByteArray V612Sim::answer(const SimPacket& p)
                 mcu->lines(be16(p.data.constData()), be16(p.data.constData() + 2));
             break;
         case 7: d = mcu->relay(p.data, p.rds); break;
-        default: break; // 4: DSP counters reset
+        case 4:
+            resetStat(Stat::Dsp, 0);
+            break;
+        default:
+            break;
         }
         break;
     case 1:
         if (p.op == 3)
             d = defaultStat(Stat::Phy, 0);
+        else if (p.op == 2)
+            resetStat(Stat::Phy, 0);
         break;
     case 4:
         if (p.op == 2)
             d = defaultStat(Stat::Net, 0);
         else if (p.op == 4)
             d = defaultStat(Stat::NetCh, p.ch);
+        else if (p.op == 1)
+            resetStat(Stat::Net, 0);
+        else if (p.op == 3)
+            resetStat(Stat::NetCh, p.ch);
         break;
     case 6:
         if (p.op == 0)
             wordsFrom(identity, 7, 7, &d);
         else if (p.op == 2)
             d = defaultStat(Stat::Mcu, 0);
+        else if (p.op == 1)
+            resetStat(Stat::Mcu, 0);
         break;
     case 7:
         if (p.op == 2)
             d = defaultStat(Stat::Port, p.ch);
+        else if (p.op == 1)
+            resetStat(Stat::Port, p.ch);
         break;
     case 9:
         if (p.op == 2)
             d = defaultStat(Stat::Jitter, p.ch);
+        else if (p.op == 1)
+            resetStat(Stat::Jitter, p.ch);
         break;
     case 10:
         if (p.op == 0)

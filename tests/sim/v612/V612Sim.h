@@ -145,9 +145,12 @@ public:
     void setIdentity(const QVector<quint16>& words); // the 14 identity words
     void setNegotiationAnswer(int value);
     // Fixed reply data (wire bytes) for one kind of statistics; `ch` is the
-    // port or IP channel. Without it the controller answers counters of its own;
-    // a port's report then carries the port's mode from the configuration image
-    // in the built-in flash (audio transit when the flash holds none).
+    // port or IP channel. Without it the controller answers counters of its own
+    // in the layout its report pages read (SimReports.h), which run on until the
+    // request that resets them; a port's report then carries the port's mode and
+    // an IP channel's report the channel's protocol from the configuration image
+    // in the built-in flash (audio transit, and the TCP control link with RTP
+    // streams, when the flash holds none).
     void setStat(Stat kind, const QByteArray& wire, int ch = 0);
     void editReply(const ReplyEdit& e);
     // The next `times` transfers on `ep` return `code` (0: nothing moved); on
@@ -235,7 +238,9 @@ private:
     QByteArray answer(const SimPacket& p);
     void queueReply(const SimPacket& request, const QByteArray& data); // edits applied
     QByteArray defaultStat(Stat kind, int ch);
+    void resetStat(Stat kind, int ch);
     quint8 portMode(int port) const;                          // from the configuration image in the flash
+    int channelProtocol(int ch) const;                        // the same
     bool takeFault(quint8 ep, const SimPacket* p, int* code); // p null: no packet
     void logTransfer(quint8 ep, int length, int timeout, int result);
     QByteArray nextMonitorPacket();
@@ -267,7 +272,8 @@ private:
     QVector<quint16> identity;
     int negotiationAnswer = 0x0600;
     std::map<std::pair<int, int>, QByteArray> stats; // (kind, ch) -> wire bytes
-    quint32 counter = 0;                             // drives the built-in statistics
+    std::map<std::pair<int, int>, qint64> resetAt;   // (kind, ch) -> when its counters were reset
+    qint64 bootAt = 0;                               // the built-in counters run from here
     QList<ReplyEdit> edits;
     QList<Fault> faults;
     std::map<int, Handler> handlers; // id << 8 | op
