@@ -106,12 +106,12 @@ struct Sink {
     }
     ~Sink() { unload(); }
     QString monitor() const { return name + QStringLiteral(".monitor"); }
-    // Waits until the toolkit lists both directions, or until it lists neither.
-    bool listed(bool present) const
+    // Waits until the toolkit lists it in both directions.
+    bool listed() const
     {
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
-            if (qtLists(QAudio::AudioOutput, name) == present && qtLists(QAudio::AudioInput, monitor()) == present)
+            if (qtLists(QAudio::AudioOutput, name) && qtLists(QAudio::AudioInput, monitor()))
                 return true;
             QTest::qWait(20);
         }
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!s.opened(output));
         Sink sink(name);
         QVERIFY2(!sink.module.isEmpty(), "pactl could not load a null sink");
-        QVERIFY(sink.listed(true));
+        QVERIFY(sink.listed());
         Watchdog guard("opening a device loaded after start-up");
         if (window) {
             WSettingsWin* win = openDeviceWin(s.w, output);
@@ -268,7 +268,7 @@ private slots:
         QFETCH(bool, window);
         const QString name = QStringLiteral("kvgone");
         Sink sink(name);
-        QVERIFY(sink.listed(true));
+        QVERIFY(sink.listed());
         DevShell s(name);
         QVERIFY(s.opened(output));
         WSettingsWin* win = window ? openDeviceWin(s.w, output) : nullptr;
@@ -297,7 +297,7 @@ private slots:
         QFETCH(bool, output);
         const QString name = QStringLiteral("kvbatch");
         Sink sink(name);
-        QVERIFY(sink.listed(true));
+        QVERIFY(sink.listed());
         QVERIFY(TAudServer::has(QAudio::AudioOutput, name.toUtf8()));
         QVERIFY(TAudServer::has(QAudio::AudioInput, sink.monitor().toUtf8()));
         TTermFifoSet fifos;
@@ -337,7 +337,7 @@ private slots:
     {
         const QString name = QStringLiteral("kvplay");
         Sink sink(name);
-        QVERIFY(sink.listed(true));
+        QVERIFY(sink.listed());
         DevShell s(name);
         QVERIFY(s.opened(true));
         QTRY_VERIFY_WITH_TIMEOUT(s.aud()->chan(2).out->state() == QAudio::ActiveState, 10000);
@@ -362,7 +362,7 @@ private slots:
         for (int round = 0; round < 6; ++round) {
             const QString name = QStringLiteral("kvnew%1").arg(round);
             Sink sink(name);
-            QVERIFY(sink.listed(true));
+            QVERIFY(sink.listed());
             pactl({QStringLiteral("set-default-sink"), name});
             pactl({QStringLiteral("set-default-source"), sink.monitor()});
             QTRY_VERIFY_WITH_TIMEOUT(
