@@ -140,6 +140,22 @@ private slots:
         QVERIFY(s->audEngine()->mic().inp);
     }
 
+    // File → New: its windows' default devices and the openings of every channel and the
+    // microphone, twice over (the new record's settings, then the record shown), come
+    // from one list per direction.
+    void newRecordListsOncePerDirection()
+    {
+        StartShell s;
+        ScriptedPrompter prompter;
+        prompter.answers << 1; // "Терминала"
+        const int n = TAudDevices::enumerations();
+        s->create();
+        QCOMPARE(TAudDevices::enumerations(), n + 2);
+        for (int c = 0; c < 8; ++c)
+            QVERIFY(s->audEngine()->chan(c).out);
+        QVERIFY(s->audEngine()->mic().inp);
+    }
+
     // Each device window the user opens lists the devices afresh, in its own direction,
     // and so does the opening that its saving makes.
     void deviceWindowsListAfresh()
