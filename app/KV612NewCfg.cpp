@@ -16,6 +16,7 @@
 #include "settings/network/WDevNetNtMux.h"
 #include "settings/network/WMac.h"
 #include "settings/network/WPhy.h"
+#include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include "terminal/engine/windows/WTermNetCfg.h"
 #include <vector>
@@ -131,6 +132,9 @@ void KV612::newCfgTerm()
     termCfg.kind = CfgKindTerm;
     termCfg.mark1 = 1;
     termCfg.mark0 = 16;
+    // The windows' default devices and the engine's openings come from one fresh list
+    // per direction.
+    TAudDevices::Batch devices;
     runSteps(*this, termCfg, termSteps);
     emit mes(QStringLiteral("Создана новая конфигурация терминала управления радиостанциями"));
     treeTerm(true);

@@ -4,6 +4,7 @@
 #include "app/CDevTree.h"
 #include "app/KV612.h"
 #include "app/WinId.h"
+#include "terminal/engine/TAudDevices.h"
 #include <QAction>
 #include <QDockWidget>
 #include <iterator>
@@ -251,6 +252,8 @@ void KV612::treeTerm(bool show)
 
     emit mes(QStringLiteral("Загружена конфигурация терминала управления радиостанциями"));
 
+    // Every channel's output and the microphone open from one fresh list per direction.
+    TAudDevices::Batch devices;
     for (quint8 c = 0; c < 8; ++c) {
         emit setAudOutCfg(c, termCfg.audOut[c]);
         emit setNetCfg(c, termCfg.net[c]);

@@ -7,6 +7,7 @@ struct Kept {
     QMutex lock;
     QList<QAudioDeviceInfo> lists[2]; // output, input
     bool known[2] = {false, false};
+    int batches = 0; // batches open
     int asked = 0;
 };
 
@@ -24,10 +25,20 @@ int slot(QAudio::Mode mode)
 QList<QAudioDeviceInfo> ask(Kept& k, QAudio::Mode mode)
 {
     const int s = slot(mode);
+    ++k.asked;
+    if (k.batches == 0)
+        return QAudioDeviceInfo::availableDevices(mode);
     k.lists[s] = QAudioDeviceInfo::availableDevices(mode);
     k.known[s] = true;
-    ++k.asked;
     return k.lists[s];
+}
+
+void clear(Kept& k)
+{
+    for (int s = 0; s < 2; ++s) {
+        k.lists[s].clear();
+        k.known[s] = false;
+    }
 }
 } // namespace
 
@@ -35,7 +46,7 @@ QList<QAudioDeviceInfo> TAudDevices::list(QAudio::Mode mode)
 {
     Kept& k = kept();
     QMutexLocker hold(&k.lock);
-    return k.known[slot(mode)] ? k.lists[slot(mode)] : ask(k, mode);
+    return k.batches > 0 && k.known[slot(mode)] ? k.lists[slot(mode)] : ask(k, mode);
 }
 
 QList<QAudioDeviceInfo> TAudDevices::refresh(QAudio::Mode mode)
@@ -49,10 +60,7 @@ void TAudDevices::forget()
 {
     Kept& k = kept();
     QMutexLocker hold(&k.lock);
-    for (int s = 0; s < 2; ++s) {
-        k.lists[s].clear();
-        k.known[s] = false;
-    }
+    clear(k);
 }
 
 int TAudDevices::enumerations()
@@ -60,4 +68,19 @@ int TAudDevices::enumerations()
     Kept& k = kept();
     QMutexLocker hold(&k.lock);
     return k.asked;
+}
+
+TAudDevices::Batch::Batch()
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    ++k.batches;
+}
+
+TAudDevices::Batch::~Batch()
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    if (--k.batches == 0)
+        clear(k);
 }

@@ -1,8 +1,10 @@
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TAudServer.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QSignalMapper>
 #include <QTimer>
 #include <cstring>
@@ -22,7 +24,7 @@ constexpr quint16 HeldInput = 1u << 8; // the input's bit among the held devices
 // The first device of the mode whose name, cut to 64 characters, is the wanted one.
 // An empty name (no device was there when the settings were saved) opens nothing:
 // without a sound server the toolkit offers a null device whose name is empty.
-// The devices come from the kept list: the system is not asked again for each channel.
+// The devices are listed afresh, or come from the list of the batch of openings under way.
 bool findDevice(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
 {
     if (wanted.isEmpty())
@@ -36,6 +38,24 @@ bool findDevice(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* foun
         }
     }
     return false;
+}
+
+// The name under which the PulseAudio server knows the device; empty for a device of
+// another backend (ALSA's own backend never waits for a device that went away). The
+// toolkit's PulseAudio backend is its default one and names its realm so; its device
+// names are the server's sink and source names.
+QByteArray pulseName(const QAudioDeviceInfo& dev)
+{
+    const QString realm = dev.realm();
+    const bool pulse = realm == QLatin1String("default") || realm == QLatin1String("pulseaudio");
+    return pulse ? dev.deviceName().toUtf8() : QByteArray();
+}
+
+// Whether the device can be started without the backend waiting for ever: a device of
+// the PulseAudio backend only while the server has it (see TAudServer).
+bool deviceThere(QAudio::Mode mode, const QByteArray& pulse)
+{
+    return pulse.isEmpty() || TAudServer::has(mode, pulse);
 }
 
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
@@ -82,22 +102,90 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
 
 TThreadAud::~TThreadAud()
 {
-    // The devices go before the jitter buffers they pull from.
+    delete watch;
+    watch = nullptr;
+    // The devices go before the jitter buffers they pull from, also those closed
+    // earlier and not yet deleted. One at a time, each without its deletion still due:
+    // a deletion serves events, and with them the deletions that are due.
     closeInp();
     for (TAudChan& c : chans)
         closeOut(c);
+    const auto drop = [](QObject* dev) {
+        QCoreApplication::removePostedEvents(dev, QEvent::DeferredDelete);
+        delete dev;
+    };
+    while (QAudioOutput* out = findChild<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly))
+        drop(out);
+    while (QAudioInput* inp = findChild<QAudioInput*>(QString(), Qt::FindDirectChildrenOnly))
+        drop(inp);
 }
 
+// The output is let go of before it stops: what its stopping emits, and the queued
+// events its backend serves while it is deleted, find the channel closed. It is deleted
+// from the event loop, so that a closing never runs other events inside its caller,
+// nor deletes an output inside one of its own signals.
 void TThreadAud::closeOut(TAudChan& c)
 {
-    if (!c.out)
+    QAudioOutput* out = c.out;
+    if (!out)
         return;
-    c.out->stop();
-    outMap->removeMappings(c.out);
-    delete c.out;
     c.out = nullptr;
+    outMap->removeMappings(out);
+    out->disconnect();
+    out->stop();
+    out->deleteLater();
     c.draining = false;
     c.jbuf->setHold(false);
+}
+
+// An open output whose sink the server no longer has is closed, never started again.
+bool TThreadAud::outThere(TAudChan& c)
+{
+    if (deviceThere(QAudio::AudioOutput, c.pulse))
+        return true;
+    emit mes(QStringLiteral("Канал %1: устройство вывода %2 отключено, звуковой выход закрыт")
+                 .arg(c.num + 1)
+                 .arg(c.cfg.deviceName()));
+    closeOut(c);
+    return false;
+}
+
+// The same for the open input.
+bool TThreadAud::inpThere()
+{
+    if (deviceThere(QAudio::AudioInput, micRec.pulse))
+        return true;
+    emit mes(QStringLiteral("Устройство ввода %1 отключено, микрофон закрыт").arg(micRec.cfg.deviceName()));
+    closeInp();
+    micRec.enc->setInput(false);
+    return false;
+}
+
+// Once a device of the sound server is open, the server is watched: when it loses a sink
+// or a source (its streams there simply end, and the backend says nothing), or goes away
+// itself, each of its devices open here is asked for again. The notices of one change
+// come in a row and are answered once.
+void TThreadAud::watchServer()
+{
+    if (watch)
+        return;
+    watch = new TAudWatch(this);
+    connect(
+        watch, &TAudWatch::gone, this,
+        [this] {
+            if (goneQueued)
+                return;
+            goneQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                goneQueued = false;
+                for (TAudChan& c : chans)
+                    if (c.out && !c.pulse.isEmpty())
+                        outThere(c);
+                if (micRec.inp && !micRec.pulse.isEmpty())
+                    inpThere();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
@@ -114,6 +202,16 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     QAudioDeviceInfo dev;
     if (!findDevice(QAudio::AudioOutput, c.cfg.deviceName(), &dev))
         return;
+    // Listed, but maybe gone since: the backend would wait for it for ever.
+    c.pulse = pulseName(dev);
+    if (!deviceThere(QAudio::AudioOutput, c.pulse)) {
+        emit mes(QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
+                     .arg(ch + 1)
+                     .arg(c.cfg.deviceName()));
+        return;
+    }
+    if (!c.pulse.isEmpty())
+        watchServer();
     c.rep = TAudRep{};
     c.prevTransit = 0;
     c.jitMean = 0;
@@ -202,6 +300,8 @@ void TThreadAud::restartOut(TAudChan& c)
     if (c.out->bufferSize() == c.outBytes || c.out->state() != QAudio::IdleState ||
         c.out->bytesFree() < c.out->bufferSize())
         return;
+    if (!outThere(c))
+        return;
     if (c.out->bufferSize() < c.outBytes)
         ++c.restarts;
     else
@@ -246,20 +346,26 @@ void TThreadAud::outCalm()
         calmTick->stop();
 }
 
+// Let go of first and deleted from the event loop, as an output (closeOut).
 void TThreadAud::closeInp()
 {
-    if (!micRec.inp)
+    QAudioInput* inp = micRec.inp;
+    if (!inp)
         return;
     if (micRec.stream)
         disconnect(micRec.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
-    micRec.inp->stop();
-    delete micRec.inp;
     micRec.inp = nullptr;
     micRec.stream = nullptr;
+    inp->disconnect();
+    inp->stop();
+    inp->deleteLater();
 }
 
-bool TThreadAud::startInp()
+bool TThreadAud::startInp(bool asked)
 {
+    // A source that went away is not waited for: the microphone closes.
+    if (!asked && !inpThere())
+        return false;
     micRec.stream = micRec.inp->start();
     if (!micRec.stream)
         return false;
@@ -280,7 +386,15 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         return;
     }
     QAudioDeviceInfo dev;
-    const bool found = findDevice(QAudio::AudioInput, m.deviceName(), &dev);
+    bool found = findDevice(QAudio::AudioInput, m.deviceName(), &dev);
+    // Listed, but maybe gone since: the backend would wait for it for ever.
+    micRec.pulse = found ? pulseName(dev) : QByteArray();
+    if (found && !deviceThere(QAudio::AudioInput, micRec.pulse)) {
+        emit mes(QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(m.deviceName()));
+        found = false;
+    }
+    if (found && !micRec.pulse.isEmpty())
+        watchServer();
     if (found) {
         micRec.fill = 0;
         micRec.missing = FrameBytes;
@@ -288,7 +402,7 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         micRec.inp = new QAudioInput(dev, fmt, this);
         micRec.inp->setBufferSize(FrameBytes);
         connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
-        startInp();
+        startInp(true);
     }
     micRec.enc->setInput(found);
 }
@@ -300,6 +414,7 @@ void TThreadAud::holdDevices(bool on)
         return;
     const quint16 waiting = heldMask;
     heldMask = 0;
+    TAudDevices::Batch batch; // one list per direction for them all
     for (int ch = 0; ch < Channels; ++ch)
         if (waiting & (1u << ch))
             setOutCfg(quint8(ch), TAudOutCfg(chans[size_t(ch)].cfg));

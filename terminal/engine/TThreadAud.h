@@ -17,6 +17,7 @@
 #include "terminal/engine/TVocVox.h"
 #include <QAudio>
 #include <QAudioFormat>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QThread>
 #include <array>
@@ -27,11 +28,13 @@ class QAudioOutput;
 class QIODevice;
 class QSignalMapper;
 class QTimer;
+class TAudWatch;
 
 // One channel's loudspeaker side.
 struct TAudChan {
     quint8 num = 0;
     TAudOutCfg cfg{};
+    QByteArray pulse; // the PulseAudio sink the output plays on; empty for another backend
     TAudRep rep{};
     qint32 prevTransit = 0;
     quint32 jitMean = 0; // eight times the smoothed |transit difference|
@@ -53,6 +56,7 @@ struct TAudChan {
 struct TAudMic {
     TAudInpCfg cfg{};
     QAudioInput* inp = nullptr;
+    QByteArray pulse; // the PulseAudio source the input reads; empty for another backend
     QIODevice* stream = nullptr;
     std::unique_ptr<TVocVox> vox;
     std::unique_ptr<TVocEnc> enc;
@@ -119,12 +123,15 @@ private slots:
 
 private:
     void closeOut(TAudChan& c);
+    bool outThere(TAudChan& c); // false: its sink went away, and it is closed
+    bool inpThere();            // false: its source went away, and it is closed
+    void watchServer();
     void outUnderrun(TAudChan& c);
     void outCalm();
     void restartOut(TAudChan& c);
     int outBound() const { return qMax(OutMaxBytes, outStart); } // no output's buffer grows past it
     void closeInp();
-    bool startInp();
+    bool startInp(bool asked = false); // asked: the server has just been asked for the source
     void frameDone();
     quint32 tod() const { return clock ? clock->tod() : sysClock.tod(); }
 
@@ -143,4 +150,6 @@ private:
     QSignalMapper* outMap;
     bool held = false;
     quint16 heldMask = 0; // bit ch: channel ch's output waits for the hold's end; bit 8: the input
+    TAudWatch* watch = nullptr; // the sound server watched since one of its devices opened
+    bool goneQueued = false;    // an answer to the watch's notices is under way
 };

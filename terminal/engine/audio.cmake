@@ -10,4 +10,7 @@ target_sources(kv612_terminal_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TRms.h ${CMAKE_CURRENT_LIST_DIR}/TRms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TVocVox.h ${CMAKE_CURRENT_LIST_DIR}/TVocVox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TAudDevices.h ${CMAKE_CURRENT_LIST_DIR}/TAudDevices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TAudServer.h ${CMAKE_CURRENT_LIST_DIR}/TAudServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TThreadAud.h ${CMAKE_CURRENT_LIST_DIR}/TThreadAud.cpp)
+# The sound server asked for a device before one of its devices is started.
+target_link_libraries(kv612_terminal_engine PRIVATE PkgConfig::LIBPULSE)

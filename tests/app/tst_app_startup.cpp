@@ -1,12 +1,14 @@
 // Start-up with a terminal record whose eight channels and microphone name sound
 // devices, on the private null sinks: the engines hold the settings while the window
 // builds and shows, then open every device, asking the system for its devices once per
-// direction, however many channels open one; a device window that opens asks again,
-// and a device-change notice makes the next opening ask again.
+// direction, however many channels open one. A record loaded later does the same; every
+// other opening, and every device window that opens, asks afresh; a device-change notice
+// makes the next opening of a batch ask again.
 #include "app/AppRig.h"
 #include "app/QuickExit.h"
 #include "app/TUsbWatch.h"
 #include "app/WinId.h"
+#include "common/ScriptedPrompter.h"
 #include "config/TCrc16.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
@@ -120,17 +122,42 @@ private slots:
             QCOMPARE(s->audEngine()->chan(c).cfg.deviceName(), Sinks[c % 2]);
         }
         QVERIFY(s->audEngine()->mic().inp);
-        // A channel's settings handed again (the output window saved) reuse the list.
-        const int before = TAudDevices::enumerations();
+        // A channel's settings handed again (the output window saved) list afresh.
+        int before = TAudDevices::enumerations();
         emit s->setAudOutCfg(5, s->termRecord()->audOut[5]);
         emit s->setAudInpCfg(s->termRecord()->audInp);
         QVERIFY(s->audEngine()->chan(5).out);
         QVERIFY(s->audEngine()->mic().inp);
-        QCOMPARE(TAudDevices::enumerations(), before);
+        QCOMPARE(TAudDevices::enumerations(), before + 2);
+        // The record loaded again: once per direction for all its devices.
+        ScriptedPrompter prompter;
+        prompter.answers << 0; // replace the loaded record: "Да"
+        before = TAudDevices::enumerations();
+        QVERIFY(s->loadCfgFile(QDir::current().filePath(QStringLiteral("Terminal.tcd"))));
+        QCOMPARE(TAudDevices::enumerations(), before + 2);
+        for (int c = 0; c < 8; ++c)
+            QVERIFY(s->audEngine()->chan(c).out);
+        QVERIFY(s->audEngine()->mic().inp);
     }
 
-    // Each device window the user opens lists the devices afresh, in its own direction;
-    // what it saves then opens from that list without asking again.
+    // File → New: its windows' default devices and the openings of every channel and the
+    // microphone, twice over (the new record's settings, then the record shown), come
+    // from one list per direction.
+    void newRecordListsOncePerDirection()
+    {
+        StartShell s;
+        ScriptedPrompter prompter;
+        prompter.answers << 1; // "Терминала"
+        const int n = TAudDevices::enumerations();
+        s->create();
+        QCOMPARE(TAudDevices::enumerations(), n + 2);
+        for (int c = 0; c < 8; ++c)
+            QVERIFY(s->audEngine()->chan(c).out);
+        QVERIFY(s->audEngine()->mic().inp);
+    }
+
+    // Each device window the user opens lists the devices afresh, in its own direction,
+    // and so does the opening that its saving makes.
     void deviceWindowsListAfresh()
     {
         StartShell s;
@@ -142,7 +169,7 @@ private slots:
         QVERIFY2(outs.contains(Sinks[0]) && outs.contains(Sinks[1]), qPrintable(outs.join(", ")));
         out->saveButton()->click();
         QVERIFY(s->audEngine()->chan(3).out);
-        QCOMPARE(TAudDevices::enumerations(), n + 1);
+        QCOMPARE(TAudDevices::enumerations(), n + 2);
 
         n = TAudDevices::enumerations();
         auto* inp = openTermWin<WAudInp>(s.w, WinId::TermAudInp, 0);
@@ -151,11 +178,11 @@ private slots:
         QVERIFY(items(inp->findChild<QComboBox*>()).contains(Monitor));
         inp->saveButton()->click();
         QVERIFY(s->audEngine()->mic().inp);
-        QCOMPARE(TAudDevices::enumerations(), n + 1);
+        QCOMPARE(TAudDevices::enumerations(), n + 2);
     }
 
-    // A notice of a USB or sound device coming or going makes the lists stale: the next
-    // opening in each direction asks the system again, the ones after it do not.
+    // A notice of a USB or sound device coming or going makes the lists of a batch stale:
+    // the next opening in each direction asks the system again, the ones after it do not.
     void deviceChangeListsAgain_data()
     {
         QTest::addColumn<bool>("usb");
@@ -166,14 +193,21 @@ private slots:
     {
         QFETCH(bool, usb);
         StartShell s;
+        TAudDevices::Batch batch;
+        const auto openAll = [&s] {
+            for (quint8 c = 0; c < 8; ++c)
+                emit s->setAudOutCfg(c, s->termRecord()->audOut[c]);
+            emit s->setAudInpCfg(s->termRecord()->audInp);
+        };
+        openAll();
+        const int n = TAudDevices::enumerations();
+        openAll();
+        QCOMPARE(TAudDevices::enumerations(), n);
         if (usb)
             s->usbWatch()->notice();
         else
             s->usbWatch()->soundNotice();
-        const int n = TAudDevices::enumerations();
-        for (quint8 c = 0; c < 8; ++c)
-            emit s->setAudOutCfg(c, s->termRecord()->audOut[c]);
-        emit s->setAudInpCfg(s->termRecord()->audInp);
+        openAll();
         QCOMPARE(TAudDevices::enumerations(), n + 2);
         for (int c = 0; c < 8; ++c)
             QVERIFY(s->audEngine()->chan(c).out);
@@ -212,8 +246,8 @@ private slots:
         QCOMPARE(aud.chan(2).cfg.deviceName(), Sinks[1]);
     }
 
-    // A name no device carries opens nothing and does not make the engine ask again.
-    void unknownNameAsksNothing()
+    // A name no device carries opens nothing, and the engine asks for the list once.
+    void unknownNameAsksOnce()
     {
         StartShell s;
         const int n = TAudDevices::enumerations();
@@ -221,7 +255,7 @@ private slots:
         gone.setDeviceName(QStringLiteral("unplugged headset"));
         emit s->setAudOutCfg(2, gone);
         QVERIFY(!s->audEngine()->chan(2).out);
-        QCOMPARE(TAudDevices::enumerations(), n);
+        QCOMPARE(TAudDevices::enumerations(), n + 1);
     }
 };
 

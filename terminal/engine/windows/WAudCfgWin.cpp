@@ -12,7 +12,8 @@
 namespace {
 
 // A window the user opens lists the devices afresh (one may have come or gone since the
-// list was kept); one built at level 0 only to write the defaults takes the kept list.
+// list was kept); one built at level 0 only to write the defaults takes the list of the
+// batch of openings it belongs to (a new record), if any.
 QStringList deviceNames(QAudio::Mode mode, int level)
 {
     QStringList names;

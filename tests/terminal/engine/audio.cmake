@@ -3,6 +3,7 @@
 kv_add_test(tst_voccoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_voccoder.cpp LIBS kv612_terminal_engine)
 kv_add_test(tst_vocjbuf SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_vocjbuf.cpp LIBS kv612_terminal_engine)
 kv_add_test(tst_vocvox SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_vocvox.cpp LIBS kv612_terminal_engine)
+kv_add_test(tst_audserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audserver.cpp LIBS kv612_terminal_engine)
 kv_add_test(tst_audioengine SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audioengine.cpp LIBS kv612_terminal_engine
   FIXTURES pulse ENV ${KV_PULSE_ENV} TIMEOUT 120)
 # Qt's ALSA audio plugin pulls in libasound by dlopen, and its thread-local

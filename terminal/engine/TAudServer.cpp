@@ -1,0 +1,142 @@
+#include "terminal/engine/TAudServer.h"
+#include <QElapsedTimer>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
+namespace {
+enum class Answer { Waiting, Present, Absent };
+
+struct Question {
+    QAudio::Mode mode;
+    const char* name;
+    Answer answer = Answer::Waiting;
+};
+
+// The info callbacks: one call with the device and one closing call (eol 1), or one
+// call with eol -1 when the server has no such device or refused the question.
+template <class Info>
+void onInfo(pa_context*, const Info* info, int eol, void* user)
+{
+    auto* q = static_cast<Question*>(user);
+    if (q->answer != Answer::Waiting)
+        return;
+    if (info)
+        q->answer = Answer::Present;
+    else if (eol != 0)
+        q->answer = Answer::Absent;
+}
+
+void onState(pa_context* ctx, void* user)
+{
+    auto* q = static_cast<Question*>(user);
+    switch (pa_context_get_state(ctx)) {
+    case PA_CONTEXT_READY: {
+        pa_operation* op = q->mode == QAudio::AudioOutput
+                               ? pa_context_get_sink_info_by_name(ctx, q->name, onInfo<pa_sink_info>, q)
+                               : pa_context_get_source_info_by_name(ctx, q->name, onInfo<pa_source_info>, q);
+        if (op)
+            pa_operation_unref(op);
+        else
+            q->answer = Answer::Absent;
+        break;
+    }
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        if (q->answer == Answer::Waiting)
+            q->answer = Answer::Absent;
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+bool TAudServer::has(QAudio::Mode mode, const QByteArray& name, int waitMs)
+{
+    if (name.isEmpty())
+        return false;
+    Question q{mode, name.constData()};
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop)
+        return false;
+    pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "KV-612");
+    if (ctx) {
+        pa_context_set_state_callback(ctx, onState, &q);
+        if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            q.answer = Answer::Absent;
+        QElapsedTimer since;
+        since.start();
+        while (q.answer == Answer::Waiting) {
+            const qint64 left = waitMs - since.elapsed();
+            if (left <= 0 || pa_mainloop_prepare(loop, int(left * 1000)) < 0 || pa_mainloop_poll(loop) < 0 ||
+                pa_mainloop_dispatch(loop) < 0)
+                break;
+        }
+        pa_context_set_state_callback(ctx, nullptr, nullptr);
+        pa_context_disconnect(ctx);
+        pa_context_unref(ctx);
+    }
+    pa_mainloop_free(loop);
+    return q.answer == Answer::Present;
+}
+
+TAudWatch::TAudWatch(QObject* parent) : QObject(parent)
+{
+    loop = pa_threaded_mainloop_new();
+    if (!loop)
+        return;
+    ctx = pa_context_new(pa_threaded_mainloop_get_api(loop), "KV-612");
+    if (ctx) {
+        pa_context_set_state_callback(ctx, onState, this);
+        pa_context_set_subscribe_callback(
+            ctx,
+            [](pa_context* c, pa_subscription_event_type_t t, uint32_t i, void* self) { onEvent(c, int(t), i, self); },
+            this);
+        if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+            pa_threaded_mainloop_start(loop) >= 0)
+            return;
+        pa_context_unref(ctx);
+        ctx = nullptr;
+    }
+    pa_threaded_mainloop_free(loop);
+    loop = nullptr;
+}
+
+TAudWatch::~TAudWatch()
+{
+    if (!loop)
+        return;
+    pa_threaded_mainloop_stop(loop);
+    pa_context_set_state_callback(ctx, nullptr, nullptr);
+    pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
+    pa_context_disconnect(ctx);
+    pa_context_unref(ctx);
+    pa_threaded_mainloop_free(loop);
+}
+
+void TAudWatch::onState(pa_context* ctx, void* self)
+{
+    switch (pa_context_get_state(ctx)) {
+    case PA_CONTEXT_READY: {
+        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
+        if (pa_operation* op = pa_context_subscribe(ctx, mask, nullptr, nullptr))
+            pa_operation_unref(op);
+        break;
+    }
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        emit static_cast<TAudWatch*>(self)->gone();
+        break;
+    default:
+        break;
+    }
+}
+
+void TAudWatch::onEvent(pa_context*, int type, quint32, void* self)
+{
+    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE)
+        emit static_cast<TAudWatch*>(self)->gone();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Asks the PulseAudio server itself whether it has a sink or a source of a name, waiting
+// a bounded time for the answer. The toolkit's PulseAudio backend waits without a bound
+// for a stream on a sink or source that the server does not have (the server refuses the
+// stream and the backend goes on waiting for it to become ready), and its device list
+// follows the server only after a while; so the audio engine asks the server just before
+// it starts a device of that backend, and leaves a device the server does not have (or a
+// server that does not answer in time) unopened. Each question connects afresh: a few
+// milliseconds against a local server. Used from the GUI thread; blocks it at most the
+// wait given.
+#include <QAudio>
+#include <QByteArray>
+
+class TAudServer
+{
+public:
+    static constexpr int WaitMs = 300;
+    // True when the server has a sink (output) or source (input) of that name.
+    static bool has(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs);
+};
+
+#include <QObject>
+
+struct pa_context;
+struct pa_threaded_mainloop;
+
+// Tells when the PulseAudio server lost a sink or a source, or when the server itself
+// went away, from a connection of its own served in a thread of its own. The server's
+// streams on a sink that goes away simply end, and the toolkit's backend reports nothing
+// of it: the audio engine asks the server again for each device it has open when told.
+class TAudWatch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TAudWatch(QObject* parent);
+    ~TAudWatch() override;
+
+signals:
+    // Emitted in the watching thread: connect it queued (the default across threads).
+    void gone();
+
+private:
+    static void onState(pa_context* ctx, void* self);
+    static void onEvent(pa_context* ctx, int type, quint32 index, void* self);
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* ctx = nullptr;
+};

@@ -1,0 +1,70 @@
+// The sound server asked for a device with a bounded wait: a server that is not there,
+// or one that takes the connection and never answers, counts as not having the device,
+// and the question returns within its bound.
+#include "terminal/engine/TAudServer.h"
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+// A Unix socket that takes connections (the kernel's backlog) and never answers.
+struct SilentServer {
+    int fd = -1;
+    explicit SilentServer(const QString& path)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = path.toLocal8Bit();
+        if (fd < 0 || p.size() >= int(sizeof addr.sun_path))
+            return;
+        memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~SilentServer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+} // namespace
+
+class TstAudServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unansweredIsAbsent_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("no server") << false;
+        QTest::newRow("a server that never answers") << true;
+    }
+    void unansweredIsAbsent()
+    {
+        QFETCH(bool, listening);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("native"));
+        SilentServer silent(listening ? path : QString());
+        QVERIFY(!listening || silent.fd >= 0);
+        qputenv("PULSE_SERVER", "unix:" + path.toLocal8Bit());
+        for (QAudio::Mode mode : {QAudio::AudioOutput, QAudio::AudioInput}) {
+            QElapsedTimer took;
+            took.start();
+            QVERIFY(!TAudServer::has(mode, "vsink", 200));
+            // A silent server is waited for up to the bound, and no longer than a loaded
+            // machine adds to it.
+            QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+            if (listening)
+                QVERIFY2(took.elapsed() >= 150, qPrintable(QString::number(took.elapsed())));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAudServer)
+#include "tst_audserver.moc"
