@@ -115,7 +115,7 @@ struct Start {
     QString underrunLog;     // per underrun: ms since the opening / frames given by then
     double ringMs = 0;       // from sending to the device's taking it from the jitter buffer, median
     double deviceMs = 0;     // from there to leaving the sink, median
-    int outBytes = 0, chanBytes = 0, underruns = 0, restarts = 0, shrinks = 0;
+    int outBytes = 0, chanBytes = 0, reported = 0, underruns = 0, restarts = 0, shrinks = 0;
 };
 
 // Sends the click stream, opens all eight channels of a fresh audio engine at
@@ -172,11 +172,13 @@ Start runStart(int depth, bool bounded)
     if (!c.out)
         return r;
     QObject::connect(c.out, &QAudioOutput::stateChanged, c.out, [&](QAudio::State st) {
-        if (st == QAudio::IdleState)
-            r.underrunLog += QStringLiteral(" %1/%2 (%3)")
-                                 .arg((epoch.nsecsElapsed() - openNs) / 1000000)
-                                 .arg(c.rep.decoded)
-                                 .arg(c.out->bufferSize());
+        if (st != QAudio::IdleState)
+            return;
+        ++r.reported;
+        r.underrunLog += QStringLiteral(" %1/%2 (%3)")
+                             .arg((epoch.nsecsElapsed() - openNs) / 1000000)
+                             .arg(c.rep.decoded)
+                             .arg(c.out->bufferSize());
     });
     const qint64 openedMs = (epoch.nsecsElapsed() - openNs) / 1000000;
     wait(clicks * Spacing * 20 + 8000, [&] { return s.finished(); });
@@ -260,12 +262,12 @@ void BM_RxLatency(benchmark::State& st)
         if (p99 > bound || r.lat.empty())
             ++row.overP99;
         st.SetIterationTime(med / 1000.0);
-        std::printf(
-            "%s  start %d: clicks %3d  median %6.1f  p99 %6.1f ms  bound %5.1f %s  of the median: jitter"
-            " buffer %5.1f, device and sink %5.1f ms; output buffer %d bytes (channel's %d), %d underruns, %d restarts,"
-            " %d shrinks\n  %s\n",
-            name, ++n, int(r.lat.size()), med, p99, bound, med <= bound && !r.lat.empty() ? "ok  " : "OVER", r.ringMs,
-            r.deviceMs, r.outBytes, r.chanBytes, r.underruns, r.restarts, r.shrinks, qPrintable(r.underrunLog));
+        std::printf("%s  start %d: clicks %3d  median %6.1f  p99 %6.1f ms  bound %5.1f %s  of the median: jitter"
+                    " buffer %5.1f, device and sink %5.1f ms; output buffer %d bytes (channel's %d), %d underruns"
+                    " (%d counted), %d restarts, %d shrinks\n  %s\n",
+                    name, ++n, int(r.lat.size()), med, p99, bound, med <= bound && !r.lat.empty() ? "ok  " : "OVER",
+                    r.ringMs, r.deviceMs, r.outBytes, r.chanBytes, r.reported, r.underruns, r.restarts, r.shrinks,
+                    qPrintable(r.underrunLog));
         std::fflush(stdout);
     }
     row.median = percentile(all, 0.5);
