@@ -2,25 +2,32 @@
 // numbered click in silence are sent on a real UDP socket from a simulated radio
 // port into a running channel (network engine, audio engine, sound output on the
 // null sink); each click is found in the sink's monitor recording and its time of
-// leaving the sink compared with the time its packet was sent. The audio path is
-// started afresh several times for each jitter depth (fixed 1, 3 and 12, and
-// adaptive), on an idle machine and with a busy loop on every core, since the
-// fill the sound device settles at differs from start to start. Each start
-// prints the median and 99th percentile of its clicks, and how the median splits
-// into the wait in the jitter buffer (until the device takes the click, as the
-// output monitor sees it) and the rest (device and sink); each depth prints the same over
-// all its starts, against the bound depth x 20 ms + 20 ms + one device period
-// (the adaptive depth at no jitter is two frames), and the table at the end
-// counts the starts over it. For comparison one start per depth runs with the
-// device's default buffer.
+// leaving the sink compared with the time its packet was sent. Each start is the
+// audio path's start as the program makes it: the radio port already sends its
+// stream, without a pause, the device lists are asked afresh and the start-up
+// batch opens all eight channels' outputs (the measured one first) and the
+// microphone at once; the clicks of the stream's first second after that are
+// left out. The audio path is started afresh several times for each jitter depth
+// (fixed 1, 3 and 12, and adaptive), on an idle machine and with a busy loop on
+// every core, since the fill the sound device settles at differs from start to
+// start. Each start prints the median and 99th percentile of its clicks, how the
+// median splits into the wait in the jitter buffer (until the device takes the
+// click, as the output monitor sees it) and the rest (device and sink), and when
+// each underrun of the measured output came: the time since the batch opened it
+// and the frames it had been given by then; each depth prints the same over all
+// its starts, against the bound depth x 20 ms + 20 ms + one device period (the
+// adaptive depth at no jitter is two frames), and the table at the end counts
+// the starts over it. For comparison one start per depth runs with the device's
+// default buffer.
 //
 // Needs the private PulseAudio with its null sink "vsink" (as the tests use it):
 //   scripts/pa-start.sh /tmp/kv-pa
 //   PULSE_SERVER=unix:/tmp/kv-pa/pulse/native XDG_RUNTIME_DIR=/tmp/kv-pa build-bench/bench/bench_rxlatency
 //   scripts/pa-stop.sh /tmp/kv-pa
 // --starts=N (default 5) sets the starts per depth and load, --clicks=N
-// (default 80) the clicks of each start.
+// (default 80) the clicks of each start that are measured.
 #include "terminal/engine/RxRig.h"
+#include "terminal/engine/TAudDevices.h"
 #include "app/QuickExit.h"
 #include <QCoreApplication>
 #include <algorithm>
@@ -42,6 +49,7 @@ constexpr qint16 Mark = 24000;  // first sample of a click frame
 constexpr qint16 Bit = 8000;    // a sample carrying one bit of the number, by its sign
 
 int clicks = 80;
+constexpr int LeadClicks = 10; // the stream's first second after the opening, not measured
 int starts = 5;
 QElapsedTimer epoch;
 Recorder* rec = nullptr;
@@ -60,7 +68,7 @@ Signal clickTrain()
 {
     Signal sig;
     qint16 silence[160] = {};
-    for (int k = 0; k < clicks; ++k) {
+    for (int k = 0; k < LeadClicks + clicks; ++k) {
         for (int f = 0; f < Spacing - 1; ++f)
             sig.add(silence);
         qint16 click[160] = {};
@@ -104,28 +112,31 @@ const char* depthName(int depth)
 // What one start of the audio path gave.
 struct Start {
     std::vector<double> lat; // ms from sending to leaving the sink, per click found
+    QString underrunLog;     // per underrun: ms since the opening / frames given by then
     double ringMs = 0;       // from sending to the device's taking it from the jitter buffer, median
     double deviceMs = 0;     // from there to leaving the sink, median
-    int outBytes = 0, underruns = 0, restarts = 0, shrinks = 0;
+    int outBytes = 0, chanBytes = 0, reported = 0, underruns = 0, restarts = 0, shrinks = 0;
 };
 
-// Opens a fresh channel of both engines, lets its output run for a second, sends
-// the click train and finds each click in the sink's recording.
+// Sends the click stream, opens all eight channels of a fresh audio engine at
+// once as the program's start does, the measured channel first, and finds each
+// click in the sink's recording.
 Start runStart(int depth, bool bounded)
 {
     Start r;
     Rx rx;
     rx.aud.setOutStart(bounded ? TThreadAud::OutStartBytes : 0);
     rx.open(0, rx.sim.openUdp());
-    rx.play(quint16(depth ? depth : 12), depth == 0);
-    wait(1000);
-    const TAudChan& c = rx.aud.chan(0);
+    rx.aud.setOutLvl(0, 1.0);
+    rx.aud.setRun(0, true);
+    rx.rig.net.audRun(0, true);
     const Signal sig = clickTrain();
     PacedSender s;
     rx.sender(s, sig);
     // When the device takes each click from the jitter buffer: the buffer copies
     // every frame it gives to the channel's output monitor as it gives it.
-    std::vector<qint64> takenNs(size_t(clicks), -1);
+    const int all = LeadClicks + clicks;
+    std::vector<qint64> takenNs(size_t(all), -1);
     TFifo& mon = rx.rig.fifos[TTermFifoSet::outMon(0)];
     mon.Run(true);
     QObject::connect(&mon, &TFifo::Data, &mon, [&] {
@@ -137,16 +148,48 @@ Start runStart(int depth, bool bounded)
             int k = 0;
             for (int b = 0; b < IndexBits; ++b)
                 k |= (f[8 + b] > 0 ? 1 : 0) << b;
-            if (k < clicks && takenNs[size_t(k)] < 0)
+            if (k < all && takenNs[size_t(k)] < 0)
                 takenNs[size_t(k)] = epoch.nsecsElapsed();
         }
     });
     const int from = rec->samples();
+    // The radio port sends before the program opens its devices.
     s.start(&epoch);
-    wait(clicks * Spacing * 20 + 5000, [&] { return s.finished(); });
+    wait(60);
+    TAudDevices::forget();
+    rx.aud.holdDevices(true);
+    const TAudOutCfg cfg = outCfg(quint16(depth ? depth : 12), depth == 0);
+    for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+        rx.aud.setOutCfg(quint8(ch), cfg);
+    TAudInpCfg inp{};
+    inp.setDeviceName(MonitorName);
+    inp.coding = 12;
+    inp.packet = 1;
+    rx.aud.setInpCfg(inp);
+    const qint64 openNs = epoch.nsecsElapsed();
+    rx.aud.holdDevices(false);
+    const TAudChan& c = rx.aud.chan(0);
+    if (!c.out)
+        return r;
+    QObject::connect(c.out, &QAudioOutput::stateChanged, c.out, [&](QAudio::State st) {
+        if (st != QAudio::IdleState)
+            return;
+        ++r.reported;
+        r.underrunLog += QStringLiteral(" %1/%2 (%3)")
+                             .arg((epoch.nsecsElapsed() - openNs) / 1000000)
+                             .arg(c.rep.decoded)
+                             .arg(c.out->bufferSize());
+    });
+    const qint64 openedMs = (epoch.nsecsElapsed() - openNs) / 1000000;
+    wait(clicks * Spacing * 20 + 8000, [&] { return s.finished(); });
     wait(1500); // the last click leaves the sink
     mon.disconnect();
+    r.underrunLog =
+        QStringLiteral("batch opened in %1 ms; underruns at ms since / frames given (device's buffer after it):")
+            .arg(openedMs) +
+        (r.underrunLog.isEmpty() ? QStringLiteral(" none") : r.underrunLog);
     r.outBytes = c.out->bufferSize();
+    r.chanBytes = c.outBytes;
     r.underruns = c.underruns;
     r.restarts = c.restarts;
     r.shrinks = c.shrinks;
@@ -163,7 +206,7 @@ Start runStart(int depth, bool bounded)
         for (int b = 0; b < IndexBits; ++b)
             k |= (rec->at(i + 8 + b) > 0 ? 1 : 0) << b;
         const int f = k * Spacing + Spacing - 1;
-        if (k >= clicks || f >= s.sentNs.size())
+        if (k < LeadClicks || k >= all || f >= s.sentNs.size())
             continue;
         const qint64 left = leftSinkNs(i);
         r.lat.push_back(double(left - s.sentNs[f]) / 1e6);
@@ -220,10 +263,11 @@ void BM_RxLatency(benchmark::State& st)
             ++row.overP99;
         st.SetIterationTime(med / 1000.0);
         std::printf("%s  start %d: clicks %3d  median %6.1f  p99 %6.1f ms  bound %5.1f %s  of the median: jitter"
-                    " buffer %5.1f, device and sink %5.1f ms; output buffer %d bytes, %d underruns, %d restarts,"
-                    " %d shrinks\n",
+                    " buffer %5.1f, device and sink %5.1f ms; output buffer %d bytes (channel's %d), %d underruns"
+                    " (%d counted), %d restarts, %d shrinks\n  %s\n",
                     name, ++n, int(r.lat.size()), med, p99, bound, med <= bound && !r.lat.empty() ? "ok  " : "OVER",
-                    r.ringMs, r.deviceMs, r.outBytes, r.underruns, r.restarts, r.shrinks);
+                    r.ringMs, r.deviceMs, r.outBytes, r.chanBytes, r.reported, r.underruns, r.restarts, r.shrinks,
+                    qPrintable(r.underrunLog));
         std::fflush(stdout);
     }
     row.median = percentile(all, 0.5);

@@ -259,7 +259,9 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
 // the end of what it was given; a stream without a pause keeps the size.
 // If it was already given more (the output caught up before the underrun was
 // handled), it goes on at its size, and the new size serves from its next
-// start. The first growth of an output is logged.
+// start. The first growth of an output is logged. An underrun in the output's
+// start-up, before its device has been given OutStartUpMs of sound, grows
+// nothing: a stream without a pause would keep that growth to its end.
 void TThreadAud::outUnderrun(TAudChan& c)
 {
     if (!c.out)
@@ -274,6 +276,8 @@ void TThreadAud::outUnderrun(TAudChan& c)
     // the smaller size is given up.
     c.draining = false;
     c.jbuf->setHold(false);
+    if (c.restarts == 0 && c.shrinks == 0 && c.out->processedUSecs() < qint64(OutStartUpMs) * 1000)
+        return; // the start-up's (the device has not been started again since)
     ++c.underruns;
     c.calm.restart();
     if (c.outBytes <= 0)

@@ -44,7 +44,7 @@ struct TAudChan {
     std::unique_ptr<TVocGen> gen;
     QAudioOutput* out = nullptr;
     int outBytes = 0;         // the output's buffer, asked for at its start; grown by underruns
-    int underruns = 0;        // underruns the output reported since it opened
+    int underruns = 0;        // underruns the output reported since it opened, those of its start-up aside
     int restarts = 0;         // starts of the device with a grown buffer since the output opened
     int shrinks = 0;          // starts of the device with a smaller buffer since the output opened
     bool grownLogged = false; // the output's first growth was logged
@@ -96,6 +96,11 @@ public:
     // devices and opening them takes longer than building the whole window.
     void holdDevices(bool on);
     bool devicesHeld() const { return held; }
+    // An underrun before the device was given this much sound since the output
+    // opened comes from the start-up: the program was still busy (opening the
+    // other devices, building its windows) when the device wanted its next
+    // frames. It leaves the buffer as it is.
+    static constexpr int OutStartUpMs = 150;
     // How long a grown output plays without an underrun before its buffer
     // comes down by a period.
     static constexpr int OutCalmMs = 10000;

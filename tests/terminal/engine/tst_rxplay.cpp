@@ -1,7 +1,8 @@
 // Received audio from a real UDP socket to the sound card (see RxRig.h): the
 // channel's socket after an ICMP port-unreachable, the sound output's bounded
-// buffer and its growth on underruns, and a continuous stream played without a
-// gap or a repeated frame, also while every core is busy.
+// buffer and its growth on underruns (but not on those of its start-up), and a
+// continuous stream played without a gap or a repeated frame, also while every
+// core is busy.
 #include "RxRig.h"
 #include "app/QuickExit.h"
 #include <QSignalSpy>
@@ -186,6 +187,53 @@ private slots:
         TThreadAud aud2(nullptr, &fifos2);
         aud2.setOutCfg(2, outCfg(AudOutDefBuffer, false));
         QCOMPARE(aud2.chan(2).out->bufferSize(), TThreadAud::OutStartBytes);
+    }
+
+    // The start-up: the program is still busy when an output has taken its first
+    // frames (it opens the other devices, builds its windows), and the device
+    // runs dry. That underrun leaves the buffer at its start size and logs
+    // nothing, since a stream without a pause would keep a growth to its end.
+    // Once the output has played for a while, a stall grows it as ever, and so
+    // does an underrun right after the device was started again.
+    void startUpUnderrun()
+    {
+        TTermFifoSet fifos;
+        TThreadAud aud(nullptr, &fifos);
+        QStringList log;
+        connect(&aud, &TThreadAud::mes, this, [&](const QString& m) { log << m; });
+        aud.setOutCfg(1, outCfg(AudOutDefBuffer, false));
+        aud.setOutLvl(1, 1.0);
+        const TAudChan& c = aud.chan(1);
+        QVERIFY(c.out);
+        // Every underrun the device reports, after the engine has seen it.
+        int idle = 0;
+        qint64 givenUs = 0;
+        connect(c.out, &QAudioOutput::stateChanged, this, [&](QAudio::State st) {
+            if (st == QAudio::IdleState && ++idle == 1)
+                givenUs = c.out->processedUSecs();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return c.rep.decoded > 0; }, 5000));
+        QThread::msleep(300);
+        QTRY_VERIFY_WITH_TIMEOUT(idle > 0, 5000);
+        QVERIFY2(givenUs < TThreadAud::OutStartUpMs * 1000, qPrintable(QString::number(givenUs)));
+        QCOMPARE(c.underruns, 0);
+        QCOMPARE(c.outBytes, TThreadAud::OutStartBytes);
+        QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
+        QCOMPARE(c.restarts, 0);
+        QVERIFY(log.isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(c.out->processedUSecs() >= 2 * TThreadAud::OutStartUpMs * 1000, 5000);
+        QThread::msleep(350);
+        QTRY_VERIFY_WITH_TIMEOUT(c.underruns >= 1, 5000);
+        QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
+        QCOMPARE(log.size(), 1);
+        // Started again with the grown size (or, given more meanwhile, going on
+        // at its own), the device's next underrun grows it however soon it comes.
+        QTRY_VERIFY_WITH_TIMEOUT(c.out->state() == QAudio::ActiveState, 5000);
+        const int underruns = c.underruns, outBytes = c.outBytes;
+        emit c.out->stateChanged(QAudio::IdleState);
+        QCOMPARE(c.underruns, underruns + 1);
+        QCOMPARE(c.outBytes, qMin(outBytes + 320, TThreadAud::OutMaxBytes));
     }
 
     // Stalls underrun the output and grow its buffer; after a calm spell
