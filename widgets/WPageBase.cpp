@@ -10,9 +10,10 @@ WPageBase::WPageBase(QWidget* area) : QWidget(nullptr)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->setAlignment(Qt::AlignTop);
-    const QSize size = area ? area->contentsRect().size() : QSize();
-    setMinimumSize(size);
-    setMaximumSize(size);
+    // As wide as the area, so the rows laid out from the page's width fill it; as high
+    // as the room its tab area leaves it, and higher or wider where its rows need more
+    // (the tab area then grows to it).
+    setMinimumWidth(area ? area->contentsRect().width() : 0);
     setContentsMargins(0, 0, 0, 0);
     setCursor(Qt::ArrowCursor);
     setParent(area);

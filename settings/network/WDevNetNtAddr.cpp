@@ -39,7 +39,7 @@ void fixList(QComboBox* b, QSize size)
 WDevNetNtAddr::WDevNetNtAddr(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     const int col = W / 5 - 2;
     auto* panel = new QWidget(this);
     auto* g = new QGridLayout(panel);

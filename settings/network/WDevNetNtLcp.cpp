@@ -39,7 +39,7 @@ quint16 ticks255(double ms)
 WDevNetNtLcp::WDevNetNtLcp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     auto* panel = new QWidget(this);
     auto* g = new QGridLayout;
     panel->setLayout(g);

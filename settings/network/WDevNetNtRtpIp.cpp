@@ -33,7 +33,7 @@ const char* const Services[5] = {" ARS:", " TMS:", " Location:", " Telemetry:"};
 WDevNetNtRtp::WDevNetNtRtp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     QWidget* panel = rowPanel(this, W, 0.85, 0.15);
     for (int i = 0; i < 5; ++i) {
         pt[i] = spin(panel, 96, 127);
@@ -94,7 +94,7 @@ bool WDevNetNtRtp::Store(NetChCfg* c)
 WDevNetNtIp::WDevNetNtIp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     QWidget* panel = rowPanel(this, W, 0.75, 0.25);
     mtu = spin(panel, 576, 1500);
     ttl = spin(panel, 1, 255);

@@ -26,7 +26,7 @@ QDoubleSpinBox* msBox(QWidget* parent, double lo, double hi)
 WDevNetNtTcp::WDevNetNtTcp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     auto* panel = new QWidget(this);
     auto* g = new QGridLayout;
     panel->setLayout(g);

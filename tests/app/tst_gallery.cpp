@@ -1,9 +1,12 @@
 // Every window the trees register, opened one by one from the main window at service
-// level 10 with a controller and a terminal record loaded: each identifier the window
-// factory's table has an entry for opens a window under one of its titles, is looked
-// at as the user sees it (shown, laid out, its first events served), goes into a PNG
-// in gallery/ of the build folder (for review by eye), and none cuts a text. The main
-// window's trees, menus and tool tips, and the service dialog, too.
+// levels 10 and 1 with a controller and a terminal record loaded: each identifier the
+// window factory's table has an entry for opens a window under one of its titles, is
+// looked at as the user sees it (shown, laid out, its first events served), every tab
+// page of it in turn, goes into PNGs in gallery/ of the build folder (for review by
+// eye), and none cuts a text or shows a widget cut by an edge. A statistics window is
+// looked at once more with records in its rings, for each set of pages its records
+// choose, so every value row is filled. The main window's trees, menus and tool tips,
+// and the service dialog, too.
 #include "AppRig.h"
 #include "app/QuickExit.h"
 #include "widgets/UiFont.h"
@@ -11,18 +14,23 @@
 #include "app/WService.h"
 #include "app/WinId.h"
 #include "app/WinTable.h"
+#include "config/TNetRep.h"
+#include "config/TTermFifoSet.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TextFit.h"
 #include "link/TDevThread.h"
 #include "link/WDevTask.h"
 #include "sim/v612/SimFlash.h"
+#include "widgets/WStatsWin.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QToolBar>
+#include <cstring>
 #include <optional>
 
 using rig::Shell;
@@ -37,25 +45,171 @@ QString galleryDir()
     return dir;
 }
 
-QString fileName(int id, const QString& title)
+QString plain(QString name)
 {
-    QString name = title;
     for (QChar& c : name)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
             c = QLatin1Char('_');
-    return QStringLiteral("%1 %2.png").arg(uint(id), 7, 16, QLatin1Char('0')).arg(name);
+    return name;
 }
 
-// The main window as the gallery shows it: both records loaded, the highest level.
-void prepare(Shell& s)
+// "<id> <title>" (level 10) or "<id> <title> L1": the stem of a window's PNGs.
+QString fileStem(int id, const QString& title, int level)
+{
+    QString stem = QStringLiteral("%1 %2").arg(uint(id), 7, 16, QLatin1Char('0')).arg(plain(title));
+    if (level != 10)
+        stem += QStringLiteral(" L%1").arg(level);
+    return stem;
+}
+
+// The main window as the gallery shows it: both records loaded, the given level.
+void prepare(Shell& s, int level = 10)
 {
     QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 20000);
     s->devRecord()->kind = CfgKindDev;
     s->treeDev(true);
     s->termRecord()->kind = CfgKindTerm;
     s->treeTerm(true);
-    s->setLevel(10);
+    s->setLevel(level);
     V612Sim::get().spiFlash()->setTimes(100, 5);
+}
+
+// The texts cut and the widgets cut by an edge in what a window shows now.
+QStringList faults(QWidget* w)
+{
+    return fit::window(w) << fit::clipped(w);
+}
+
+// Every tab page of a window in turn (the window as it is when it has none), each into
+// "<stem> <tab> <title>.png", with what each shows cut. The first tab is current again
+// at the end.
+QStringList lookAtTabs(QMdiSubWindow* sub, const QString& stem)
+{
+    QStringList found;
+    auto shoot = [&](const QString& name) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (!sub->grab().save(galleryDir() + QLatin1Char('/') + name + QStringLiteral(".png")))
+            found << name + QStringLiteral(": not saved");
+        for (const QString& f : faults(sub))
+            found << name + QStringLiteral(": ") + f;
+    };
+    QTabWidget* tabs = nullptr;
+    for (QTabWidget* t : sub->findChildren<QTabWidget*>())
+        if (t->isVisibleTo(sub) && t->count() > 0 && !tabs)
+            tabs = t;
+    if (!tabs) {
+        shoot(stem);
+        return found;
+    }
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        shoot(QStringLiteral("%1 %2 %3").arg(stem).arg(i + 1).arg(plain(tabs->tabText(i))));
+    }
+    tabs->setCurrentIndex(0);
+    return found;
+}
+
+// A report record of `length` bytes with a value in every field: the counters large
+// (every word 0x5555, every 32-bit value 0x55555555), the states and levels mid-range.
+QByteArray record(int length)
+{
+    return QByteArray(length, char(0x55));
+}
+
+void putWord(QByteArray& rec, int at, quint16 v)
+{
+    std::memcpy(rec.data() + at, &v, sizeof v); // host order, as the link puts it
+}
+
+// The records that fill each set of pages of a statistics window, by window type:
+// a name for the set and the records of (ring, bytes), the ring 0 or 1 of the window.
+struct Fill {
+    QString name;
+    QVector<QPair<TFifo*, QByteArray>> records;
+};
+
+bool drained(const Fill& f)
+{
+    for (const auto& r : f.records) {
+        bool full = false, empty = false;
+        r.first->State(&full, &empty);
+        if (!empty)
+            return false;
+    }
+    return true;
+}
+
+QVector<Fill> fills(Shell& s, int id)
+{
+    QVector<Fill> out;
+    TDevFifos* dev = s->linkFifos();
+    const int index = WinId::index(id);
+    if (WinId::side(id) == WinId::SideTerm) {
+        if (WinId::type(id) != WinId::TermReport)
+            return out;
+        TTermFifoSet* term = s->termFifoSet();
+        out.push_back({QStringLiteral("records"),
+                       {{term->at(TTermFifoSet::netRep(index)), record(TNetRepSize)},
+                        {term->at(TTermFifoSet::audRep(index)), record(int(sizeof(TAudRep)))}}});
+        return out;
+    }
+    if (WinId::side(id) != WinId::SideDev)
+        return out;
+    switch (WinId::type(id)) {
+    case WinId::DevRepGeneral:
+        for (int extended : {0, 1}) {
+            QByteArray r = record(104);
+            r[0] = char(extended);
+            out.push_back(
+                {extended ? QStringLiteral("extended") : QStringLiteral("plain"), {{dev->at(TDevFifos::General), r}}});
+        }
+        break;
+    case WinId::DevRepPort: {
+        const char* const modes[] = {"aud", "sm", "gm", "dm", "rep"};
+        for (int mode = 0; mode < 5; ++mode) {
+            QByteArray r = record(544);
+            r[28] = char(mode);
+            out.push_back({QString::fromLatin1(modes[mode]), {{dev->at(TDevFifos::port(index & 1)), r}}});
+        }
+        break;
+    }
+    case WinId::DevRepNet: {
+        QByteArray r = record(1024);
+        putWord(r, 0, 0x0501); // a V-612
+        r[2] = 4;
+        out.push_back({QStringLiteral("v612"), {{dev->at(TDevFifos::Net), r}}});
+        break;
+    }
+    case WinId::DevRepNetCh:
+        for (int protocol : {0, 1}) {
+            QByteArray r = record(1024);
+            putWord(r, 0, 4);
+            putWord(r, 2, quint16(protocol));
+            QByteArray jitter = record(256);
+            putWord(jitter, 0, 9);
+            out.push_back(
+                {protocol ? QStringLiteral("tcp") : QStringLiteral("lcp"),
+                 {{dev->at(TDevFifos::netCh(index & 7)), r}, {dev->at(TDevFifos::netCh(index & 7)), jitter}}});
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// The value labels of a statistics window that no record has written: they still read
+// "-" (a page that takes none of its records, or a row no record reaches).
+QStringList unfilled(QMdiSubWindow* sub)
+{
+    QStringList out;
+    auto* stats = qobject_cast<WStatsWin*>(sub);
+    for (int i = 0; stats && i < stats->tabs()->count(); ++i)
+        for (QLabel* l : stats->tabs()->widget(i)->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("-"))
+                out << stats->tabs()->tabText(i) + QStringLiteral(": ") + fit::where(l);
+    return out;
 }
 
 // Shown, laid out and its first events served: the layouts' requests, the timers
@@ -91,16 +245,25 @@ private slots:
         QCOMPARE(QFontInfo(QApplication::font()).family(), UiFontFamily);
         QVERIFY(QDir().mkpath(galleryDir()));
     }
+    void windows_data();
     void windows();
     void mainWindow();
     void serviceDialog();
     void taskWindowGrows();
 };
 
+void TstGallery::windows_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::newRow("level 10") << 10;
+    QTest::newRow("level 1") << 1;
+}
+
 void TstGallery::windows()
 {
+    QFETCH(int, level);
     Shell s(true);
-    prepare(s);
+    prepare(s, level);
     ScriptedPrompter prompter; // software tasks ask for a file
     QTemporaryDir files;
     QFile image(files.filePath(QStringLiteral("image.bin")));
@@ -145,8 +308,24 @@ void TstGallery::windows()
             const auto* bar = sub->findChild<QProgressBar*>();
             QVERIFY2(bar && bar->value() <= 0, qPrintable(title + QStringLiteral(": the job went on while held")));
         }
-        QVERIFY2(sub->grab().save(galleryDir() + QLatin1Char('/') + fileName(id, title)), qPrintable(title));
-        cut << fit::window(sub);
+        const QString stem = fileStem(id, title, level);
+        cut << lookAtTabs(sub, stem);
+        if (auto* stats = qobject_cast<WStatsWin*>(sub)) {
+            const QVector<Fill> sets = fills(s, id);
+            QVERIFY2(!sets.isEmpty(), qPrintable(title + QStringLiteral(": no records to fill it")));
+            stats->startButton()->setChecked(true);
+            for (const Fill& f : sets) {
+                for (const auto& r : f.records)
+                    QVERIFY2(r.first->Put(r.second.constData(), quint16(r.second.size())), qPrintable(title));
+                // The rings hand their records on as they take them.
+                QTRY_VERIFY2(drained(f), qPrintable(title));
+                QVERIFY2(stats->tabs()->count() > 0, qPrintable(title + QLatin1Char(' ') + f.name));
+                for (const QString& u : unfilled(sub))
+                    cut << stem + QLatin1Char(' ') + f.name + QStringLiteral(": no value in ") + u;
+                cut << lookAtTabs(sub, stem + QLatin1Char(' ') + f.name);
+            }
+            stats->startButton()->setChecked(false);
+        }
         sub->close();
         QTRY_VERIFY(gone.isNull());
         hold.reset();
@@ -154,7 +333,7 @@ void TstGallery::windows()
         // the link idle.
         QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 30000);
     }
-    qInfo("gallery: %d windows in %s", int(opened.size()), qPrintable(galleryDir()));
+    qInfo("gallery: %d windows at level %d in %s", int(opened.size()), level, qPrintable(galleryDir()));
     if (!none.isEmpty())
         qInfo("no window yet: %s", qPrintable(none.join(QStringLiteral(", "))));
     for (const QString& c : qAsConst(cut))
@@ -217,6 +396,7 @@ void TstGallery::taskWindowGrows()
         QString text;
         int width = 0;
         int offCentre = 0;
+        bool shown = false;
         QStringList cut;
         QImage image;
     } seen;
@@ -229,12 +409,14 @@ void TstGallery::taskWindowGrows()
         seen.text = label->text();
         seen.width = t->width();
         seen.offCentre = (b.left() - l.left()) - (l.right() - b.right());
-        seen.cut = fit::window(t);
+        seen.shown = label->isVisible() && button->isVisible();
+        seen.cut = faults(t);
         seen.image = t->grab().toImage();
     });
     QTRY_VERIFY_WITH_TIMEOUT(seen.closing, 30000);
     QVERIFY2(seen.text.contains(QStringLiteral("в режиме Upgrade")), qPrintable(seen.text));
     QVERIFY2(seen.width > narrow, qPrintable(seen.text));
+    QVERIFY2(seen.shown, "the window is not shown");
     QVERIFY2(seen.cut.isEmpty(), qPrintable(seen.cut.join(QLatin1Char('\n'))));
     QVERIFY2(qAbs(seen.offCentre) <= 2, "the button is off centre");
     QVERIFY(seen.image.save(galleryDir() + QStringLiteral("/task-grown.png")));

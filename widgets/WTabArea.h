@@ -1,0 +1,24 @@
+#pragma once
+// The tab area of a window frame: fixed at the size the frame gives it while its pages
+// fit, and grown to what its pages and tab bar ask for once a page needs more; the
+// sub-window that holds it grows with it, so no page is cut at an edge or hidden
+// under the tab bar. It never shrinks again.
+#include <QTabWidget>
+
+class WTabArea : public QTabWidget
+{
+    Q_OBJECT
+public:
+    WTabArea(QWidget* parent, QSize least);
+
+    // The size the frame gave the area.
+    QSize leastSize() const { return least; }
+    // Grows the area (and its sub-window) to what its pages ask for now.
+    void fit();
+
+protected:
+    void tabInserted(int index) override;
+
+private:
+    QSize least;
+};
