@@ -13,7 +13,9 @@ WPageBase::WPageBase(QWidget* area) : QWidget(nullptr)
     // As wide as the area, so the rows laid out from the page's width fill it; as high
     // as the room its tab area leaves it, and higher or wider where its rows need more
     // (the tab area then grows to it).
-    setMinimumWidth(area ? area->contentsRect().width() : 0);
+    const QSize room = area ? area->contentsRect().size() : QSize();
+    setMinimumWidth(room.width());
+    resize(room);
     setContentsMargins(0, 0, 0, 0);
     setCursor(Qt::ArrowCursor);
     setParent(area);

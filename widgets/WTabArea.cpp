@@ -1,4 +1,5 @@
 #include "widgets/WTabArea.h"
+#include <QEvent>
 #include <QLayout>
 #include <QMdiSubWindow>
 
@@ -11,6 +12,14 @@ void WTabArea::tabInserted(int index)
 {
     QTabWidget::tabInserted(index);
     fit();
+}
+
+bool WTabArea::event(QEvent* e)
+{
+    const bool done = QTabWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+        fit();
+    return done;
 }
 
 void WTabArea::fit()

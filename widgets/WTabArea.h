@@ -1,7 +1,8 @@
 #pragma once
 // The tab area of a window frame: fixed at the size the frame gives it while its pages
-// fit, and grown to what its pages and tab bar ask for once a page needs more; the
-// sub-window that holds it grows with it, so no page is cut at an edge or hidden
+// fit, and grown to what its pages and tab bar ask for once a page needs more (when a
+// page is added, and when a page's rows ask for more room, e.g. for a longer value);
+// the sub-window that holds it grows with it, so no page is cut at an edge or hidden
 // under the tab bar. It never shrinks again.
 #include <QTabWidget>
 
@@ -18,6 +19,7 @@ public:
 
 protected:
     void tabInserted(int index) override;
+    bool event(QEvent* e) override;
 
 private:
     QSize least;

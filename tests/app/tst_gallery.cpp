@@ -20,6 +20,7 @@
 #include "common/TextFit.h"
 #include "link/TDevThread.h"
 #include "link/WDevTask.h"
+#include "settings/audio/WDevRadioMode.h"
 #include "sim/v612/SimFlash.h"
 #include "widgets/WStatsWin.h"
 #include <QAction>
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using rig::Shell;
@@ -74,10 +76,11 @@ void prepare(Shell& s, int level = 10)
     V612Sim::get().spiFlash()->setTimes(100, 5);
 }
 
-// The texts cut and the widgets cut by an edge in what a window shows now.
+// The texts cut, the widgets cut by an edge and the captions run up to their fields in
+// what a window shows now.
 QStringList faults(QWidget* w)
 {
-    return fit::window(w) << fit::clipped(w);
+    return fit::window(w) << fit::clipped(w) << fit::crowded(w);
 }
 
 // Every tab page of a window in turn (the window as it is when it has none), each into
@@ -127,6 +130,7 @@ void putWord(QByteArray& rec, int at, quint16 v)
 struct Fill {
     QString name;
     QVector<QPair<TFifo*, QByteArray>> records;
+    bool everyValue = true; // false: a page of the set shows only what other records bring
 };
 
 bool drained(const Fill& f)
@@ -161,8 +165,10 @@ QVector<Fill> fills(Shell& s, int id)
         for (int extended : {0, 1}) {
             QByteArray r = record(104);
             r[0] = char(extended);
-            out.push_back(
-                {extended ? QStringLiteral("extended") : QStringLiteral("plain"), {{dev->at(TDevFifos::General), r}}});
+            // The error counters come with the extended record only.
+            out.push_back({extended ? QStringLiteral("extended") : QStringLiteral("plain"),
+                           {{dev->at(TDevFifos::General), r}},
+                           extended != 0});
         }
         break;
     case WinId::DevRepPort: {
@@ -170,6 +176,8 @@ QVector<Fill> fills(Shell& s, int id)
         for (int mode = 0; mode < 5; ++mode) {
             QByteArray r = record(544);
             r[28] = char(mode);
+            if (mode == 2)
+                putWord(r, 62, 4); // the GM radio "Готов к работе"
             out.push_back({QString::fromLatin1(modes[mode]), {{dev->at(TDevFifos::port(index & 1)), r}}});
         }
         break;
@@ -230,6 +238,30 @@ struct Hold {
     ~Hold() { V612Sim::get().holdRequests(false); }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
+};
+
+// Calls `f` as `w` gets its close event, while it is still shown.
+class OnClose : public QObject
+{
+public:
+    OnClose(QWidget* w, std::function<void()> f) : watched(w), call(std::move(f)) { w->installEventFilter(this); }
+    ~OnClose() override
+    {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == watched && e->type() == QEvent::Close && call) {
+            call();
+            call = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched;
+    std::function<void()> call;
 };
 
 } // namespace
@@ -310,6 +342,17 @@ void TstGallery::windows()
         }
         const QString stem = fileStem(id, title, level);
         cut << lookAtTabs(sub, stem);
+        // The radio-port window's pages follow its interface mode: each mode's pages.
+        if (auto* mode = sub->findChild<WDevRadioMode*>()) {
+            const int first = mode->ifBox->currentIndex();
+            for (int m = 0; m < mode->ifBox->count(); ++m) {
+                if (m == first)
+                    continue;
+                mode->ifBox->setCurrentIndex(m);
+                cut << lookAtTabs(sub, stem + QLatin1Char(' ') + plain(mode->ifBox->itemText(m)));
+            }
+            mode->ifBox->setCurrentIndex(first);
+        }
         if (auto* stats = qobject_cast<WStatsWin*>(sub)) {
             const QVector<Fill> sets = fills(s, id);
             QVERIFY2(!sets.isEmpty(), qPrintable(title + QStringLiteral(": no records to fill it")));
@@ -320,7 +363,7 @@ void TstGallery::windows()
                 // The rings hand their records on as they take them.
                 QTRY_VERIFY2(drained(f), qPrintable(title));
                 QVERIFY2(stats->tabs()->count() > 0, qPrintable(title + QLatin1Char(' ') + f.name));
-                for (const QString& u : unfilled(sub))
+                for (const QString& u : f.everyValue ? unfilled(sub) : QStringList())
                     cut << stem + QLatin1Char(' ') + f.name + QStringLiteral(": no value in ") + u;
                 cut << lookAtTabs(sub, stem + QLatin1Char(' ') + f.name);
             }
@@ -390,7 +433,9 @@ void TstGallery::taskWindowGrows()
     auto* t = qobject_cast<WDevTask*>(s->mdi()->subWindowList().first());
     QVERIFY(t);
     const int narrow = t->width();
-    // Looked at as the window asks to close, after its job: the last phase is shown.
+    // Looked at as the window is closed, after its job, before it is hidden: the last
+    // phase is shown. (The main window closes it on its reqClose before a handler
+    // connected here would run.)
     struct Seen {
         bool closing = false;
         QString text;
@@ -400,7 +445,7 @@ void TstGallery::taskWindowGrows()
         QStringList cut;
         QImage image;
     } seen;
-    connect(t, &WDevTask::reqClose, this, [t, &seen]() {
+    OnClose look(t, [t, &seen]() {
         auto* label = t->findChild<QLabel*>();
         QPushButton* button = t->findChild<QPushButton*>();
         const QRect b(button->mapTo(t, QPoint()), button->size());

@@ -391,6 +391,51 @@ inline QStringList clipped(QWidget* root)
     return out;
 }
 
+// Captions that run up to their field: a caption (a label ending in a colon) whose text
+// ends less than `gap` pixels before a list, spin box or line edit beside it on the same
+// line.
+inline QStringList crowded(QWidget* root, int gap = 4)
+{
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(root) || !l->text().trimmed().endsWith(QLatin1Char(':')) || l->wordWrap() ||
+            !l->parentWidget())
+            continue;
+        int needs = 0;
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) {
+            QTextDocument doc;
+            doc.setDefaultFont(l->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(l->text());
+            needs = int(std::ceil(doc.idealWidth()));
+        } else {
+            needs = widest(l->fontMetrics(), l->text());
+        }
+        const QRect room = l->contentsRect().adjusted(l->margin(), 0, -l->margin(), 0);
+        int end = room.left() + std::max(0, l->indent()) + needs;
+        if (l->alignment() & Qt::AlignRight)
+            end = room.right() + 1;
+        else if (l->alignment() & Qt::AlignHCenter)
+            end = room.left() + (room.width() + needs) / 2;
+        const QRect own(l->mapTo(root, QPoint()), l->size());
+        const int textEnd = own.left() + end;
+        for (QWidget* w : l->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == l || !w->isVisibleTo(root) ||
+                !(qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)))
+                continue;
+            const QRect field(w->mapTo(root, QPoint()), w->size());
+            if (field.bottom() < own.top() || field.top() > own.bottom() || field.left() < own.left())
+                continue;
+            if (field.left() - textEnd < gap)
+                out << QStringLiteral("%1 \"%2\": %3 px before %4")
+                           .arg(where(l), l->text())
+                           .arg(field.left() - textEnd)
+                           .arg(where(w));
+        }
+    }
+    return out;
+}
+
 // The widgets a graphics scene shows through its proxies (the radio fronts), each as a
 // window of its own.
 inline QStringList scene(const QGraphicsScene* sc)

@@ -187,6 +187,7 @@ void TestWidgets::pageGeometry()
     WPageBase page(&area);
     QCOMPARE(page.parentWidget(), &area);
     QCOMPARE(page.minimumWidth(), 381);
+    QCOMPARE(page.width(), 381);                                           // the rows are laid out from it
     QCOMPARE(page.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)); // its rows may need more
     area.setContentsMargins(1, 2, 3, 4);
     WPageBase inner(&area);
