@@ -1,4 +1,5 @@
 #include "widgets/WPageBase.h"
+#include "widgets/WTabArea.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -13,7 +14,11 @@ WPageBase::WPageBase(QWidget* area) : QWidget(nullptr)
     // As wide as the area, so the rows laid out from the page's width fill it; as high
     // as the room its tab area leaves it, and higher or wider where its rows need more
     // (the tab area then grows to it).
-    const QSize room = area ? area->contentsRect().size() : QSize();
+    QSize room = area ? area->contentsRect().size() : QSize();
+    // A frame's tab area may have grown for another page: each page starts from the
+    // size the frame gave it, so pages built anew do not widen it step by step.
+    if (auto* tabs = qobject_cast<WTabArea*>(area))
+        room = tabs->leastSize();
     setMinimumWidth(room.width());
     resize(room);
     setContentsMargins(0, 0, 0, 0);
