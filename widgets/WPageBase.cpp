@@ -20,10 +20,11 @@ WPageBase::WPageBase(QWidget* area) : QWidget(nullptr)
     if (auto* tabs = qobject_cast<WTabArea*>(area))
         room = tabs->leastSize();
     setMinimumWidth(room.width());
-    resize(room);
     setContentsMargins(0, 0, 0, 0);
     setCursor(Qt::ArrowCursor);
     setParent(area);
+    if (room.isValid())
+        resize(room);
     setLayout(column);
 }
 

@@ -104,6 +104,7 @@ private slots:
     void texts();
     void words();
     void pageGeometry();
+    void pageValueGrowsTheWindow();
     void pageRows();
     void pageRowsShowBelowTheTabBar_data();
     void pageRowsShowBelowTheTabBar();
@@ -237,6 +238,24 @@ void TestWidgets::pageRowsShowBelowTheTabBar()
         qPrintable(QStringLiteral("row %1,%2 %3x%4").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())));
     QVERIFY(row.top() > bar.bottom());
     QVERIFY(w.widget()->geometry().contains(w.tabs()->geometry()));
+    QCOMPARE(fit::clipped(&w), QStringList());
+}
+
+// A value that grows once the window is shown (a record came in) widens its page, the
+// tab area and the window, and shows in full.
+void TestWidgets::pageValueGrowsTheWindow()
+{
+    TestStats w(nullptr, nullptr, false);
+    auto* page = new WPageBase(w.tabs());
+    auto* value = new QLabel(QStringLiteral("-"), page);
+    page->addWidget(value);
+    w.tabs()->addTab(page, QStringLiteral("Страница"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int narrow = w.width();
+    value->setText(QString(80, QLatin1Char('8')));
+    QTRY_VERIFY(w.width() > narrow);
+    QTRY_VERIFY(value->width() >= value->fontMetrics().horizontalAdvance(value->text()));
     QCOMPARE(fit::clipped(&w), QStringList());
 }
 
