@@ -125,6 +125,25 @@ void putWord(QByteArray& rec, int at, quint16 v)
     std::memcpy(rec.data() + at, &v, sizeof v); // host order, as the link puts it
 }
 
+// A connection's block as the TCP and LCP pages read it, at `at` of a record: its state,
+// the two endpoints (port, then the address high word first) and the buffers' load,
+// 1024-byte buffers a quarter and an eighth full; `lcp` puts the load as the LCP page
+// reads it.
+void putLink(QByteArray& rec, int at, quint16 state, bool lcp = false)
+{
+    putWord(rec, at, state);
+    putWord(rec, at + 2, 5000);
+    putWord(rec, at + 4, 0xC0A8); // 192.168.1.10
+    putWord(rec, at + 6, 0x010A);
+    putWord(rec, at + 8, 5001);
+    putWord(rec, at + 10, 0xC0A8); // 192.168.1.20
+    putWord(rec, at + 12, 0x0114);
+    const quint16 load[] = {1024, 256, 1024, 128};
+    const quint16 lcpLoad[] = {256, 1024, 128, 1024};
+    for (int i = 0; i < 4; ++i)
+        putWord(rec, at + 14 + 2 * i, lcp ? lcpLoad[i] : load[i]);
+}
+
 // The records that fill each set of pages of a statistics window, by window type:
 // a name for the set and the records of (ring, bytes), the ring 0 or 1 of the window.
 struct Fill {
@@ -178,6 +197,8 @@ QVector<Fill> fills(Shell& s, int id)
             r[28] = char(mode);
             if (mode == 2)
                 putWord(r, 62, 4); // the GM radio "Готов к работе"
+            if (mode == 3)
+                putLink(r, 128, 3); // the DM radio's TCP link "Connected"
             out.push_back({QString::fromLatin1(modes[mode]), {{dev->at(TDevFifos::port(index & 1)), r}}});
         }
         break;
@@ -194,6 +215,7 @@ QVector<Fill> fills(Shell& s, int id)
             QByteArray r = record(1024);
             putWord(r, 0, 4);
             putWord(r, 2, quint16(protocol));
+            putLink(r, 4, protocol ? 3 : 2, protocol == 0); // "Connected"
             QByteArray jitter = record(256);
             putWord(jitter, 0, 9);
             out.push_back(
