@@ -125,6 +125,40 @@ void putWord(QByteArray& rec, int at, quint16 v)
     std::memcpy(rec.data() + at, &v, sizeof v); // host order, as the link puts it
 }
 
+// A terminal channel's network report: large counters, and addresses, ports, stream
+// identifiers, payload types, losses, jitters and sender reports a running channel has.
+QByteArray termNetRecord()
+{
+    QByteArray bytes = record(TNetRepSize);
+    TNetRep r;
+    std::memcpy(&r, bytes.constData(), sizeof r);
+    r.localIp = 0xC0A8010A; // 192.168.1.10
+    r.peerIp = 0xC0A80114;  // 192.168.1.20
+    for (int s = 0; s < 5; ++s) {
+        TNetRepSvc& v = r.svc[s];
+        r.rxPort[s] = quint16(5010 + 2 * s);
+        v.txPort = quint32(5020 + 2 * s);
+        v.txSsrc = 0x1A2B3C40u + quint32(s);
+        v.rxSsrc = 0x5D6E7F80u + quint32(s);
+        v.txPt = v.rxPt = quint32(96 + s);
+        v.rrLost = 26u << 24 | 1234u; // a tenth lost
+        v.rrJitter = v.rxJitter = 65536u * 3 / 100;
+        v.rxLost = 1234;
+        v.srNtpSec = 0xEB020B3Au; // 2024
+        v.srNtpFrac = 0x80000000u;
+        v.srRtpTime = 0x12345678u;
+    }
+    std::memcpy(bytes.data(), &r, sizeof r);
+    return bytes;
+}
+
+// A terminal channel's audio report: a 60-ms jitter buffer, a frame lost in a thousand.
+QByteArray termAudRecord()
+{
+    const TAudRep r{65536u * 2 / 100, 1310u * 3, 100000u, 100u};
+    return QByteArray(reinterpret_cast<const char*>(&r), int(sizeof r));
+}
+
 // A connection's block as the TCP and LCP pages read it, at `at` of a record: its state,
 // the two endpoints (port, then the address high word first) and the buffers' load,
 // 1024-byte buffers a quarter and an eighth full; `lcp` puts the load as the LCP page
@@ -173,8 +207,8 @@ QVector<Fill> fills(Shell& s, int id)
             return out;
         TTermFifoSet* term = s->termFifoSet();
         out.push_back({QStringLiteral("records"),
-                       {{term->at(TTermFifoSet::netRep(index)), record(TNetRepSize)},
-                        {term->at(TTermFifoSet::audRep(index)), record(int(sizeof(TAudRep)))}}});
+                       {{term->at(TTermFifoSet::netRep(index)), termNetRecord()},
+                        {term->at(TTermFifoSet::audRep(index)), termAudRecord()}}});
         return out;
     }
     if (WinId::side(id) != WinId::SideDev)
