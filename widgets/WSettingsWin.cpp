@@ -51,8 +51,11 @@ WSettingsWin::WSettingsWin(QWidget* mainWindow, void* block_, int blockSize_, in
     btnQuit = bar->button(b++);
 
     if (frame.tabs) {
-        tabArea = new WTabArea(bodyWidget, QSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height()));
+        auto* area = new WTabArea(bodyWidget, QSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height()));
+        tabArea = area;
         tabArea->setDocumentMode(true);
+        // The bar's line grows with the area.
+        connect(area, &WTabArea::widened, bar, &WButtonBar::widen);
         column->addWidget(tabArea, 0, Qt::AlignCenter);
     }
     column->addStretch(1);

@@ -39,10 +39,13 @@ WStatsWin::WStatsWin(QWidget* mainWindow, const Frame& frame) : QMdiSubWindow(nu
     btnReset = bar->button(1);
     btnQuit = bar->button(2);
 
-    tabArea = new WTabArea(body, QSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height()));
+    auto* area = new WTabArea(body, QSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height()));
+    tabArea = area;
     tabArea->setTabShape(QTabWidget::Triangular);
     tabArea->setCursor(Qt::ArrowCursor);
     tabArea->setDocumentMode(true);
+    // The bar's line stays 10 pixels narrower than the area as the area grows.
+    connect(area, &WTabArea::widened, bar, &WButtonBar::widen);
     column->addWidget(tabArea, 0, Qt::AlignCenter);
     column->addWidget(bar, 0, Qt::AlignCenter);
     setWidget(body);

@@ -25,8 +25,12 @@ bool WTabArea::event(QEvent* e)
 void WTabArea::fit()
 {
     const QSize want = size().expandedTo(least).expandedTo(sizeHint());
-    if (want != size())
+    if (want != size()) {
+        const int by = want.width() - width();
         setFixedSize(want);
+        if (by > 0)
+            emit widened(by);
+    }
     // The layouts between the area and its sub-window take the new size now, so the
     // sub-window's minimum reads it.
     QMdiSubWindow* sub = nullptr;

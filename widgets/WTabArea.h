@@ -17,6 +17,10 @@ public:
     // Grows the area (and its sub-window) to what its pages ask for now.
     void fit();
 
+signals:
+    // The area became `by` pixels wider (the frame widens its button bar's line with it).
+    void widened(int by);
+
 protected:
     void tabInserted(int index) override;
     bool event(QEvent* e) override;

@@ -5,6 +5,7 @@
 #include "common/TextFit.h"
 #include "config/TFifo.h"
 #include "widgets/ReportText.h"
+#include "widgets/WButtonBar.h"
 #include "widgets/WPageBase.h"
 #include "widgets/WSettingsWin.h"
 #include "widgets/WStatsWin.h"
@@ -196,8 +197,8 @@ void TestWidgets::pageGeometry()
 }
 
 // A page of rows in a frame's tab area: the area keeps its size while the rows fit
-// below its tab bar and grows, and the window with it, when they do not; either way
-// the last row shows in full below the tab bar.
+// below its tab bar and grows, and the window and the bar's line with it, when they do
+// not; either way the last row shows in full below the tab bar.
 void TestWidgets::pageRowsShowBelowTheTabBar_data()
 {
     QTest::addColumn<int>("more"); // rows of 20 px beyond the area's height, tab bar included
@@ -238,6 +239,7 @@ void TestWidgets::pageRowsShowBelowTheTabBar()
         qPrintable(QStringLiteral("row %1,%2 %3x%4").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())));
     QVERIFY(row.top() > bar.bottom());
     QVERIFY(w.widget()->geometry().contains(w.tabs()->geometry()));
+    QCOMPARE(w.findChild<WButtonBar*>()->line()->width(), w.tabs()->width() - 10);
     QCOMPARE(fit::clipped(&w), QStringList());
 }
 
