@@ -1,9 +1,13 @@
 # Helpers shared by the folders: tests, fuzz targets and their corpus replays.
 
 set(KV_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+# intercept_tls_get_addr=0: the leak checker of GCC 12 now and then takes a block of
+# dynamic thread-local storage for one of an older glibc, scans a range that is not
+# there and dies in its tracer at exit ("Tracer caught signal 11"), depending only on
+# where the blocks happen to lie; with it off, that storage is not scanned.
 set(KV_TEST_ENV
   "LSAN_OPTIONS=suppressions=${KV_LSAN_SUPP}:print_suppressions=0"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # kv_add_test(name SOURCES ... LIBS ... [ENV ...] [FIXTURES ...] [TIMEOUT s])

@@ -24,8 +24,7 @@ QWidget* WDevReportPage::newPanel(std::initializer_list<double> fractions, int h
 {
     const int w = width();
     auto* panel = new QWidget(this);
-    panel->setMinimumWidth(w);
-    panel->setMaximumWidth(w);
+    panel->setMinimumWidth(w); // wider where a value needs it: the page and its window grow
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setCursor(Qt::ArrowCursor);
     auto* grid = new QGridLayout(panel);

@@ -48,7 +48,7 @@ public:
     static QString heading(const QString& text);
     // A value label that reads "-".
     static QLabel* valueLabel(QWidget* parent);
-    // A panel of the page's width with a grid (margins and spacing 2) whose
+    // A panel of the page's width (or wider, as its values need) with a grid (margins and spacing 2) whose
     // columns take the given fractions of the width, less 2 pixels, truncated.
     QWidget* newPanel(std::initializer_list<double> fractions, int hSpacing = 2, int vSpacing = 2);
     // Fixes a filled panel's height to its size hint and appends it.

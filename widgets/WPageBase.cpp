@@ -1,4 +1,5 @@
 #include "widgets/WPageBase.h"
+#include "widgets/WTabArea.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -10,12 +11,20 @@ WPageBase::WPageBase(QWidget* area) : QWidget(nullptr)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->setAlignment(Qt::AlignTop);
-    const QSize size = area ? area->contentsRect().size() : QSize();
-    setMinimumSize(size);
-    setMaximumSize(size);
+    // As wide as the area, so the rows laid out from the page's width fill it; as high
+    // as the room its tab area leaves it, and higher or wider where its rows need more
+    // (the tab area then grows to it).
+    QSize room = area ? area->contentsRect().size() : QSize();
+    // A frame's tab area may have grown for another page: each page starts from the
+    // size the frame gave it, so pages built anew do not widen it step by step.
+    if (auto* tabs = qobject_cast<WTabArea*>(area))
+        room = tabs->leastSize();
+    setMinimumWidth(room.width());
     setContentsMargins(0, 0, 0, 0);
     setCursor(Qt::ArrowCursor);
     setParent(area);
+    if (room.isValid())
+        resize(room);
     setLayout(column);
 }
 

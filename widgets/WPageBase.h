@@ -3,8 +3,9 @@
 
 class QVBoxLayout;
 
-// A page of a window's tab area: a fixed-size widget as large as the area's contents
-// rectangle, its widgets stacked from the top. The page bases of the settings and
+// A page of a window's tab area: at least as wide as the area's contents rectangle, its
+// widgets stacked from the top; it asks for the room its rows need, which a frame's tab
+// area (WTabArea) grows to. The page bases of the settings and
 // statistics windows derive from it and add their own operations.
 class WPageBase : public QWidget
 {

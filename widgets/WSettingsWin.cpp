@@ -2,8 +2,8 @@
 #include "widgets/Images.h"
 #include "widgets/Prompter.h"
 #include "widgets/WButtonBar.h"
+#include "widgets/WTabArea.h"
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstring>
 
@@ -51,9 +51,11 @@ WSettingsWin::WSettingsWin(QWidget* mainWindow, void* block_, int blockSize_, in
     btnQuit = bar->button(b++);
 
     if (frame.tabs) {
-        tabArea = new QTabWidget(bodyWidget);
+        auto* area = new WTabArea(bodyWidget, QSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height()));
+        tabArea = area;
         tabArea->setDocumentMode(true);
-        tabArea->setFixedSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height());
+        // The bar's line grows with the area.
+        connect(area, &WTabArea::widened, bar, &WButtonBar::widen);
         column->addWidget(tabArea, 0, Qt::AlignCenter);
     }
     column->addStretch(1);

@@ -2,8 +2,8 @@
 #include "config/TFifo.h"
 #include "widgets/Images.h"
 #include "widgets/WButtonBar.h"
+#include "widgets/WTabArea.h"
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,11 +39,13 @@ WStatsWin::WStatsWin(QWidget* mainWindow, const Frame& frame) : QMdiSubWindow(nu
     btnReset = bar->button(1);
     btnQuit = bar->button(2);
 
-    tabArea = new QTabWidget(body);
+    auto* area = new WTabArea(body, QSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height()));
+    tabArea = area;
     tabArea->setTabShape(QTabWidget::Triangular);
     tabArea->setCursor(Qt::ArrowCursor);
     tabArea->setDocumentMode(true);
-    tabArea->setFixedSize(WinWidth - 30, WinHeight - 40 - 12 - bar->height());
+    // The bar's line stays 10 pixels narrower than the area as the area grows.
+    connect(area, &WTabArea::widened, bar, &WButtonBar::widen);
     column->addWidget(tabArea, 0, Qt::AlignCenter);
     column->addWidget(bar, 0, Qt::AlignCenter);
     setWidget(body);

@@ -1,5 +1,6 @@
 #include "settings/audio/WDevRadioNtDm.h"
 #include "config/DevAudioCfg.h"
+#include "widgets/FitSize.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -12,7 +13,7 @@ QSpinBox* newSpin(int lo, int hi, int w)
 {
     auto* s = new QSpinBox;
     s->setRange(lo, hi);
-    s->setFixedSize(w, 20);
+    fixSpinSize(s, QSize(w, 20));
     return s;
 }
 
@@ -22,7 +23,7 @@ QDoubleSpinBox* newTime(double hi)
     s->setDecimals(2);
     s->setRange(31.25, hi);
     s->setSingleStep(31.25);
-    s->setFixedSize(60, 20);
+    fixSpinSize(s, QSize(60, 20));
     return s;
 }
 

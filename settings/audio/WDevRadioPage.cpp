@@ -1,8 +1,14 @@
 #include "settings/audio/WDevRadioPage.h"
+#include "widgets/FitSize.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QVariant>
+#include <algorithm>
 #include <cstring>
+
+namespace {
+constexpr int CaptionGap = 4;
+} // namespace
 
 WDevRadioPage::WDevRadioPage(QWidget* parent, int level_, int port_)
     : WPageBase(parent)
@@ -27,6 +33,20 @@ QWidget* WDevRadioPage::newRowBox(double share)
 
 void WDevRadioPage::endRowBox(QWidget* box)
 {
+    // The longest caption of column 0 keeps a gap before its field.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        int widest = 0;
+        for (int i = 0; i < grid->count(); ++i) {
+            int row, col, rows, cols;
+            grid->getItemPosition(i, &row, &col, &rows, &cols);
+            if (col == 0 && cols == 1)
+                widest = std::max(widest, grid->itemAt(i)->sizeHint().width());
+        }
+        const int least = widest + CaptionGap - grid->horizontalSpacing();
+        if (least > grid->columnMinimumWidth(0))
+            grid->setColumnMinimumWidth(0, least);
+    }
+    fixPanelWidth(box, width()); // wider where a caption or a field needs it
     box->setFixedHeight(box->sizeHint().height());
     addWidget(box);
 }

@@ -27,10 +27,11 @@ public:
     // The current item's data; false without a combo or when the data is no int.
     static bool comboData(QComboBox* combo, int* value);
 
-    // The container of the row layout: fixed width, grid margins and spacings,
+    // The container of the row layout: the page's width, grid margins and spacings,
     // column 0 at least `share` of the width.
     QWidget* newRowBox(double share = 0.65);
-    // Fixes the container's height and appends it to the page.
+    // Fixes the container's width (the page's, or what its rows need when more) and
+    // height and appends it to the page.
     void endRowBox(QWidget* box);
 
 signals:

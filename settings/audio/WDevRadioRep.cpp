@@ -1,4 +1,5 @@
 #include "settings/audio/WDevRadioRep.h"
+#include "widgets/FitSize.h"
 #include "config/DevAudioCfg.h"
 #include "settings/audio/ConPin.h"
 #include "settings/audio/WDevRadioNtAud.h"
@@ -36,14 +37,14 @@ WDevRadioRep::WDevRadioRep(QWidget* parent, int level_, int port_)
     opMode = new QComboBox(box);
     opMode->addItem(QStringLiteral("Конечный"), 0);
     opMode->addItem(QStringLiteral("Транзитный"), 1);
-    opMode->setFixedSize(wide);
+    fixListSize(opMode, wide);
     repType = new QComboBox(box);
     repType->addItem(QStringLiteral("Дуплекс"), 0);
     repType->addItem(QStringLiteral("Симплекс"), 1);
-    repType->setFixedSize(wide);
+    fixListSize(repType, wide);
     pttOff = new QSpinBox(box);
     pttOff->setRange(0, 3600);
-    pttOff->setFixedSize(wide);
+    fixSpinSize(pttOff, wide);
 
     const QString heads[] = {QStringLiteral("Название ретранслятора"), QStringLiteral("Режим работы"),
                              QStringLiteral("Тип ретранслятора"),
@@ -75,11 +76,12 @@ WDevRadioRep::WDevRadioRep(QWidget* parent, int level_, int port_)
     supply->setRange(0, 15.5);
     supply->setDecimals(1);
     supply->setSingleStep(0.1);
-    supply->setFixedSize(wide);
+    fixSpinSize(supply, wide);
     grid->addWidget(new QLabel(QString::fromLatin1(ConPinAux), box), 13, 0, Qt::AlignCenter);
     grid->addWidget(new QLabel(QStringLiteral("Контроль питания ретранслятора") + QStringLiteral(", 0..15,5V"), box),
                     13, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(supply, 13, 2, Qt::AlignCenter);
+    fixPanelWidth(box, W); // wider where a field widened to its texts
     box->setFixedHeight(box->sizeHint().height());
     addWidget(box);
 

@@ -10,19 +10,24 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QWidget>
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
 namespace UiForm {
+
+// The width of every form and of the PHY form's tab pages: nothing on it reaches past.
+constexpr int FormWidth = 400;
+constexpr int FormHeight = 350;
 
 // Names the top widget `name` unless it has a name already, and fixes it at 400 × 350.
 inline void fixTop(QWidget* top, const char* name)
 {
     if (top->objectName().isEmpty())
         top->setObjectName(QString::fromUtf8(name));
-    top->resize(400, 350);
-    top->setMinimumSize(QSize(400, 350));
-    top->setMaximumSize(QSize(400, 350));
+    top->resize(FormWidth, FormHeight);
+    top->setMinimumSize(QSize(FormWidth, FormHeight));
+    top->setMaximumSize(QSize(FormWidth, FormHeight));
 }
 
 // The sunken line "line" across the form above the button row.
@@ -37,7 +42,8 @@ inline QFrame* separator(QWidget* top)
     return line;
 }
 
-// The button row "layoutWidget" at y 320, `height` high, with its box layout
+// The button row "layoutWidget" at y 320 across the form, `height` high (no lower than
+// the form's foot), with its box layout
 // "horizontalLayout_2": an expanding spacer, the buttons in the order given (each at
 // least 75 × 23), and a second spacer.
 inline void buttonRow(QWidget* top, int height, QWidget*& widget, QHBoxLayout*& row, QSpacerItem*& left,
@@ -45,7 +51,7 @@ inline void buttonRow(QWidget* top, int height, QWidget*& widget, QHBoxLayout*& 
 {
     widget = new QWidget(top);
     widget->setObjectName(QString::fromUtf8("layoutWidget"));
-    widget->setGeometry(QRect(0, 320, 401, height));
+    widget->setGeometry(QRect(0, 320, FormWidth, std::min(height, FormHeight - 320)));
     row = new QHBoxLayout(widget);
     row->setSpacing(6);
     row->setObjectName(QString::fromUtf8("horizontalLayout_2"));
@@ -73,8 +79,8 @@ inline QFont weightFont(bool bold)
     return f;
 }
 
-// A grid layout on a widget of its own; each widget it makes is a child of that widget
-// and takes the one cell given.
+// A grid layout on a widget of its own, no wider than the form; each widget it makes is
+// a child of that widget and takes the one cell given.
 class Grid
 {
 public:
@@ -82,7 +88,8 @@ public:
         : widget(new QWidget(parent)), layout(new QGridLayout(widget))
     {
         widget->setObjectName(QString::fromUtf8(widgetName));
-        widget->setGeometry(geometry);
+        widget->setGeometry(geometry.x(), geometry.y(), std::min(geometry.width(), FormWidth - geometry.x()),
+                            geometry.height());
         layout->setObjectName(QString::fromUtf8(layoutName));
         layout->setSpacing(spacing);
         layout->setContentsMargins(margins);

@@ -1,11 +1,10 @@
 #include "settings/network/WDevNetNtAddr.h"
+#include "widgets/FitSize.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cstring>
 
@@ -20,26 +19,12 @@ QLabel* label(const QString& text, QWidget* parent)
 }
 QString bold(const QString& s) { return QStringLiteral("<b><bold>") + s + QStringLiteral("</b>"); }
 
-// A list at `size`, or wider where the style leaves an item too little room beside
-// the arrow: a list grows to its items rather than cut them.
-void fixList(QComboBox* b, QSize size)
-{
-    QStyleOptionComboBox opt;
-    opt.initFrom(b);
-    opt.rect = QRect(QPoint(), size);
-    // The label is drawn one pixel inside the edit field on either side.
-    const int room = b->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, b).width() - 2;
-    int widest = 0;
-    for (int i = 0; i < b->count(); ++i)
-        widest = std::max(widest, b->fontMetrics().horizontalAdvance(b->itemText(i)));
-    b->setFixedSize(size.width() + std::max(0, widest - room), size.height());
-}
 } // namespace
 
 WDevNetNtAddr::WDevNetNtAddr(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     const int col = W / 5 - 2;
     auto* panel = new QWidget(this);
     auto* g = new QGridLayout(panel);
@@ -56,7 +41,7 @@ WDevNetNtAddr::WDevNetNtAddr(QWidget* parent, int lvl, quint8 ch)
     protoList->addItem(QStringLiteral("V515:LCP"), 0);
     protoList->addItem(QStringLiteral("TCP, RTP"), 1);
     for (QComboBox* b : {modeList, protoList})
-        fixList(b, QSize(col, 20));
+        fixListSize(b, QSize(col, 20));
 
     auto makeAddr = [&]() {
         auto* e = new QLineEdit(panel);
@@ -110,7 +95,8 @@ WDevNetNtAddr::WDevNetNtAddr(QWidget* parent, int lvl, quint8 ch)
     g->addWidget(label(portText, panel), 11, 0, 1, 4, Qt::AlignLeft);
     g->addWidget(remPort, 11, 4, Qt::AlignRight);
 
-    panel->setFixedWidth(W);
+    // The page's width, or what its widened lists ask for: the page and its window grow.
+    fixPanelWidth(panel, W);
     panel->setFixedHeight(panel->sizeHint().height());
 
     connect(modeList, qOverload<int>(&QComboBox::currentIndexChanged), this, &WDevNetNtAddr::chgMode);

@@ -1,5 +1,6 @@
 #include "settings/network/WDevNetNtLcp.h"
 #include "settings/network/WDevNetNtTcp.h"
+#include "widgets/FitSize.h"
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -15,7 +16,7 @@ QSpinBox* intBox(QWidget* parent, int lo, int hi, int step)
     auto* s = new QSpinBox(parent);
     s->setRange(lo, hi);
     s->setSingleStep(step);
-    s->setFixedSize(60, 20);
+    fixSpinSize(s, QSize(60, 20));
     return s;
 }
 QDoubleSpinBox* msBox(QWidget* parent, double lo)
@@ -24,7 +25,7 @@ QDoubleSpinBox* msBox(QWidget* parent, double lo)
     s->setDecimals(2);
     s->setRange(lo, 5156);
     s->setSingleStep(31.25);
-    s->setFixedSize(60, 20);
+    fixSpinSize(s, QSize(60, 20));
     return s;
 }
 // A tick word as milliseconds; a word above 255 stands for 255 ticks.
@@ -39,7 +40,7 @@ quint16 ticks255(double ms)
 WDevNetNtLcp::WDevNetNtLcp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     auto* panel = new QWidget(this);
     auto* g = new QGridLayout;
     panel->setLayout(g);
@@ -91,6 +92,7 @@ WDevNetNtLcp::WDevNetNtLcp(QWidget* parent, int lvl, quint8 ch)
     g->setVerticalSpacing(2);
     g->setColumnMinimumWidth(0, int(W * 0.85 - 2));
     g->setColumnMinimumWidth(1, int(W * 0.15 - 2));
+    fixPanelWidth(panel, W); // wider where a spin box widened
     const int h = panel->sizeHint().height();
     panel->setMinimumHeight(h);
     panel->setMaximumHeight(h);

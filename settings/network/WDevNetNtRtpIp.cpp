@@ -1,12 +1,14 @@
 #include "settings/network/WDevNetNtIp.h"
 #include "settings/network/WDevNetNtRtp.h"
+#include "widgets/FitSize.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QSpinBox>
 
 namespace {
-// The row panel of both pages: as wide as the page, columns at the given fractions.
+// The row panel of both pages: as wide as the page (wider where a field widened to its
+// texts, see endPanel), columns at the given fractions.
 QWidget* rowPanel(QWidget* page, int W, double col0, double col1)
 {
     auto* panel = new QWidget(page);
@@ -19,11 +21,16 @@ QWidget* rowPanel(QWidget* page, int W, double col0, double col1)
     panel->setFixedWidth(W);
     return panel;
 }
+void endPanel(QWidget* panel, int W)
+{
+    fixPanelWidth(panel, W);
+    panel->setFixedHeight(panel->sizeHint().height());
+}
 QSpinBox* spin(QWidget* parent, int lo, int hi)
 {
     auto* s = new QSpinBox(parent);
     s->setRange(lo, hi);
-    s->setFixedSize(60, 20);
+    fixSpinSize(s, QSize(60, 20));
     return s;
 }
 QString bold(const QString& s) { return QStringLiteral("<b><bold>") + s + QStringLiteral("</b>"); }
@@ -33,7 +40,7 @@ const char* const Services[5] = {" ARS:", " TMS:", " Location:", " Telemetry:"};
 WDevNetNtRtp::WDevNetNtRtp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     QWidget* panel = rowPanel(this, W, 0.85, 0.15);
     for (int i = 0; i < 5; ++i) {
         pt[i] = spin(panel, 96, 127);
@@ -51,7 +58,7 @@ WDevNetNtRtp::WDevNetNtRtp(QWidget* parent, int lvl, quint8 ch)
     addRow(panel, QStringLiteral("Таймер аудио потока") + QStringLiteral(":"), intv[0]);
     for (int i = 1; i < 5; ++i)
         addRow(panel, QStringLiteral("Таймер сервиса") + QLatin1String(Services[i - 1]), intv[i]);
-    panel->setFixedHeight(panel->sizeHint().height());
+    endPanel(panel, W);
 
     setObjectName(QStringLiteral("RTP"));
     Defaults();
@@ -94,12 +101,11 @@ bool WDevNetNtRtp::Store(NetChCfg* c)
 WDevNetNtIp::WDevNetNtIp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     QWidget* panel = rowPanel(this, W, 0.75, 0.25);
     mtu = spin(panel, 576, 1500);
     ttl = spin(panel, 1, 255);
     precedence = new QComboBox(panel);
-    precedence->setFixedSize(int(0.25 * W) - 2, 20);
     const char* const items[8] = {"обычный", "приоритетный", "незамедлительно", "срочно",
                                   "сверхсрочно", nullptr, "межсетевое управление", "управление сетью"};
     const char* const codes[8] = {" [000]", " [001]", " [010]", " [011]", " [100]", " [101]", " [110]", " [111]"};
@@ -107,6 +113,7 @@ WDevNetNtIp::WDevNetNtIp(QWidget* parent, int lvl, quint8 ch)
         precedence->addItem(items[i] ? QString::fromUtf8(items[i]) + QLatin1String(codes[i])
                                      : QStringLiteral("CRITIC/ECP [101]"),
                             i);
+    fixListSize(precedence, QSize(int(0.25 * W) - 2, 20));
     auto box = [&]() {
         auto* b = new QCheckBox(panel);
         b->setFixedSize(20, 20);
@@ -127,7 +134,7 @@ WDevNetNtIp::WDevNetNtIp(QWidget* parent, int lvl, quint8 ch)
            throughput);
     addRow(panel, tos + QStringLiteral("бит") + QStringLiteral("[5] - ") + QStringLiteral("Высокая надежность"),
            reliability);
-    panel->setFixedHeight(panel->sizeHint().height());
+    endPanel(panel, W);
 
     setObjectName(QStringLiteral("IP"));
     Defaults();

@@ -1,4 +1,5 @@
 #include "settings/network/WDevNetNtTcp.h"
+#include "widgets/FitSize.h"
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -9,7 +10,7 @@ QSpinBox* intBox(QWidget* parent, int lo, int hi)
 {
     auto* s = new QSpinBox(parent);
     s->setRange(lo, hi);
-    s->setFixedSize(60, 20);
+    fixSpinSize(s, QSize(60, 20));
     return s;
 }
 QDoubleSpinBox* msBox(QWidget* parent, double lo, double hi)
@@ -18,7 +19,7 @@ QDoubleSpinBox* msBox(QWidget* parent, double lo, double hi)
     s->setDecimals(2);
     s->setSingleStep(31.25);
     s->setRange(lo, hi);
-    s->setFixedSize(60, 20);
+    fixSpinSize(s, QSize(60, 20));
     return s;
 }
 } // namespace
@@ -26,7 +27,7 @@ QDoubleSpinBox* msBox(QWidget* parent, double lo, double hi)
 WDevNetNtTcp::WDevNetNtTcp(QWidget* parent, int lvl, quint8 ch)
     : WDevNetPage(parent, lvl, ch)
 {
-    const int W = maximumWidth();
+    const int W = minimumWidth();
     auto* panel = new QWidget(this);
     auto* g = new QGridLayout;
     panel->setLayout(g);
@@ -64,6 +65,7 @@ WDevNetNtTcp::WDevNetNtTcp(QWidget* parent, int lvl, quint8 ch)
     g->setVerticalSpacing(2);
     g->setColumnMinimumWidth(0, int(W * 0.85 - 2));
     g->setColumnMinimumWidth(1, int(W * 0.15 - 2));
+    fixPanelWidth(panel, W); // wider where a spin box widened
     const int h = panel->sizeHint().height();
     panel->setMinimumHeight(h);
     panel->setMaximumHeight(h);

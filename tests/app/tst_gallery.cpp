@@ -1,9 +1,12 @@
 // Every window the trees register, opened one by one from the main window at service
-// level 10 with a controller and a terminal record loaded: each identifier the window
-// factory's table has an entry for opens a window under one of its titles, is looked
-// at as the user sees it (shown, laid out, its first events served), goes into a PNG
-// in gallery/ of the build folder (for review by eye), and none cuts a text. The main
-// window's trees, menus and tool tips, and the service dialog, too.
+// levels 10 and 1 with a controller and a terminal record loaded: each identifier the
+// window factory's table has an entry for opens a window under one of its titles, is
+// looked at as the user sees it (shown, laid out, its first events served), every tab
+// page of it in turn, goes into PNGs in gallery/ of the build folder (for review by
+// eye), and none cuts a text or shows a widget cut by an edge. A statistics window is
+// looked at once more with records in its rings, for each set of pages its records
+// choose, so every value row is filled. The main window's trees, menus and tool tips,
+// and the service dialog, too.
 #include "AppRig.h"
 #include "app/QuickExit.h"
 #include "widgets/UiFont.h"
@@ -11,18 +14,25 @@
 #include "app/WService.h"
 #include "app/WinId.h"
 #include "app/WinTable.h"
+#include "config/TNetRep.h"
+#include "config/TTermFifoSet.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TextFit.h"
 #include "link/TDevThread.h"
 #include "link/WDevTask.h"
+#include "settings/audio/WDevRadioMode.h"
 #include "sim/v612/SimFlash.h"
+#include "widgets/WStatsWin.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QToolBar>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 using rig::Shell;
@@ -37,25 +47,233 @@ QString galleryDir()
     return dir;
 }
 
-QString fileName(int id, const QString& title)
+QString plain(QString name)
 {
-    QString name = title;
     for (QChar& c : name)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
             c = QLatin1Char('_');
-    return QStringLiteral("%1 %2.png").arg(uint(id), 7, 16, QLatin1Char('0')).arg(name);
+    return name;
 }
 
-// The main window as the gallery shows it: both records loaded, the highest level.
-void prepare(Shell& s)
+// "<id> <title>" (level 10) or "<id> <title> L1": the stem of a window's PNGs.
+QString fileStem(int id, const QString& title, int level)
+{
+    QString stem = QStringLiteral("%1 %2").arg(uint(id), 7, 16, QLatin1Char('0')).arg(plain(title));
+    if (level != 10)
+        stem += QStringLiteral(" L%1").arg(level);
+    return stem;
+}
+
+// The main window as the gallery shows it: both records loaded, the given level.
+void prepare(Shell& s, int level = 10)
 {
     QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 20000);
     s->devRecord()->kind = CfgKindDev;
     s->treeDev(true);
     s->termRecord()->kind = CfgKindTerm;
     s->treeTerm(true);
-    s->setLevel(10);
+    s->setLevel(level);
     V612Sim::get().spiFlash()->setTimes(100, 5);
+}
+
+// The texts cut, the widgets cut by an edge and the captions run up to their fields in
+// what a window shows now.
+QStringList faults(QWidget* w)
+{
+    return fit::window(w) << fit::clipped(w) << fit::crowded(w);
+}
+
+// Every tab page of a window in turn (the window as it is when it has none), each into
+// "<stem> <tab> <title>.png", with what each shows cut. The first tab is current again
+// at the end.
+QStringList lookAtTabs(QMdiSubWindow* sub, const QString& stem)
+{
+    QStringList found;
+    auto shoot = [&](const QString& name) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (!sub->grab().save(galleryDir() + QLatin1Char('/') + name + QStringLiteral(".png")))
+            found << name + QStringLiteral(": not saved");
+        for (const QString& f : faults(sub))
+            found << name + QStringLiteral(": ") + f;
+    };
+    QTabWidget* tabs = nullptr;
+    for (QTabWidget* t : sub->findChildren<QTabWidget*>())
+        if (t->isVisibleTo(sub) && t->count() > 0 && !tabs)
+            tabs = t;
+    if (!tabs) {
+        shoot(stem);
+        return found;
+    }
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        shoot(QStringLiteral("%1 %2 %3").arg(stem).arg(i + 1).arg(plain(tabs->tabText(i))));
+    }
+    tabs->setCurrentIndex(0);
+    return found;
+}
+
+// A report record of `length` bytes with a value in every field: the counters large
+// (every word 0x5555, every 32-bit value 0x55555555), the states and levels mid-range.
+QByteArray record(int length)
+{
+    return QByteArray(length, char(0x55));
+}
+
+void putWord(QByteArray& rec, int at, quint16 v)
+{
+    std::memcpy(rec.data() + at, &v, sizeof v); // host order, as the link puts it
+}
+
+// A terminal channel's network report: large counters, and addresses, ports, stream
+// identifiers, payload types, losses, jitters and sender reports a running channel has.
+QByteArray termNetRecord()
+{
+    QByteArray bytes = record(TNetRepSize);
+    TNetRep r;
+    std::memcpy(&r, bytes.constData(), sizeof r);
+    r.localIp = 0xC0A8010A; // 192.168.1.10
+    r.peerIp = 0xC0A80114;  // 192.168.1.20
+    for (int s = 0; s < 5; ++s) {
+        TNetRepSvc& v = r.svc[s];
+        r.rxPort[s] = quint16(5010 + 2 * s);
+        v.txPort = quint32(5020 + 2 * s);
+        v.txSsrc = 0x1A2B3C40u + quint32(s);
+        v.rxSsrc = 0x5D6E7F80u + quint32(s);
+        v.txPt = v.rxPt = quint32(96 + s);
+        v.rrLost = 26u << 24 | 1234u; // a tenth lost
+        v.rrJitter = v.rxJitter = 65536u * 3 / 100;
+        v.rxLost = 1234;
+        v.srNtpSec = 0xEB020B3Au; // 2024
+        v.srNtpFrac = 0x80000000u;
+        v.srRtpTime = 0x12345678u;
+    }
+    std::memcpy(bytes.data(), &r, sizeof r);
+    return bytes;
+}
+
+// A terminal channel's audio report: a 60-ms jitter buffer, a frame lost in a thousand.
+QByteArray termAudRecord()
+{
+    const TAudRep r{65536u * 2 / 100, 1310u * 3, 100000u, 100u};
+    return QByteArray(reinterpret_cast<const char*>(&r), int(sizeof r));
+}
+
+// A connection's block as the TCP and LCP pages read it, at `at` of a record: its state,
+// the two endpoints (port, then the address high word first) and the buffers' load,
+// 1024-byte buffers a quarter and an eighth full; `lcp` puts the load as the LCP page
+// reads it.
+void putLink(QByteArray& rec, int at, quint16 state, bool lcp = false)
+{
+    putWord(rec, at, state);
+    putWord(rec, at + 2, 5000);
+    putWord(rec, at + 4, 0xC0A8); // 192.168.1.10
+    putWord(rec, at + 6, 0x010A);
+    putWord(rec, at + 8, 5001);
+    putWord(rec, at + 10, 0xC0A8); // 192.168.1.20
+    putWord(rec, at + 12, 0x0114);
+    const quint16 load[] = {1024, 256, 1024, 128};
+    const quint16 lcpLoad[] = {256, 1024, 128, 1024};
+    for (int i = 0; i < 4; ++i)
+        putWord(rec, at + 14 + 2 * i, lcp ? lcpLoad[i] : load[i]);
+}
+
+// The records that fill each set of pages of a statistics window, by window type:
+// a name for the set and the records of (ring, bytes), the ring 0 or 1 of the window.
+struct Fill {
+    QString name;
+    QVector<QPair<TFifo*, QByteArray>> records;
+    bool everyValue = true; // false: a page of the set shows only what other records bring
+};
+
+bool drained(const Fill& f)
+{
+    for (const auto& r : f.records) {
+        bool full = false, empty = false;
+        r.first->State(&full, &empty);
+        if (!empty)
+            return false;
+    }
+    return true;
+}
+
+QVector<Fill> fills(Shell& s, int id)
+{
+    QVector<Fill> out;
+    TDevFifos* dev = s->linkFifos();
+    const int index = WinId::index(id);
+    if (WinId::side(id) == WinId::SideTerm) {
+        if (WinId::type(id) != WinId::TermReport)
+            return out;
+        TTermFifoSet* term = s->termFifoSet();
+        out.push_back({QStringLiteral("records"),
+                       {{term->at(TTermFifoSet::netRep(index)), termNetRecord()},
+                        {term->at(TTermFifoSet::audRep(index)), termAudRecord()}}});
+        return out;
+    }
+    if (WinId::side(id) != WinId::SideDev)
+        return out;
+    switch (WinId::type(id)) {
+    case WinId::DevRepGeneral:
+        for (int extended : {0, 1}) {
+            QByteArray r = record(104);
+            r[0] = char(extended);
+            // The error counters come with the extended record only.
+            out.push_back({extended ? QStringLiteral("extended") : QStringLiteral("plain"),
+                           {{dev->at(TDevFifos::General), r}},
+                           extended != 0});
+        }
+        break;
+    case WinId::DevRepPort: {
+        const char* const modes[] = {"aud", "sm", "gm", "dm", "rep"};
+        for (int mode = 0; mode < 5; ++mode) {
+            QByteArray r = record(544);
+            r[28] = char(mode);
+            if (mode == 2)
+                putWord(r, 62, 4); // the GM radio "Готов к работе"
+            if (mode == 3)
+                putLink(r, 128, 3); // the DM radio's TCP link "Connected"
+            out.push_back({QString::fromLatin1(modes[mode]), {{dev->at(TDevFifos::port(index & 1)), r}}});
+        }
+        break;
+    }
+    case WinId::DevRepNet: {
+        QByteArray r = record(1024);
+        putWord(r, 0, 0x0501); // a V-612
+        r[2] = 4;
+        out.push_back({QStringLiteral("v612"), {{dev->at(TDevFifos::Net), r}}});
+        break;
+    }
+    case WinId::DevRepNetCh:
+        for (int protocol : {0, 1}) {
+            QByteArray r = record(1024);
+            putWord(r, 0, 4);
+            putWord(r, 2, quint16(protocol));
+            putLink(r, 4, protocol ? 3 : 2, protocol == 0); // "Connected"
+            QByteArray jitter = record(256);
+            putWord(jitter, 0, 9);
+            out.push_back(
+                {protocol ? QStringLiteral("tcp") : QStringLiteral("lcp"),
+                 {{dev->at(TDevFifos::netCh(index & 7)), r}, {dev->at(TDevFifos::netCh(index & 7)), jitter}}});
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+// The value labels of a statistics window that no record has written: they still read
+// "-" (a page that takes none of its records, or a row no record reaches).
+QStringList unfilled(QMdiSubWindow* sub)
+{
+    QStringList out;
+    auto* stats = qobject_cast<WStatsWin*>(sub);
+    for (int i = 0; stats && i < stats->tabs()->count(); ++i)
+        for (QLabel* l : stats->tabs()->widget(i)->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("-"))
+                out << stats->tabs()->tabText(i) + QStringLiteral(": ") + fit::where(l);
+    return out;
 }
 
 // Shown, laid out and its first events served: the layouts' requests, the timers
@@ -78,6 +296,30 @@ struct Hold {
     Hold& operator=(const Hold&) = delete;
 };
 
+// Calls `f` as `w` gets its close event, while it is still shown.
+class OnClose : public QObject
+{
+public:
+    OnClose(QWidget* w, std::function<void()> f) : watched(w), call(std::move(f)) { w->installEventFilter(this); }
+    ~OnClose() override
+    {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == watched && e->type() == QEvent::Close && call) {
+            call();
+            call = nullptr;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched;
+    std::function<void()> call;
+};
+
 } // namespace
 
 class TstGallery : public QObject
@@ -91,16 +333,25 @@ private slots:
         QCOMPARE(QFontInfo(QApplication::font()).family(), UiFontFamily);
         QVERIFY(QDir().mkpath(galleryDir()));
     }
+    void windows_data();
     void windows();
     void mainWindow();
     void serviceDialog();
     void taskWindowGrows();
 };
 
+void TstGallery::windows_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::newRow("level 10") << 10;
+    QTest::newRow("level 1") << 1;
+}
+
 void TstGallery::windows()
 {
+    QFETCH(int, level);
     Shell s(true);
-    prepare(s);
+    prepare(s, level);
     ScriptedPrompter prompter; // software tasks ask for a file
     QTemporaryDir files;
     QFile image(files.filePath(QStringLiteral("image.bin")));
@@ -145,8 +396,35 @@ void TstGallery::windows()
             const auto* bar = sub->findChild<QProgressBar*>();
             QVERIFY2(bar && bar->value() <= 0, qPrintable(title + QStringLiteral(": the job went on while held")));
         }
-        QVERIFY2(sub->grab().save(galleryDir() + QLatin1Char('/') + fileName(id, title)), qPrintable(title));
-        cut << fit::window(sub);
+        const QString stem = fileStem(id, title, level);
+        cut << lookAtTabs(sub, stem);
+        // The radio-port window's pages follow its interface mode: each mode's pages.
+        if (auto* mode = sub->findChild<WDevRadioMode*>()) {
+            const int first = mode->ifBox->currentIndex();
+            for (int m = 0; m < mode->ifBox->count(); ++m) {
+                if (m == first)
+                    continue;
+                mode->ifBox->setCurrentIndex(m);
+                cut << lookAtTabs(sub, stem + QLatin1Char(' ') + plain(mode->ifBox->itemText(m)));
+            }
+            mode->ifBox->setCurrentIndex(first);
+        }
+        if (auto* stats = qobject_cast<WStatsWin*>(sub)) {
+            const QVector<Fill> sets = fills(s, id);
+            QVERIFY2(!sets.isEmpty(), qPrintable(title + QStringLiteral(": no records to fill it")));
+            stats->startButton()->setChecked(true);
+            for (const Fill& f : sets) {
+                for (const auto& r : f.records)
+                    QVERIFY2(r.first->Put(r.second.constData(), quint16(r.second.size())), qPrintable(title));
+                // The rings hand their records on as they take them.
+                QTRY_VERIFY2(drained(f), qPrintable(title));
+                QVERIFY2(stats->tabs()->count() > 0, qPrintable(title + QLatin1Char(' ') + f.name));
+                for (const QString& u : f.everyValue ? unfilled(sub) : QStringList())
+                    cut << stem + QLatin1Char(' ') + f.name + QStringLiteral(": no value in ") + u;
+                cut << lookAtTabs(sub, stem + QLatin1Char(' ') + f.name);
+            }
+            stats->startButton()->setChecked(false);
+        }
         sub->close();
         QTRY_VERIFY(gone.isNull());
         hold.reset();
@@ -154,7 +432,7 @@ void TstGallery::windows()
         // the link idle.
         QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 30000);
     }
-    qInfo("gallery: %d windows in %s", int(opened.size()), qPrintable(galleryDir()));
+    qInfo("gallery: %d windows at level %d in %s", int(opened.size()), level, qPrintable(galleryDir()));
     if (!none.isEmpty())
         qInfo("no window yet: %s", qPrintable(none.join(QStringLiteral(", "))));
     for (const QString& c : qAsConst(cut))
@@ -211,16 +489,19 @@ void TstGallery::taskWindowGrows()
     auto* t = qobject_cast<WDevTask*>(s->mdi()->subWindowList().first());
     QVERIFY(t);
     const int narrow = t->width();
-    // Looked at as the window asks to close, after its job: the last phase is shown.
+    // Looked at as the window is closed, after its job, before it is hidden: the last
+    // phase is shown. (The main window closes it on its reqClose before a handler
+    // connected here would run.)
     struct Seen {
         bool closing = false;
         QString text;
         int width = 0;
         int offCentre = 0;
+        bool shown = false;
         QStringList cut;
         QImage image;
     } seen;
-    connect(t, &WDevTask::reqClose, this, [t, &seen]() {
+    OnClose look(t, [t, &seen]() {
         auto* label = t->findChild<QLabel*>();
         QPushButton* button = t->findChild<QPushButton*>();
         const QRect b(button->mapTo(t, QPoint()), button->size());
@@ -229,12 +510,14 @@ void TstGallery::taskWindowGrows()
         seen.text = label->text();
         seen.width = t->width();
         seen.offCentre = (b.left() - l.left()) - (l.right() - b.right());
-        seen.cut = fit::window(t);
+        seen.shown = label->isVisible() && button->isVisible();
+        seen.cut = faults(t);
         seen.image = t->grab().toImage();
     });
     QTRY_VERIFY_WITH_TIMEOUT(seen.closing, 30000);
     QVERIFY2(seen.text.contains(QStringLiteral("в режиме Upgrade")), qPrintable(seen.text));
     QVERIFY2(seen.width > narrow, qPrintable(seen.text));
+    QVERIFY2(seen.shown, "the window is not shown");
     QVERIFY2(seen.cut.isEmpty(), qPrintable(seen.cut.join(QLatin1Char('\n'))));
     QVERIFY2(qAbs(seen.offCentre) <= 2, "the button is off centre");
     QVERIFY(seen.image.save(galleryDir() + QStringLiteral("/task-grown.png")));

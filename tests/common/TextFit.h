@@ -5,7 +5,10 @@
 // (every column, items under closed branches too), menu entries and tool tips, in a
 // window or in the widgets a graphics scene holds. Each finding reads
 // "<where> "<text>": needs N px, has M px", so a failing test says what to widen.
+// Besides the texts, widgets cut by an edge (clipped): each shown widget inside each of
+// its parents, a tab area's page clear of its tab bar, nothing else shown in a tab area.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
@@ -22,9 +25,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTreeView>
@@ -325,6 +330,108 @@ inline QStringList window(QWidget* root)
             spin(sb, &out);
         if (auto* g = qobject_cast<QGroupBox*>(w))
             groupTitle(g, &out);
+    }
+    return out;
+}
+
+inline QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// What a window shows cut or covered: a shown widget that reaches out of one of its
+// parents (up to `root`; each widget is held to its own parent), a widget of a tab area's current page under its tab
+// bar, and a widget shown in a tab area that is neither its bar, its page stack, a corner widget nor the current page.
+// What a scroll area moves under its viewport is its own.
+inline QStringList clipped(QWidget* root)
+{
+    QStringList out;
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    auto scrolled = [root](const QWidget* w) {
+        for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()))
+                if (area->viewport() == p)
+                    return true;
+        return false;
+    };
+    auto inRoot = [root](const QWidget* w) { return QRect(w->mapTo(root, QPoint()), w->size()); };
+    for (QWidget* w : all) {
+        if (!w->isVisibleTo(root) || w->isWindow() || w->size().isEmpty() || scrolled(w))
+            continue;
+        // Inside its parent, which is inside its own: so inside the visible part of each.
+        QWidget* p = w->parentWidget();
+        const QRect own = inRoot(w);
+        const QRect room = p == root ? root->rect() : inRoot(p);
+        if (!room.contains(own))
+            out << QStringLiteral("%1: %2 reaches out of its parent (%3)").arg(where(w), rectText(own), rectText(room));
+    }
+    for (QWidget* w : all) {
+        auto* tabs = qobject_cast<QTabWidget*>(w);
+        if (!tabs || !tabs->isVisibleTo(root))
+            continue;
+        const QTabBar* bar = tabs->tabBar();
+        const auto* stack = tabs->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* c : tabs->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(root) && c != bar && c != stack && c != tabs->cornerWidget(Qt::TopLeftCorner) &&
+                c != tabs->cornerWidget(Qt::TopRightCorner))
+                out << QStringLiteral("%1: shown over the pages of %2").arg(where(c), where(tabs));
+        if (stack)
+            for (QWidget* c : stack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (c->isVisibleTo(root) && c != tabs->currentWidget())
+                    out << QStringLiteral("%1: shown beside the current page of %2").arg(where(c), where(tabs));
+        QWidget* page = tabs->currentWidget();
+        if (!bar->isVisibleTo(root) || !page || !page->isVisibleTo(root))
+            continue;
+        const QRect barRect = inRoot(bar);
+        for (QWidget* c : page->findChildren<QWidget*>())
+            if (c->isVisibleTo(root) && !c->size().isEmpty() && inRoot(c).intersects(barRect))
+                out << QStringLiteral("%1: %2 under the tab bar (%3)")
+                           .arg(where(c), rectText(inRoot(c)), rectText(barRect));
+    }
+    return out;
+}
+
+// Captions that run up to their field: a caption (a label ending in a colon) whose text
+// ends less than `gap` pixels before a list, spin box or line edit beside it on the same
+// line.
+inline QStringList crowded(QWidget* root, int gap = 4)
+{
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(root) || !l->text().trimmed().endsWith(QLatin1Char(':')) || l->wordWrap() ||
+            !l->parentWidget())
+            continue;
+        int needs = 0;
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) {
+            QTextDocument doc;
+            doc.setDefaultFont(l->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(l->text());
+            needs = int(std::ceil(doc.idealWidth()));
+        } else {
+            needs = widest(l->fontMetrics(), l->text());
+        }
+        const QRect room = l->contentsRect().adjusted(l->margin(), 0, -l->margin(), 0);
+        int end = room.left() + std::max(0, l->indent()) + needs;
+        if (l->alignment() & Qt::AlignRight)
+            end = room.right() + 1;
+        else if (l->alignment() & Qt::AlignHCenter)
+            end = room.left() + (room.width() + needs) / 2;
+        const QRect own(l->mapTo(root, QPoint()), l->size());
+        const int textEnd = own.left() + end;
+        for (QWidget* w : l->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w == l || !w->isVisibleTo(root) ||
+                !(qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)))
+                continue;
+            const QRect field(w->mapTo(root, QPoint()), w->size());
+            if (field.bottom() < own.top() || field.top() > own.bottom() || field.left() < own.left())
+                continue;
+            if (field.left() - textEnd < gap)
+                out << QStringLiteral("%1 \"%2\": %3 px before %4")
+                           .arg(where(l), l->text())
+                           .arg(field.left() - textEnd)
+                           .arg(where(w));
+        }
     }
     return out;
 }

@@ -53,8 +53,8 @@ private slots:
     void pageGeometry()
     {
         WDevReportGeneralSys p(&area.w, 1, 0);
-        QCOMPARE(p.minimumSize(), QSize(380, 280));
-        QCOMPARE(p.maximumSize(), QSize(380, 280));
+        QCOMPARE(p.minimumWidth(), 380);
+        QCOMPARE(p.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QCOMPARE(p.objectName(), ru("Система"));
     }
 

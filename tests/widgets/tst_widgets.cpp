@@ -2,8 +2,10 @@
 // settings windows (working copy, refusal, level-0 defaults) and of the statistics
 // windows (start and stop, ring drain, records found while stopped).
 #include "common/ScriptedPrompter.h"
+#include "common/TextFit.h"
 #include "config/TFifo.h"
 #include "widgets/ReportText.h"
+#include "widgets/WButtonBar.h"
 #include "widgets/WPageBase.h"
 #include "widgets/WSettingsWin.h"
 #include "widgets/WStatsWin.h"
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 #include <cstring>
@@ -102,7 +105,10 @@ private slots:
     void texts();
     void words();
     void pageGeometry();
+    void pageValueGrowsTheWindow();
     void pageRows();
+    void pageRowsShowBelowTheTabBar_data();
+    void pageRowsShowBelowTheTabBar();
     void settingsSave();
     void settingsRefuses();
     void settingsQuitAndReset();
@@ -182,11 +188,77 @@ void TestWidgets::pageGeometry()
     area.resize(381, 300);
     WPageBase page(&area);
     QCOMPARE(page.parentWidget(), &area);
-    QCOMPARE(page.minimumSize(), QSize(381, 300));
-    QCOMPARE(page.maximumSize(), QSize(381, 300));
+    QCOMPARE(page.minimumWidth(), 381);
+    QCOMPARE(page.width(), 381);                                           // the rows are laid out from it
+    QCOMPARE(page.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)); // its rows may need more
     area.setContentsMargins(1, 2, 3, 4);
     WPageBase inner(&area);
-    QCOMPARE(inner.maximumSize(), QSize(377, 294));
+    QCOMPARE(inner.minimumWidth(), 377);
+}
+
+// A page of rows in a frame's tab area: the area keeps its size while the rows fit
+// below its tab bar and grows, and the window and the bar's line with it, when they do
+// not; either way the last row shows in full below the tab bar.
+void TestWidgets::pageRowsShowBelowTheTabBar_data()
+{
+    QTest::addColumn<int>("more"); // rows of 20 px beyond the area's height, tab bar included
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("fits") << -5 << false << false;
+    QTest::newRow("as high as the area") << 0 << false << true;
+    QTest::newRow("wider") << -5 << true << true;
+    QTest::newRow("higher and wider") << 5 << true << true;
+}
+
+void TestWidgets::pageRowsShowBelowTheTabBar()
+{
+    QFETCH(int, more);
+    QFETCH(bool, wide);
+    QFETCH(bool, grows);
+    TestStats w(nullptr, nullptr, false);
+    const QSize area = w.tabs()->size();
+    const int rows = area.height() / 20 + more;
+    auto* page = new WPageBase(w.tabs());
+    QLabel* last = nullptr;
+    for (int r = 0; r < rows; ++r) {
+        last = new QLabel(QStringLiteral("Строка %1").arg(r + 1), page);
+        last->setFixedSize(wide && r == rows - 1 ? 420 : 200, 20);
+        page->addWidget(last);
+    }
+    w.tabs()->addTab(page, QStringLiteral("Страница"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.tabs()->size() != area, grows);
+    QVERIFY(w.width() >= 410 && w.height() >= 385);
+    QVERIFY(w.rect().contains(w.widget()->geometry()));
+    const QRect bar(w.tabs()->tabBar()->mapTo(&w, QPoint()), w.tabs()->tabBar()->size());
+    const QRect row(last->mapTo(&w, QPoint()), last->size());
+    const QRect shown(w.tabs()->mapTo(&w, QPoint()), w.tabs()->size());
+    QVERIFY2(
+        shown.contains(row),
+        qPrintable(QStringLiteral("row %1,%2 %3x%4").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())));
+    QVERIFY(row.top() > bar.bottom());
+    QVERIFY(w.widget()->geometry().contains(w.tabs()->geometry()));
+    QCOMPARE(w.findChild<WButtonBar*>()->line()->width(), w.tabs()->width() - 10);
+    QCOMPARE(fit::clipped(&w), QStringList());
+}
+
+// A value that grows once the window is shown (a record came in) widens its page, the
+// tab area and the window, and shows in full.
+void TestWidgets::pageValueGrowsTheWindow()
+{
+    TestStats w(nullptr, nullptr, false);
+    auto* page = new WPageBase(w.tabs());
+    auto* value = new QLabel(QStringLiteral("-"), page);
+    page->addWidget(value);
+    w.tabs()->addTab(page, QStringLiteral("Страница"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int narrow = w.width();
+    value->setText(QString(80, QLatin1Char('8')));
+    QTRY_VERIFY(w.width() > narrow);
+    QTRY_VERIFY(value->width() >= value->fontMetrics().horizontalAdvance(value->text()));
+    QCOMPARE(fit::clipped(&w), QStringList());
 }
 
 void TestWidgets::pageRows()

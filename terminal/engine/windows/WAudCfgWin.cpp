@@ -41,6 +41,9 @@ QSpinBox* spin(QWidget* parent, int lo, int hi, int step)
     return s;
 }
 
+// Between a caption and its field where the caption column is as wide as its longest.
+constexpr int CaptionGap = 6;
+
 QWidget* gridPanel(QWidget* parent, QGridLayout** grid)
 {
     auto* panel = new QWidget(parent);
@@ -224,6 +227,7 @@ WAudOut::WAudOut(QWidget* parent, TAudOutCfg* cfg, int level)
     row(grid, 1, QStringLiteral("Управления длительностью буфера:"), depthMode);
     row(grid, 2, QStringLiteral("Длительность буфера, 20..4000мс:"), fixedDepth);
     row(grid, 3, QStringLiteral("Ограничение длительность буфера, мс:"), adaptiveLimit);
+    grid->setHorizontalSpacing(CaptionGap); // the longest caption would run up to its field
     body()->insertWidget(0, panel, 0, Qt::AlignTop);
 
     connect(depthMode, QOverload<int>::of(&QComboBox::activated), this, &WAudOut::chgMode);

@@ -14,13 +14,13 @@ class TstNetPages : public QObject
 {
     Q_OBJECT
 private slots:
-    void pageBaseFixesItsSize()
+    void pageBaseTakesTheAreaWidth()
     {
         QWidget parent;
         parent.resize(381, 300);
         WDevNetNtIp page(&parent, 10, 0);
-        QCOMPARE(page.minimumSize(), QSize(381, 300));
-        QCOMPARE(page.maximumSize(), QSize(381, 300));
+        QCOMPARE(page.minimumWidth(), 381);
+        QCOMPARE(page.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     }
 
     void joinWordsTakesWholePairs()
