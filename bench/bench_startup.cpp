@@ -17,7 +17,7 @@
 // KV_START_RUNS sets the starts of each kind (default 15).
 #include "app/KV612.h"
 #include "app/QuickExit.h"
-#include "config/TCrc16.h"
+#include "common/TermRecord.h"
 #include "config/TermFile.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
@@ -50,24 +50,12 @@ QString self; // this program, started again for each start
 
 QByteArray eightChannelRecord()
 {
-    TermFile t;
-    std::memset(&t, 0, sizeof t);
-    t.kind = CfgKindTerm;
-    t.mark0 = 16;
-    t.mark1 = 1;
-    for (int c = 0; c < 8; ++c) {
+    TermFile t = termrec::blank();
+    for (int c = 0; c < 8; ++c)
         t.audOut[c].setDeviceName(c % 2 ? QStringLiteral("vsink2") : QStringLiteral("vsink"));
-        t.audOut[c].buffer = 3;
-    }
     t.audInp.setDeviceName(QStringLiteral("vsink.monitor"));
-    t.audInp.coding = 12;
-    t.audInp.packet = 1;
     t.audInp.mode = 1;
-    char* b = reinterpret_cast<char*>(&t);
-    const quint16 sum = TCrc16().Calc(b + 2, TermFileSize - 2);
-    b[0] = char(sum & 0xFF);
-    b[1] = char(sum >> 8);
-    return QByteArray(b, TermFileSize);
+    return termrec::sealed(t);
 }
 
 // Waits until the window is exposed (on xcb: mapped and its first frame painted).

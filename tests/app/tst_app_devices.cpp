@@ -8,7 +8,7 @@
 #include "app/QuickExit.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
-#include "config/TCrc16.h"
+#include "common/TermRecord.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TAudServer.h"
@@ -131,22 +131,10 @@ struct Sink {
 // its monitor, the other channels without a device.
 QByteArray recordNaming(const QString& sink)
 {
-    TermFile t;
-    std::memset(&t, 0, sizeof t);
-    t.kind = CfgKindTerm;
-    t.mark0 = 16;
-    t.mark1 = 1;
-    for (int c = 0; c < 8; ++c)
-        t.audOut[c].buffer = 3;
+    TermFile t = termrec::blank();
     t.audOut[2].setDeviceName(sink);
     t.audInp.setDeviceName(sink + QStringLiteral(".monitor"));
-    t.audInp.coding = 12;
-    t.audInp.packet = 1;
-    char* b = reinterpret_cast<char*>(&t);
-    const quint16 sum = TCrc16().Calc(b + 2, TermFileSize - 2);
-    b[0] = char(sum & 0xFF);
-    b[1] = char(sum >> 8);
-    return QByteArray(b, TermFileSize);
+    return termrec::sealed(t);
 }
 
 // The main window started in a folder whose "Terminal.tcd" names the sink, its held

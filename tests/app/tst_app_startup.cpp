@@ -9,7 +9,7 @@
 #include "app/TUsbWatch.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
-#include "config/TCrc16.h"
+#include "common/TermRecord.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
@@ -30,24 +30,12 @@ const QString Monitor = QStringLiteral("vsink.monitor");
 // in turn), the microphone on the first sink's monitor, no channel started.
 QByteArray eightChannelRecord()
 {
-    TermFile t;
-    std::memset(&t, 0, sizeof t);
-    t.kind = CfgKindTerm;
-    t.mark0 = 16;
-    t.mark1 = 1;
-    for (int c = 0; c < 8; ++c) {
+    TermFile t = termrec::blank();
+    for (int c = 0; c < 8; ++c)
         t.audOut[c].setDeviceName(Sinks[c % 2]);
-        t.audOut[c].buffer = 3;
-    }
     t.audInp.setDeviceName(Monitor);
-    t.audInp.coding = 12;
-    t.audInp.packet = 1;
     t.audInp.mode = 1;
-    char* b = reinterpret_cast<char*>(&t);
-    const quint16 sum = TCrc16().Calc(b + 2, TermFileSize - 2);
-    b[0] = char(sum & 0xFF);
-    b[1] = char(sum >> 8);
-    return QByteArray(b, TermFileSize);
+    return termrec::sealed(t);
 }
 
 // The main window started in a folder whose "Terminal.tcd" is that record, with the
