@@ -42,6 +42,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -59,16 +60,44 @@ QByteArray eightChannelRecord()
 }
 
 // Waits until the window is exposed (on xcb: mapped and its first frame painted).
-bool waitExposed(QWidget* w)
+// Runs a report once the window has painted its first exposure. The filter sees the
+// exposure before the window paints it and queues the report, so the report runs after
+// the paint and ahead of what the program itself queued on that exposure (the opening of
+// the sound devices): the time is the one at which the user sees the window.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWindow* win, std::function<void()> report) : report(std::move(report))
+    {
+        win->installEventFilter(this);
+    }
+    bool done = false;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) {
+            o->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    done = true;
+                    this->report();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> report;
+};
+
+bool waitPainted(FirstPaint& painted)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000) {
-        if (w->windowHandle() && w->windowHandle()->isExposed())
-            return true;
+    while (!painted.done && t.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return false;
+    return painted.done;
 }
 
 // One start in this process: prints "shown <enumerations> <outputs open> <input open>".
@@ -98,9 +127,6 @@ int child(int argc, char** argv, bool program)
         m->resize(900, 600);
         w = m;
     }
-    w->show();
-    if (!waitExposed(w))
-        return 2;
     auto report = [&](const char* what) {
         int outs = 0;
         bool inp = false;
@@ -113,7 +139,10 @@ int child(int argc, char** argv, bool program)
         std::printf("%s %d %d %d\n", what, TAudDevices::enumerations(), outs, inp ? 1 : 0);
         std::fflush(stdout);
     };
-    report("shown");
+    w->show();
+    FirstPaint painted(w->windowHandle(), [&] { report("shown"); });
+    if (!waitPainted(painted))
+        return 2;
     if (program) { // the sound devices open once the window is up
         QElapsedTimer t;
         t.start();
