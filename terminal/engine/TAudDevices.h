@@ -8,6 +8,7 @@
 // it ends. A device window lists the devices afresh when it opens, and the main window
 // has the kept lists forgotten when the system reports a device change.
 // Process-wide, like the devices themselves; used from the GUI thread.
+#include "terminal/engine/TAudServer.h"
 #include <QAudio>
 #include <QAudioDeviceInfo>
 #include <QList>
@@ -27,6 +28,8 @@ public:
     static int enumerations();
 
     // A batch for as long as it lives; batches nest, and the lists go with the outermost.
+    // It is also one round of questions to the sound server (a server that leaves one
+    // unanswered is not waited for again in the same batch).
     class Batch
     {
     public:
@@ -34,5 +37,8 @@ public:
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
+
+    private:
+        TAudServer::Round round;
     };
 };

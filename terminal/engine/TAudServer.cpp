@@ -7,12 +7,24 @@
 #include <pulse/thread-mainloop.h>
 
 namespace {
-enum class Answer { Waiting, Present, Absent };
+enum class Reply { Waiting, Present, Absent };
+
+struct Rounds {
+    int open = 0;        // rounds open
+    bool silent = false; // a question of the open round went unanswered
+    int asked = 0;
+};
+
+Rounds& rounds()
+{
+    static Rounds r; // used from the GUI thread only
+    return r;
+}
 
 struct Question {
     QAudio::Mode mode;
     const char* name;
-    Answer answer = Answer::Waiting;
+    Reply answer = Reply::Waiting;
 };
 
 // The info callbacks: one call with the device and one closing call (eol 1), or one
@@ -21,12 +33,12 @@ template <class Info>
 void onInfo(pa_context*, const Info* info, int eol, void* user)
 {
     auto* q = static_cast<Question*>(user);
-    if (q->answer != Answer::Waiting)
+    if (q->answer != Reply::Waiting)
         return;
     if (info)
-        q->answer = Answer::Present;
+        q->answer = Reply::Present;
     else if (eol != 0)
-        q->answer = Answer::Absent;
+        q->answer = Reply::Absent;
 }
 
 void onState(pa_context* ctx, void* user)
@@ -40,13 +52,13 @@ void onState(pa_context* ctx, void* user)
         if (op)
             pa_operation_unref(op);
         else
-            q->answer = Answer::Absent;
+            q->answer = Reply::Absent;
         break;
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        if (q->answer == Answer::Waiting)
-            q->answer = Answer::Absent;
+        if (q->answer == Reply::Waiting)
+            q->answer = Reply::Absent;
         break;
     default:
         break;
@@ -54,22 +66,28 @@ void onState(pa_context* ctx, void* user)
 }
 } // namespace
 
-bool TAudServer::has(QAudio::Mode mode, const QByteArray& name, int waitMs)
+// No answer in time is not "no such device": a stopped or swapped-out server takes the
+// connection (the kernel's backlog) and answers once it runs again.
+TAudServer::Answer TAudServer::ask(QAudio::Mode mode, const QByteArray& name, int waitMs)
 {
     if (name.isEmpty())
-        return false;
+        return Answer::Absent;
+    Rounds& r = rounds();
+    if (r.open > 0 && r.silent)
+        return Answer::Silent;
+    ++r.asked;
     Question q{mode, name.constData()};
     pa_mainloop* loop = pa_mainloop_new();
     if (!loop)
-        return false;
+        return Answer::Absent;
     pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "KV-612");
     if (ctx) {
         pa_context_set_state_callback(ctx, onState, &q);
         if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            q.answer = Answer::Absent;
+            q.answer = Reply::Absent;
         QElapsedTimer since;
         since.start();
-        while (q.answer == Answer::Waiting) {
+        while (q.answer == Reply::Waiting) {
             const qint64 left = waitMs - since.elapsed();
             if (left <= 0 || pa_mainloop_prepare(loop, int(left * 1000)) < 0 || pa_mainloop_poll(loop) < 0 ||
                 pa_mainloop_dispatch(loop) < 0)
@@ -78,9 +96,38 @@ bool TAudServer::has(QAudio::Mode mode, const QByteArray& name, int waitMs)
         pa_context_set_state_callback(ctx, nullptr, nullptr);
         pa_context_disconnect(ctx);
         pa_context_unref(ctx);
+    } else {
+        q.answer = Reply::Absent;
     }
     pa_mainloop_free(loop);
-    return q.answer == Answer::Present;
+    switch (q.answer) {
+    case Reply::Present:
+        return Answer::Present;
+    case Reply::Absent:
+        return Answer::Absent;
+    case Reply::Waiting:
+        break;
+    }
+    if (r.open > 0)
+        r.silent = true;
+    return Answer::Silent;
+}
+
+TAudServer::Round::Round()
+{
+    ++rounds().open;
+}
+
+TAudServer::Round::~Round()
+{
+    Rounds& r = rounds();
+    if (--r.open == 0)
+        r.silent = false;
+}
+
+int TAudServer::questions()
+{
+    return rounds().asked;
 }
 
 TAudWatch::TAudWatch(QObject* parent) : QObject(parent)
@@ -128,7 +175,7 @@ void TAudWatch::onState(pa_context* ctx, void* self)
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        emit static_cast<TAudWatch*>(self)->gone();
+        emit static_cast<TAudWatch*>(self)->lost();
         break;
     default:
         break;

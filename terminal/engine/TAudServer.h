@@ -4,10 +4,9 @@
 // for a stream on a sink or source that the server does not have (the server refuses the
 // stream and the backend goes on waiting for it to become ready), and its device list
 // follows the server only after a while; so the audio engine asks the server just before
-// it starts a device of that backend, and leaves a device the server does not have (or a
-// server that does not answer in time) unopened. Each question connects afresh: a few
-// milliseconds against a local server. Used from the GUI thread; blocks it at most the
-// wait given.
+// it starts a device of that backend, and leaves a device the server does not have
+// unopened. Each question connects afresh: a few milliseconds against a local server.
+// Used from the GUI thread; blocks it at most the wait given.
 #include <QAudio>
 #include <QByteArray>
 
@@ -15,8 +14,32 @@ class TAudServer
 {
 public:
     static constexpr int WaitMs = 300;
+    enum class Answer {
+        Present, // the server has the device
+        Absent,  // the server says it has no such device, or there is no server to ask
+        Silent,  // the server took the connection and did not answer in time (stopped, swapped out)
+    };
+    static Answer ask(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs);
     // True when the server has a sink (output) or source (input) of that name.
-    static bool has(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs);
+    static bool has(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs)
+    {
+        return ask(mode, name, waitMs) == Answer::Present;
+    }
+
+    // One action's questions (a record loaded, the devices checked after a notice) for as
+    // long as it lives: once the server has left one of them unanswered, the others are
+    // answered Silent at once, so that the action waits for one bound in all and not one
+    // per device. Rounds nest; the outermost ends it.
+    class Round
+    {
+    public:
+        Round();
+        ~Round();
+        Round(const Round&) = delete;
+        Round& operator=(const Round&) = delete;
+    };
+    // How many questions have gone to the server since the program started (for the tests).
+    static int questions();
 };
 
 #include <QObject>
@@ -28,6 +51,8 @@ struct pa_threaded_mainloop;
 // went away, from a connection of its own served in a thread of its own. The server's
 // streams on a sink that goes away simply end, and the toolkit's backend reports nothing
 // of it: the audio engine asks the server again for each device it has open when told.
+// A connection whose server went away stays failed: once lost() came, the watch watches
+// nothing more, and a new one is needed for a server that comes back.
 class TAudWatch : public QObject
 {
     Q_OBJECT
@@ -36,8 +61,9 @@ public:
     ~TAudWatch() override;
 
 signals:
-    // Emitted in the watching thread: connect it queued (the default across threads).
-    void gone();
+    // Both emitted in the watching thread: connect them queued (the default across threads).
+    void gone(); // the server lost a sink or a source
+    void lost(); // the connection to the server failed or ended: every stream on it is dead
 
 private:
     static void onState(pa_context* ctx, void* self);

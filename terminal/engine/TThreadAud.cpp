@@ -52,10 +52,11 @@ QByteArray pulseName(const QAudioDeviceInfo& dev)
 }
 
 // Whether the device can be started without the backend waiting for ever: a device of
-// the PulseAudio backend only while the server has it (see TAudServer).
-bool deviceThere(QAudio::Mode mode, const QByteArray& pulse)
+// the PulseAudio backend only while the server has it (see TAudServer); one of another
+// backend always.
+TAudServer::Answer deviceThere(QAudio::Mode mode, const QByteArray& pulse)
 {
-    return pulse.isEmpty() || TAudServer::has(mode, pulse);
+    return pulse.isEmpty() ? TAudServer::Answer::Present : TAudServer::ask(mode, pulse);
 }
 
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
@@ -96,6 +97,17 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     connect(outMap, &QSignalMapper::mappedInt, this, &TThreadAud::stateOut);
     calmTick = new QTimer(this);
     connect(calmTick, &QTimer::timeout, this, [this] { outCalm(); });
+    recheck = new QTimer(this);
+    recheck->setSingleShot(true);
+    recheck->setInterval(1000);
+    connect(recheck, &QTimer::timeout, this, [this] { checkDevices(); });
+    micRetry = new QTimer(this);
+    micRetry->setSingleShot(true);
+    micRetry->setInterval(1000);
+    connect(micRetry, &QTimer::timeout, this, [this] {
+        if (micRec.inp && !micRec.stream)
+            startInp();
+    });
     setOutCalm(OutCalmMs);
     (*fifos)[TTermFifoSet::AudTx].Run(true);
 }
@@ -138,33 +150,47 @@ void TThreadAud::closeOut(TAudChan& c)
     c.jbuf->setHold(false);
 }
 
-// An open output whose sink the server no longer has is closed, never started again.
+// An open output whose sink the server no longer has is closed, never started again;
+// while the server does not answer, it is left as it is (it plays on, or stays idle
+// until it is asked for again).
 bool TThreadAud::outThere(TAudChan& c)
 {
-    if (deviceThere(QAudio::AudioOutput, c.pulse))
-        return true;
-    emit mes(QStringLiteral("Канал %1: устройство вывода %2 отключено, звуковой выход закрыт")
-                 .arg(c.num + 1)
-                 .arg(c.cfg.deviceName()));
-    closeOut(c);
-    return false;
+    const TAudServer::Answer a = deviceThere(QAudio::AudioOutput, c.pulse);
+    if (a == TAudServer::Answer::Absent)
+        outGone(c);
+    return a == TAudServer::Answer::Present;
 }
 
 // The same for the open input.
 bool TThreadAud::inpThere()
 {
-    if (deviceThere(QAudio::AudioInput, micRec.pulse))
-        return true;
+    const TAudServer::Answer a = deviceThere(QAudio::AudioInput, micRec.pulse);
+    if (a == TAudServer::Answer::Absent)
+        inpGone();
+    return a == TAudServer::Answer::Present;
+}
+
+void TThreadAud::outGone(TAudChan& c)
+{
+    emit mes(QStringLiteral("Канал %1: устройство вывода %2 отключено, звуковой выход закрыт")
+                 .arg(c.num + 1)
+                 .arg(c.cfg.deviceName()));
+    closeOut(c);
+}
+
+void TThreadAud::inpGone()
+{
     emit mes(QStringLiteral("Устройство ввода %1 отключено, микрофон закрыт").arg(micRec.cfg.deviceName()));
     closeInp();
     micRec.enc->setInput(false);
-    return false;
 }
 
 // Once a device of the sound server is open, the server is watched: when it loses a sink
-// or a source (its streams there simply end, and the backend says nothing), or goes away
-// itself, each of its devices open here is asked for again. The notices of one change
-// come in a row and are answered once.
+// or a source (its streams there simply end, and the backend says nothing), each of its
+// devices open here is asked for again; the notices of one change come in a row and are
+// answered once. When the server itself goes away, every stream on it is dead, also when
+// a new server is there by the time the notice is served: its devices close, and the
+// next opening of one of them watches the server anew.
 void TThreadAud::watchServer()
 {
     if (watch)
@@ -178,14 +204,51 @@ void TThreadAud::watchServer()
             goneQueued = true;
             QTimer::singleShot(0, this, [this] {
                 goneQueued = false;
-                for (TAudChan& c : chans)
-                    if (c.out && !c.pulse.isEmpty())
-                        outThere(c);
-                if (micRec.inp && !micRec.pulse.isEmpty())
-                    inpThere();
+                checkDevices();
             });
         },
         Qt::QueuedConnection);
+    connect(watch, &TAudWatch::lost, this, &TThreadAud::serverLost, Qt::QueuedConnection);
+}
+
+void TThreadAud::serverLost()
+{
+    if (watch) {
+        watch->disconnect(this);
+        watch->deleteLater();
+        watch = nullptr;
+    }
+    recheck->stop();
+    for (TAudChan& c : chans)
+        if (c.out && !c.pulse.isEmpty())
+            outGone(c);
+    if (micRec.inp && !micRec.pulse.isEmpty())
+        inpGone();
+}
+
+// Asks the server for each of its devices open here, in one round: a server that does not
+// answer is waited for once, the devices stay as they are and are asked for again a
+// moment later.
+void TThreadAud::checkDevices()
+{
+    TAudServer::Round round;
+    bool silent = false;
+    for (TAudChan& c : chans) {
+        if (!c.out || c.pulse.isEmpty())
+            continue;
+        const TAudServer::Answer a = TAudServer::ask(QAudio::AudioOutput, c.pulse);
+        if (a == TAudServer::Answer::Absent)
+            outGone(c);
+        silent = silent || a == TAudServer::Answer::Silent;
+    }
+    if (micRec.inp && !micRec.pulse.isEmpty()) {
+        const TAudServer::Answer a = TAudServer::ask(QAudio::AudioInput, micRec.pulse);
+        if (a == TAudServer::Answer::Absent)
+            inpGone();
+        silent = silent || a == TAudServer::Answer::Silent;
+    }
+    if (silent)
+        recheck->start();
 }
 
 void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
@@ -204,8 +267,16 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
         return;
     // Listed, but maybe gone since: the backend would wait for it for ever.
     c.pulse = pulseName(dev);
-    if (!deviceThere(QAudio::AudioOutput, c.pulse)) {
+    switch (deviceThere(QAudio::AudioOutput, c.pulse)) {
+    case TAudServer::Answer::Present:
+        break;
+    case TAudServer::Answer::Absent:
         emit mes(QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
+                     .arg(ch + 1)
+                     .arg(c.cfg.deviceName()));
+        return;
+    case TAudServer::Answer::Silent:
+        emit mes(QStringLiteral("Канал %1: звуковой сервер не отвечает, устройство вывода %2 не открыто")
                      .arg(ch + 1)
                      .arg(c.cfg.deviceName()));
         return;
@@ -228,9 +299,13 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     // ran dry inside the device: the process was not scheduled in time. The state
     // comes from the sound system's thread; bound to the output, a late one dies
     // with it and never reaches the channel's next output.
-    connect(c.out, &QAudioOutput::stateChanged, c.out, [this, &c](QAudio::State s) {
+    // A device that stops on its own failed: its stream died with the server's connection
+    // (the backend frees it), or a start again did not open.
+    connect(c.out, &QAudioOutput::stateChanged, c.out, [this, &c, out = c.out](QAudio::State s) {
         if (s == QAudio::IdleState)
             outUnderrun(c);
+        else if (s == QAudio::StoppedState && c.out == out && !c.opening && out->error() != QAudio::NoError)
+            outGone(c);
     });
     // Every frame waits in the device's buffer behind those it already holds: its
     // default (a quarter of a second) would be added to every received packet.
@@ -244,7 +319,15 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     } else {
         c.outBytes = 0;
     }
+    c.opening = true;
     c.out->start(c.jbuf.get());
+    c.opening = false;
+    if (c.out->state() == QAudio::StoppedState) {
+        emit mes(QStringLiteral("Канал %1: устройство вывода %2 не открывается, звуковой выход не открыт")
+                     .arg(ch + 1)
+                     .arg(c.cfg.deviceName()));
+        closeOut(c);
+    }
 }
 
 // An underrun grows the channel's buffer by one period, up to the bound; after
@@ -356,8 +439,9 @@ void TThreadAud::closeInp()
     QAudioInput* inp = micRec.inp;
     if (!inp)
         return;
-    if (micRec.stream)
-        disconnect(micRec.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
+    micRetry->stop();
+    if (QIODevice* s = micRec.stream)
+        disconnect(s, &QIODevice::readyRead, this, &TThreadAud::readInp);
     micRec.inp = nullptr;
     micRec.stream = nullptr;
     inp->disconnect();
@@ -365,15 +449,36 @@ void TThreadAud::closeInp()
     inp->deleteLater();
 }
 
+// Starts the open input (again). A source that went away is not waited for: the
+// microphone closes; while the server does not answer, the start waits for a moment
+// later. A start that fails closes the microphone too. asked: the opening, which has just
+// asked the server itself.
 bool TThreadAud::startInp(bool asked)
 {
-    // A source that went away is not waited for: the microphone closes.
-    if (!asked && !inpThere())
+    micRec.stream = nullptr;
+    if (!asked && !inpThere()) {
+        if (micRec.inp)
+            micRetry->start();
         return false;
-    micRec.stream = micRec.inp->start();
-    if (!micRec.stream)
+    }
+    QAudioInput* inp = micRec.inp;
+    micRec.starting = true;
+    QIODevice* s = inp->start();
+    micRec.starting = false;
+    if (micRec.inp != inp)
+        return false; // closed meanwhile
+    if (!s || inp->state() == QAudio::StoppedState) {
+        if (asked) {
+            emit mes(QStringLiteral("Устройство ввода %1 не открывается, микрофон не открыт").arg(micRec.cfg.deviceName()));
+            closeInp();
+            micRec.enc->setInput(false);
+        } else {
+            inpGone();
+        }
         return false;
-    connect(micRec.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
+    }
+    micRec.stream = s;
+    connect(s, &QIODevice::readyRead, this, &TThreadAud::readInp);
     return true;
 }
 
@@ -393,9 +498,17 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
     bool found = findDevice(QAudio::AudioInput, m.deviceName(), &dev);
     // Listed, but maybe gone since: the backend would wait for it for ever.
     micRec.pulse = found ? pulseName(dev) : QByteArray();
-    if (found && !deviceThere(QAudio::AudioInput, micRec.pulse)) {
+    switch (found ? deviceThere(QAudio::AudioInput, micRec.pulse) : TAudServer::Answer::Present) {
+    case TAudServer::Answer::Present:
+        break;
+    case TAudServer::Answer::Absent:
         emit mes(QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(m.deviceName()));
         found = false;
+        break;
+    case TAudServer::Answer::Silent:
+        emit mes(QStringLiteral("Звуковой сервер не отвечает, устройство ввода %1 не открыто").arg(m.deviceName()));
+        found = false;
+        break;
     }
     if (found && !micRec.pulse.isEmpty())
         watchServer();
@@ -406,7 +519,7 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         micRec.inp = new QAudioInput(dev, fmt, this);
         micRec.inp->setBufferSize(FrameBytes);
         connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
-        startInp(true);
+        found = startInp(true);
     }
     micRec.enc->setInput(found);
 }
@@ -464,7 +577,13 @@ void TThreadAud::setOutLvl(quint8 ch, qreal level)
 
 void TThreadAud::stateOut(int) {}
 
-void TThreadAud::stateInp(QAudio::State) {}
+// An input that stops on its own failed: its stream died with the server's connection
+// (the backend has freed it).
+void TThreadAud::stateInp(QAudio::State state)
+{
+    if (state == QAudio::StoppedState && micRec.inp && !micRec.starting && micRec.inp->error() != QAudio::NoError)
+        inpGone();
+}
 
 void TThreadAud::stsVox(bool on)
 {
@@ -483,6 +602,8 @@ void TThreadAud::readInp()
     bool gotBytes = false;
     bool readNothing = false;
     for (int reads = 0; reads < MaxReadsPerCall; ++reads) {
+        if (!m.inp || !m.stream)
+            return; // closed, or its stream freed, by what a frame set off
         const int n = m.inp->bytesReady();
         if (n <= 0)
             break;
@@ -498,6 +619,7 @@ void TThreadAud::readInp()
             // A failed read: capture again from a fresh stream.
             restarted = true;
             disconnect(m.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
+            m.stream = nullptr;
             m.inp->stop();
             m.inp->reset();
             if (!startInp())
@@ -515,9 +637,10 @@ void TThreadAud::readInp()
     // is waited for; only ready bytes that cannot be read count as a stall.
     if (gotBytes) {
         m.idleReads = 0;
-    } else if (readNothing && ++m.idleReads >= StalledReads && !restarted) {
+    } else if (readNothing && ++m.idleReads >= StalledReads && !restarted && m.inp && m.stream) {
         m.idleReads = 0;
         disconnect(m.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
+        m.stream = nullptr;
         m.inp->stop();
         m.inp->reset();
         startInp();

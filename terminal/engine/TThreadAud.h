@@ -19,6 +19,7 @@
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <array>
 #include <memory>
@@ -50,6 +51,7 @@ struct TAudChan {
     bool grownLogged = false; // the output's first growth was logged
     bool draining = false;    // the device plays out what it holds, to start again smaller
     QElapsedTimer calm;       // since the output's start, its last underrun or its last shrink
+    bool opening = false;     // its first start is under way: a failure there is the opening's
 };
 
 // The microphone side.
@@ -57,7 +59,10 @@ struct TAudMic {
     TAudInpCfg cfg{};
     QAudioInput* inp = nullptr;
     QByteArray pulse; // the PulseAudio source the input reads; empty for another backend
-    QIODevice* stream = nullptr;
+    // The backend's stream of the started input. The backend frees it itself when it stops,
+    // also on its own when its server goes away: it is never used once freed.
+    QPointer<QIODevice> stream;
+    bool starting = false; // a start of the input is under way
     std::unique_ptr<TVocVox> vox;
     std::unique_ptr<TVocEnc> enc;
     qint16 frame[160] = {};
@@ -128,9 +133,15 @@ private slots:
 
 private:
     void closeOut(TAudChan& c);
-    bool outThere(TAudChan& c); // false: its sink went away, and it is closed
-    bool inpThere();            // false: its source went away, and it is closed
+    // Whether the open output (input) may be started again: false when its device went
+    // away, and it is closed, or when the server does not answer, and it is left as it is.
+    bool outThere(TAudChan& c);
+    bool inpThere();
+    void outGone(TAudChan& c); // closed, the log says its device went away
+    void inpGone();
     void watchServer();
+    void serverLost();
+    void checkDevices();
     void outUnderrun(TAudChan& c);
     void outCalm();
     void restartOut(TAudChan& c);
@@ -157,4 +168,6 @@ private:
     quint16 heldMask = 0; // bit ch: channel ch's output waits for the hold's end; bit 8: the input
     TAudWatch* watch = nullptr; // the sound server watched since one of its devices opened
     bool goneQueued = false;    // an answer to the watch's notices is under way
+    QTimer* recheck;            // asks again for the open devices after the server did not answer
+    QTimer* micRetry;           // starts again the microphone the server did not answer for
 };

@@ -1,6 +1,7 @@
-// The sound server asked for a device with a bounded wait: a server that is not there,
-// or one that takes the connection and never answers, counts as not having the device,
-// and the question returns within its bound.
+// The sound server asked for a device with a bounded wait: a server that is not there
+// has no device; one that takes the connection and never answers is told apart (it may
+// only be stopped for a while), the question returns within its bound, and inside one
+// round of questions such a server is waited for once.
 #include "terminal/engine/TAudServer.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -39,13 +40,13 @@ class TstAudServer : public QObject
 {
     Q_OBJECT
 private slots:
-    void unansweredIsAbsent_data()
+    void unanswered_data()
     {
         QTest::addColumn<bool>("listening");
         QTest::newRow("no server") << false;
         QTest::newRow("a server that never answers") << true;
     }
-    void unansweredIsAbsent()
+    void unanswered()
     {
         QFETCH(bool, listening);
         QTemporaryDir dir;
@@ -56,12 +57,37 @@ private slots:
         for (QAudio::Mode mode : {QAudio::AudioOutput, QAudio::AudioInput}) {
             QElapsedTimer took;
             took.start();
-            QVERIFY(!TAudServer::has(mode, "vsink", 200));
+            QCOMPARE(TAudServer::ask(mode, "vsink", 200),
+                     listening ? TAudServer::Answer::Silent : TAudServer::Answer::Absent);
             // A silent server is waited for up to the bound, and no longer than a loaded
             // machine adds to it.
             QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
             if (listening)
                 QVERIFY2(took.elapsed() >= 150, qPrintable(QString::number(took.elapsed())));
+        }
+    }
+
+    // Eight outputs and the microphone asked for in one round of a silent server: one wait
+    // in all; the next round asks again.
+    void silentOncePerRound()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("native"));
+        SilentServer silent(path);
+        QVERIFY(silent.fd >= 0);
+        qputenv("PULSE_SERVER", "unix:" + path.toLocal8Bit());
+        for (int round = 0; round < 2; ++round) {
+            const int before = TAudServer::questions();
+            QElapsedTimer took;
+            took.start();
+            {
+                TAudServer::Round r;
+                for (int i = 0; i < 9; ++i)
+                    QCOMPARE(TAudServer::ask(i < 8 ? QAudio::AudioOutput : QAudio::AudioInput, "vsink", 200),
+                             TAudServer::Answer::Silent);
+            }
+            QCOMPARE(TAudServer::questions() - before, 1);
+            QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         }
     }
 };
