@@ -469,7 +469,8 @@ bool TThreadAud::startInp(bool asked)
         return false; // closed meanwhile
     if (!s || inp->state() == QAudio::StoppedState) {
         if (asked) {
-            emit mes(QStringLiteral("Устройство ввода %1 не открывается, микрофон не открыт").arg(micRec.cfg.deviceName()));
+            emit mes(
+                QStringLiteral("Устройство ввода %1 не открывается, микрофон не открыт").arg(micRec.cfg.deviceName()));
             closeInp();
             micRec.enc->setInput(false);
         } else {
