@@ -9,6 +9,7 @@
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TermRecord.h"
+#include "common/Watchdog.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TAudServer.h"
@@ -21,54 +22,11 @@
 #include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMutex>
 #include <QPushButton>
-#include <QThread>
-#include <QWaitCondition>
 #include <QtTest>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-constexpr int StepMs = 45000; // a step that has not returned by then hangs (past a failing QTRY wait)
-
-// Ends the process with a message when the scope it guards has not been left in time.
-class Watchdog : public QThread
-{
-public:
-    explicit Watchdog(const char* step) : what(step) { start(); }
-    ~Watchdog() override
-    {
-        {
-            QMutexLocker hold(&lock);
-            done = true;
-            wake.wakeAll();
-        }
-        wait();
-    }
-
-protected:
-    void run() override
-    {
-        QDeadlineTimer deadline(StepMs);
-        QMutexLocker hold(&lock);
-        while (!done && wake.wait(&lock, deadline)) {
-        }
-        if (!done) {
-            std::fprintf(stderr, "FAIL: \"%s\" has not returned within %d ms: the program hangs\n", what, StepMs);
-            std::fflush(stderr);
-            std::_Exit(3);
-        }
-    }
-
-private:
-    const char* what;
-    QMutex lock;
-    QWaitCondition wake;
-    bool done = false;
-};
-
 QString pactl(const QStringList& args)
 {
     QProcess p;

@@ -1,0 +1,325 @@
+// The sound server stopped, restarted and paused under the audio engine, on a PulseAudio
+// server of this test's own: a server that goes away (also one that comes back at once)
+// closes the outputs and the microphone with one log line each and nothing touches the
+// streams it took with it; after a restart a sink that goes away is still noticed; a
+// server that does not answer for a while closes nothing, and a record loaded meanwhile
+// waits for it once. Every step that could wait for ever runs under a watchdog.
+#include "app/QuickExit.h"
+#include "common/Watchdog.h"
+#include "config/TTermFifoSet.h"
+#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TAudServer.h"
+#include "terminal/engine/TThreadAud.h"
+#include <QAudioDeviceInfo>
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+const QString Sink = QStringLiteral("vsink");
+const QString Monitor = QStringLiteral("vsink.monitor");
+const QString Sink2 = QStringLiteral("vsink2");
+
+QString runtimeDir()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+}
+
+bool script(const char* name)
+{
+    QProcess p;
+    p.start(QStringLiteral(KV_SCRIPTS_DIR "/") + QLatin1String(name), {runtimeDir()});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString pactl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+pid_t serverPid()
+{
+    QFile f(runtimeDir() + QStringLiteral("/pulse/pid"));
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
+}
+
+// The server ended: pulseaudio -k, then until it no longer answers.
+bool killServer()
+{
+    QProcess p;
+    p.start(QStringLiteral("pulseaudio"), {QStringLiteral("-k")});
+    if (!p.waitForFinished(10000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (pactl({QStringLiteral("info")}).isEmpty())
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// The toolkit's own connection to the server is up (it connects again a few seconds
+// after its server went away) and lists the devices.
+bool toolkitConnected()
+{
+    QAudioDeviceInfo::availableDevices(QAudio::AudioOutput); // loads the backend, which connects
+    const QString mine = QStringLiteral("application.name = \"QtPulseAudio:%1\"").arg(::getpid());
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (pactl({QStringLiteral("list"), QStringLiteral("clients")}).contains(mine))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// A stopped server is let run again whatever the test's outcome.
+struct Paused {
+    pid_t pid;
+    explicit Paused(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+    ~Paused() { resume(); }
+    void resume()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGCONT);
+        pid = 0;
+    }
+};
+
+TAudOutCfg outOn(const QString& dev)
+{
+    TAudOutCfg c{};
+    c.setDeviceName(dev);
+    c.buffer = 3;
+    return c;
+}
+
+TAudInpCfg inpOn(const QString& dev)
+{
+    TAudInpCfg c{};
+    c.setDeviceName(dev);
+    c.coding = 12;
+    c.packet = 1;
+    return c;
+}
+
+// The engine with every output on one sink and the microphone on one source, as a record
+// loaded opens them.
+struct Rig {
+    TTermFifoSet fifos;
+    std::unique_ptr<TThreadAud> aud{new TThreadAud(nullptr, &fifos)};
+    QStringList said;
+    Rig() { QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; }); }
+    void load(const QString& out, const QString& inp, int channels = TThreadAud::Channels)
+    {
+        TAudDevices::Batch batch;
+        for (int ch = 0; ch < channels; ++ch)
+            aud->setOutCfg(quint8(ch), outOn(out));
+        aud->setInpCfg(inpOn(inp));
+    }
+    int outputsOpen() const
+    {
+        int n = 0;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            n += aud->chan(ch).out != nullptr;
+        return n;
+    }
+    bool micOpen() const { return aud->mic().inp != nullptr; }
+    int lines(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& l : said)
+            n += l.contains(part);
+        return n;
+    }
+    bool playing() const
+    {
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            if (!aud->chan(ch).out || aud->chan(ch).out->state() != QAudio::ActiveState)
+                return false;
+        return aud->mic().stream != nullptr;
+    }
+    int devicesAlive() const
+    {
+        return aud->findChildren<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly).size() +
+               aud->findChildren<QAudioInput*>(QString(), Qt::FindDirectChildrenOnly).size();
+    }
+};
+
+QString goneLine(int ch)
+{
+    return ch < 0 ? QStringLiteral("Устройство ввода vsink.monitor отключено, микрофон закрыт")
+                  : QStringLiteral("Канал %1: устройство вывода vsink отключено, звуковой выход закрыт").arg(ch + 1);
+}
+} // namespace
+
+class TstAudRestart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(script("pa-start.sh"), "no PulseAudio server for the test"); }
+    void cleanupTestCase() { script("pa-stop.sh"); }
+    void init()
+    {
+        // Each case starts on a running server to which the toolkit is connected.
+        if (pactl({QStringLiteral("info")}).isEmpty())
+            QVERIFY(script("pa-start.sh"));
+        QVERIFY(toolkitConnected());
+    }
+
+    // The server goes away with eight outputs and the microphone playing and recording:
+    // each closes with one line, nothing is left open or touched later, and the next
+    // record loaded returns. Tried several times: the order in which the toolkit and the
+    // engine learn of the end varies.
+    void serverGoes_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("started again at once") << true;
+    }
+    void serverGoes()
+    {
+        QFETCH(bool, back);
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0) {
+                if (pactl({QStringLiteral("info")}).isEmpty())
+                    QVERIFY(script("pa-start.sh"));
+                QVERIFY(toolkitConnected());
+            }
+            Rig r;
+            {
+                Watchdog guard("opening the devices");
+                r.load(Sink, Monitor);
+            }
+            QCOMPARE(r.outputsOpen(), 8);
+            QVERIFY(r.micOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+            Watchdog guard("the engine after its server went away");
+            QVERIFY(killServer());
+            if (back)
+                QVERIFY(script("pa-start.sh"));
+            QTRY_VERIFY_WITH_TIMEOUT(r.outputsOpen() == 0 && !r.micOpen(), 10000);
+            QTest::qWait(300); // notices that come late find nothing open
+            for (int ch = -1; ch < 8; ++ch)
+                QVERIFY2(r.lines(goneLine(ch)) == 1, qPrintable(r.said.join('\n')));
+            QTRY_COMPARE_WITH_TIMEOUT(r.devicesAlive(), 0, 10000);
+            // The next record loaded: no device is left waiting, nothing touches a freed
+            // stream (the microphone's closing did).
+            r.load(Sink, Monitor);
+            QTest::qWait(100);
+            r.load(QString(), QString());
+        }
+    }
+
+    // After a restart, the engine watches the new server: a sink that goes away closes its
+    // channel and the microphone on its monitor, as before the restart.
+    void sinkGoneAfterRestart()
+    {
+        QVERIFY(killServer());
+        QVERIFY(script("pa-start.sh"));
+        QVERIFY(toolkitConnected());
+        Rig r;
+        {
+            Watchdog guard("opening the devices after the restart");
+            r.load(Sink2, Sink2 + QStringLiteral(".monitor"), 2);
+        }
+        QCOMPARE(r.outputsOpen(), 2);
+        QVERIFY(r.micOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(r.aud->chan(1).out && r.aud->chan(1).out->state() == QAudio::ActiveState, 10000);
+        QString module;
+        for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
+                                       .split('\n'))
+            if (line.contains(QStringLiteral("sink_name=vsink2 ")))
+                module = line.section('\t', 0, 0);
+        QVERIFY(!module.isEmpty());
+        pactl({QStringLiteral("unload-module"), module});
+        Watchdog guard("the engine after the sink went away");
+        QTRY_VERIFY_WITH_TIMEOUT(r.outputsOpen() == 0 && !r.micOpen(), 10000);
+        for (const QString& line :
+             {QStringLiteral("Канал 1: устройство вывода vsink2 отключено, звуковой выход закрыт"),
+              QStringLiteral("Канал 2: устройство вывода vsink2 отключено, звуковой выход закрыт"),
+              QStringLiteral("Устройство ввода vsink2.monitor отключено, микрофон закрыт")})
+            QVERIFY2(r.lines(line) == 1, qPrintable(r.said.join('\n')));
+        // The other sink's devices are not touched; the next case starts a full server.
+        QVERIFY(killServer());
+    }
+
+    // A server that does not answer for a while (stopped, as a busy machine does to it)
+    // while an unrelated sink goes: every device stays open, nothing is said to be gone,
+    // and once it answers again the devices play on. A record loaded meanwhile waits for
+    // it once, says the devices could not be opened and why, and the next one opens them.
+    void serverSilent()
+    {
+        const QString other = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                     QStringLiteral("sink_name=kvother"), QStringLiteral("rate=8000")});
+        QVERIFY(!other.isEmpty());
+        Rig r;
+        {
+            Watchdog guard("opening the devices");
+            r.load(Sink, Monitor);
+        }
+        QCOMPARE(r.outputsOpen(), 8);
+        QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+        pactl({QStringLiteral("unload-module"), other}); // its notice is served while the server is stopped
+        {
+            Watchdog guard("the engine while its server is stopped");
+            Paused pause(serverPid());
+            QVERIFY(pause.pid > 0);
+            QTest::qWait(1500);
+            QCOMPARE(r.outputsOpen(), 8);
+            QVERIFY(r.micOpen());
+        }
+        Watchdog guard("the engine after its server answers again");
+        QTest::qWait(2000); // the devices asked for again once it answers
+        QCOMPARE(r.outputsOpen(), 8);
+        QVERIFY(r.micOpen());
+        QVERIFY2(r.lines(QStringLiteral("отключено")) == 0, qPrintable(r.said.join('\n')));
+        QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+
+        // A record naming the same devices loaded while the server is stopped.
+        {
+            Paused pause(serverPid());
+            QElapsedTimer took;
+            took.start();
+            r.load(Sink, Monitor);
+            const qint64 ms = took.elapsed();
+            pause.resume();
+            QVERIFY2(ms < TAudServer::WaitMs + 700, qPrintable(QString::number(ms)));
+        }
+        QCOMPARE(r.outputsOpen(), 0);
+        QVERIFY(!r.micOpen());
+        QCOMPARE(r.lines(QStringLiteral("звуковой сервер не отвечает, устройство вывода vsink не открыто")), 8);
+        QCOMPARE(r.lines(QStringLiteral("Звуковой сервер не отвечает, устройство ввода vsink.monitor не открыто")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(TAudServer::has(QAudio::AudioOutput, Sink.toUtf8()), 10000);
+        r.load(Sink, Monitor);
+        QCOMPARE(r.outputsOpen(), 8);
+        QVERIFY(r.micOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+    }
+};
+
+// The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QCoreApplication app(argc, argv);
+        TstAudRestart tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
+#include "tst_audrestart.moc"
