@@ -1,13 +1,14 @@
 #include "terminal/engine/TAudServer.h"
 #include <QElapsedTimer>
 #include <pulse/context.h>
+#include <pulse/def.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
 namespace {
-enum class Reply { Waiting, Present, Absent };
+enum class Reply { Waiting, Present, Absent, NoServer };
 
 struct Rounds {
     int open = 0;        // rounds open
@@ -30,7 +31,7 @@ struct Question {
 // The info callbacks: one call with the device and one closing call (eol 1), or one
 // call with eol -1 when the server has no such device or refused the question.
 template <class Info>
-void onInfo(pa_context*, const Info* info, int eol, void* user)
+void onInfo(pa_context* ctx, const Info* info, int eol, void* user)
 {
     auto* q = static_cast<Question*>(user);
     if (q->answer != Reply::Waiting)
@@ -38,7 +39,7 @@ void onInfo(pa_context*, const Info* info, int eol, void* user)
     if (info)
         q->answer = Reply::Present;
     else if (eol != 0)
-        q->answer = Reply::Absent;
+        q->answer = pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Reply::Absent : Reply::NoServer;
 }
 
 void onState(pa_context* ctx, void* user)
@@ -52,13 +53,13 @@ void onState(pa_context* ctx, void* user)
         if (op)
             pa_operation_unref(op);
         else
-            q->answer = Reply::Absent;
+            q->answer = Reply::NoServer;
         break;
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         if (q->answer == Reply::Waiting)
-            q->answer = Reply::Absent;
+            q->answer = Reply::NoServer;
         break;
     default:
         break;
@@ -79,12 +80,12 @@ TAudServer::Answer TAudServer::ask(QAudio::Mode mode, const QByteArray& name, in
     Question q{mode, name.constData()};
     pa_mainloop* loop = pa_mainloop_new();
     if (!loop)
-        return Answer::Absent;
+        return Answer::NoServer;
     pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "KV-612");
     if (ctx) {
         pa_context_set_state_callback(ctx, onState, &q);
         if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            q.answer = Reply::Absent;
+            q.answer = Reply::NoServer;
         QElapsedTimer since;
         since.start();
         while (q.answer == Reply::Waiting) {
@@ -97,7 +98,7 @@ TAudServer::Answer TAudServer::ask(QAudio::Mode mode, const QByteArray& name, in
         pa_context_disconnect(ctx);
         pa_context_unref(ctx);
     } else {
-        q.answer = Reply::Absent;
+        q.answer = Reply::NoServer;
     }
     pa_mainloop_free(loop);
     switch (q.answer) {
@@ -105,6 +106,8 @@ TAudServer::Answer TAudServer::ask(QAudio::Mode mode, const QByteArray& name, in
         return Answer::Present;
     case Reply::Absent:
         return Answer::Absent;
+    case Reply::NoServer:
+        return Answer::NoServer;
     case Reply::Waiting:
         break;
     }
@@ -168,6 +171,7 @@ void TAudWatch::onState(pa_context* ctx, void* self)
 {
     switch (pa_context_get_state(ctx)) {
     case PA_CONTEXT_READY: {
+        static_cast<TAudWatch*>(self)->up = true;
         const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
         if (pa_operation* op = pa_context_subscribe(ctx, mask, nullptr, nullptr))
             pa_operation_unref(op);
@@ -175,6 +179,7 @@ void TAudWatch::onState(pa_context* ctx, void* self)
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
+        static_cast<TAudWatch*>(self)->up = false;
         emit static_cast<TAudWatch*>(self)->lost();
         break;
     default:

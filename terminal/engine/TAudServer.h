@@ -16,8 +16,9 @@ public:
     static constexpr int WaitMs = 300;
     enum class Answer {
         Present, // the server has the device
-        Absent,  // the server says it has no such device, or there is no server to ask
-        Silent,  // the server took the connection and did not answer in time (stopped, swapped out)
+        Absent,   // the server says it has no such device
+        NoServer, // no connection: no server there, or one that takes no more connections
+        Silent,   // the server took the connection and did not answer in time (stopped, swapped out)
     };
     static Answer ask(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs);
     // True when the server has a sink (output) or source (input) of that name.
@@ -43,6 +44,7 @@ public:
 };
 
 #include <QObject>
+#include <atomic>
 
 struct pa_context;
 struct pa_threaded_mainloop;
@@ -59,6 +61,9 @@ class TAudWatch : public QObject
 public:
     explicit TAudWatch(QObject* parent);
     ~TAudWatch() override;
+    // Connected to its server, which has not gone away since: a server that takes no more
+    // connections (stopped, its backlog full) is still there.
+    bool connected() const { return up; }
 
 signals:
     // Both emitted in the watching thread: connect them queued (the default across threads).
@@ -70,4 +75,5 @@ private:
     static void onEvent(pa_context* ctx, int type, quint32 index, void* self);
     pa_threaded_mainloop* loop = nullptr;
     pa_context* ctx = nullptr;
+    std::atomic<bool> up{false};
 };

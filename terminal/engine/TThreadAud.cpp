@@ -1,4 +1,5 @@
 #include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/TAlsaGuard.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TAudServer.h"
 #include <QAudioDeviceInfo>
@@ -51,16 +52,24 @@ QByteArray pulseName(const QAudioDeviceInfo& dev)
     return pulse ? dev.deviceName().toUtf8() : QByteArray();
 }
 
-// Whether the device can be started without the backend waiting for ever: a device of
-// the PulseAudio backend only while the server has it (see TAudServer); one of another
-// backend always.
-TAudServer::Answer deviceThere(QAudio::Mode mode, const QByteArray& pulse)
-{
-    return pulse.isEmpty() ? TAudServer::Answer::Present : TAudServer::ask(mode, pulse);
-}
 
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
 } // namespace
+
+// Whether the device can be started without the backend waiting for ever: a device of
+// the PulseAudio backend only while the server has it (see TAudServer); one of another
+// backend always. No connection to the server means it went away, unless the watch is
+// still connected to it: then it only takes no more connections for now (stopped with
+// its backlog full), and counts as not answering.
+TAudServer::Answer TThreadAud::deviceThere(QAudio::Mode mode, const QByteArray& pulse) const
+{
+    if (pulse.isEmpty())
+        return TAudServer::Answer::Present;
+    const TAudServer::Answer a = TAudServer::ask(mode, pulse);
+    if (a != TAudServer::Answer::NoServer)
+        return a;
+    return watch && watch->connected() ? TAudServer::Answer::Silent : TAudServer::Answer::Absent;
+}
 
 QAudioFormat TThreadAud::format()
 {
@@ -77,6 +86,7 @@ QAudioFormat TThreadAud::format()
 TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     : QThread(parent), fifos(f), fmt(format())
 {
+    alsaGuarded();
     rxMap = new QSignalMapper(this);
     connect(rxMap, &QSignalMapper::mappedInt, this, &TThreadAud::rxp);
     for (int ch = 0; ch < Channels; ++ch) {
@@ -107,6 +117,12 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     connect(micRetry, &QTimer::timeout, this, [this] {
         if (micRec.inp && !micRec.stream)
             startInp();
+    });
+    micWatch = new QTimer(this);
+    micWatch->setInterval(1000);
+    connect(micWatch, &QTimer::timeout, this, [this] {
+        if (micRec.inp && micRec.stream && micRec.heard.elapsed() >= InpSilentMs)
+            restartInp();
     });
     setOutCalm(OutCalmMs);
     (*fifos)[TTermFifoSet::AudTx].Run(true);
@@ -236,13 +252,13 @@ void TThreadAud::checkDevices()
     for (TAudChan& c : chans) {
         if (!c.out || c.pulse.isEmpty())
             continue;
-        const TAudServer::Answer a = TAudServer::ask(QAudio::AudioOutput, c.pulse);
+        const TAudServer::Answer a = deviceThere(QAudio::AudioOutput, c.pulse);
         if (a == TAudServer::Answer::Absent)
             outGone(c);
         silent = silent || a == TAudServer::Answer::Silent;
     }
     if (micRec.inp && !micRec.pulse.isEmpty()) {
-        const TAudServer::Answer a = TAudServer::ask(QAudio::AudioInput, micRec.pulse);
+        const TAudServer::Answer a = deviceThere(QAudio::AudioInput, micRec.pulse);
         if (a == TAudServer::Answer::Absent)
             inpGone();
         silent = silent || a == TAudServer::Answer::Silent;
@@ -271,6 +287,7 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     case TAudServer::Answer::Present:
         break;
     case TAudServer::Answer::Absent:
+    case TAudServer::Answer::NoServer:
         emit mes(QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
                      .arg(ch + 1)
                      .arg(c.cfg.deviceName()));
@@ -440,6 +457,7 @@ void TThreadAud::closeInp()
     if (!inp)
         return;
     micRetry->stop();
+    micWatch->stop();
     if (QIODevice* s = micRec.stream)
         disconnect(s, &QIODevice::readyRead, this, &TThreadAud::readInp);
     micRec.inp = nullptr;
@@ -479,8 +497,23 @@ bool TThreadAud::startInp(bool asked)
         return false;
     }
     micRec.stream = s;
+    micRec.heard.start();
+    micWatch->start();
     connect(s, &QIODevice::readyRead, this, &TThreadAud::readInp);
     return true;
+}
+
+// Captures again from a fresh stream: the stream failed or gives nothing.
+bool TThreadAud::restartInp()
+{
+    TAudMic& m = micRec;
+    if (QIODevice* s = m.stream)
+        disconnect(s, &QIODevice::readyRead, this, &TThreadAud::readInp);
+    m.stream = nullptr;
+    m.idleReads = 0;
+    m.inp->stop();
+    m.inp->reset();
+    return startInp();
 }
 
 void TThreadAud::setInpCfg(TAudInpCfg cfg)
@@ -503,6 +536,7 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
     case TAudServer::Answer::Present:
         break;
     case TAudServer::Answer::Absent:
+    case TAudServer::Answer::NoServer:
         emit mes(QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(m.deviceName()));
         found = false;
         break;
@@ -619,16 +653,13 @@ void TThreadAud::readInp()
                 return;
             // A failed read: capture again from a fresh stream.
             restarted = true;
-            disconnect(m.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
-            m.stream = nullptr;
-            m.inp->stop();
-            m.inp->reset();
-            if (!startInp())
+            if (!restartInp())
                 return;
             continue;
         }
         // Advance by what was read: a short read leaves the rest of the frame to the next reads.
         gotBytes = true;
+        m.heard.restart();
         m.fill += int(r);
         m.missing -= int(r);
         if (m.missing == 0)
@@ -639,12 +670,7 @@ void TThreadAud::readInp()
     if (gotBytes) {
         m.idleReads = 0;
     } else if (readNothing && ++m.idleReads >= StalledReads && !restarted && m.inp && m.stream) {
-        m.idleReads = 0;
-        disconnect(m.stream, &QIODevice::readyRead, this, &TThreadAud::readInp);
-        m.stream = nullptr;
-        m.inp->stop();
-        m.inp->reset();
-        startInp();
+        restartInp();
     }
 }
 

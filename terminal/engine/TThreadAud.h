@@ -9,6 +9,7 @@
 #include "config/TTermFifoSet.h"
 #include "config/TAudCfg.h"
 #include "config/TTermNetCfg.h"
+#include "terminal/engine/TAudServer.h"
 #include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TVocDec.h"
 #include "terminal/engine/TVocEnc.h"
@@ -29,7 +30,6 @@ class QAudioOutput;
 class QIODevice;
 class QSignalMapper;
 class QTimer;
-class TAudWatch;
 
 // One channel's loudspeaker side.
 struct TAudChan {
@@ -69,6 +69,7 @@ struct TAudMic {
     int fill = 0;       // bytes of the frame already read
     int missing = 320;  // bytes the frame still misses
     int idleReads = 0;  // readyRead calls in a row that read nothing
+    QElapsedTimer heard; // since the input's start or the last bytes it gave
 };
 
 class TThreadAud : public QThread
@@ -109,6 +110,10 @@ public:
     // How long a grown output plays without an underrun before its buffer
     // comes down by a period.
     static constexpr int OutCalmMs = 10000;
+    // An open input that has given nothing for this long is started again; one that does
+    // not start closes. A monitor source can take two seconds to give its first bytes;
+    // an ALSA device whose stream failed for good reports nothing at all.
+    static constexpr int InpSilentMs = 3000;
     void setOutCalm(int ms);
 
 signals:
@@ -137,6 +142,7 @@ private:
     // away, and it is closed, or when the server does not answer, and it is left as it is.
     bool outThere(TAudChan& c);
     bool inpThere();
+    TAudServer::Answer deviceThere(QAudio::Mode mode, const QByteArray& pulse) const;
     void outGone(TAudChan& c); // closed, the log says its device went away
     void inpGone();
     void watchServer();
@@ -148,6 +154,7 @@ private:
     int outBound() const { return qMax(OutMaxBytes, outStart); } // no output's buffer grows past it
     void closeInp();
     bool startInp(bool asked = false); // asked: the server has just been asked for the source
+    bool restartInp();
     void frameDone();
     quint32 tod() const { return clock ? clock->tod() : sysClock.tod(); }
 
@@ -170,4 +177,5 @@ private:
     bool goneQueued = false;    // an answer to the watch's notices is under way
     QTimer* recheck;            // asks again for the open devices after the server did not answer
     QTimer* micRetry;           // starts again the microphone the server did not answer for
+    QTimer* micWatch;           // runs while the microphone is open: one that gives nothing is started again
 };

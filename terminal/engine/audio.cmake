@@ -11,6 +11,11 @@ target_sources(kv612_terminal_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TVocVox.h ${CMAKE_CURRENT_LIST_DIR}/TVocVox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TAudDevices.h ${CMAKE_CURRENT_LIST_DIR}/TAudDevices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TAudServer.h ${CMAKE_CURRENT_LIST_DIR}/TAudServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TAlsaGuard.h ${CMAKE_CURRENT_LIST_DIR}/TAlsaGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TThreadAud.h ${CMAKE_CURRENT_LIST_DIR}/TThreadAud.cpp)
 # The sound server asked for a device before one of its devices is started.
 target_link_libraries(kv612_terminal_engine PRIVATE PkgConfig::LIBPULSE)
+# A program with the audio engine exports its guard of libasound's snd_pcm_prepare, so that
+# the toolkit's ALSA plugin, loaded later, finds it first (see TAlsaGuard.h).
+target_link_libraries(kv612_terminal_engine PUBLIC ${CMAKE_DL_LIBS})
+target_link_options(kv612_terminal_engine INTERFACE -Wl,--export-dynamic-symbol=snd_pcm_prepare)

@@ -24,13 +24,15 @@ if(KV_ALSA_LIB)
 endif()
 set_tests_properties(tst_rxplay PROPERTIES RESOURCE_LOCK vsink)
 # The sound server stopped, restarted and paused under the engine: a server of the test's
-# own, which it starts and ends itself (ALSA's devices left out: they are not the server's).
+# own, which it starts and ends itself; ALSA's "default" goes through it too.
 # Freed memory is filled, so that an object of the toolkit's used after the toolkit freed it
 # (inside the toolkit, where the address checker does not look) crashes as in a release build.
 set(KV_PA_RESTART_DIR ${CMAKE_BINARY_DIR}/pulse-restart-runtime)
 kv_add_test(tst_audrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audrestart.cpp LIBS kv612_terminal_engine
   ENV "PULSE_SERVER=unix:${KV_PA_RESTART_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_RESTART_DIR}"
-      "ALSA_CONFIG_PATH=/dev/null"
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0:max_free_fill_size=65536:free_fill_byte=190"
   TIMEOUT 300)
 target_compile_definitions(tst_audrestart PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
+if(KV_ALSA_LIB)
+  target_link_options(tst_audrestart PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()

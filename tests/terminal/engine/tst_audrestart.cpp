@@ -193,11 +193,8 @@ private slots:
     {
         QFETCH(bool, back);
         for (int round = 0; round < 3; ++round) {
-            if (round > 0) {
-                if (pactl({QStringLiteral("info")}).isEmpty())
-                    QVERIFY(script("pa-start.sh"));
+            if (round > 0)
                 QVERIFY(toolkitConnected());
-            }
             Rig r;
             {
                 Watchdog guard("opening the devices");
@@ -208,8 +205,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
             Watchdog guard("the engine after its server went away");
             QVERIFY(killServer());
+            // Stopped for a second: the toolkit's backend tries its server again once, a
+            // few seconds after it went away, and gives up if it is not there.
             if (back)
                 QVERIFY(script("pa-start.sh"));
+            else
+                QTimer::singleShot(1000, [] { script("pa-start.sh"); });
             QTRY_VERIFY_WITH_TIMEOUT(r.outputsOpen() == 0 && !r.micOpen(), 10000);
             QTest::qWait(300); // notices that come late find nothing open
             for (int ch = -1; ch < 8; ++ch)
@@ -252,8 +253,9 @@ private slots:
               QStringLiteral("Канал 2: устройство вывода vsink2 отключено, звуковой выход закрыт"),
               QStringLiteral("Устройство ввода vsink2.monitor отключено, микрофон закрыт")})
             QVERIFY2(r.lines(line) == 1, qPrintable(r.said.join('\n')));
-        // The other sink's devices are not touched; the next case starts a full server.
+        // The next case starts on a full server.
         QVERIFY(killServer());
+        QVERIFY(script("pa-start.sh"));
     }
 
     // A server that does not answer for a while (stopped, as a busy machine does to it)
@@ -300,7 +302,8 @@ private slots:
         }
         QCOMPARE(r.outputsOpen(), 0);
         QVERIFY(!r.micOpen());
-        QCOMPARE(r.lines(QStringLiteral("звуковой сервер не отвечает, устройство вывода vsink не открыто")), 8);
+        QVERIFY2(r.lines(QStringLiteral("звуковой сервер не отвечает, устройство вывода vsink не открыто")) == 8,
+                 qPrintable(r.said.join('\n')));
         QCOMPARE(r.lines(QStringLiteral("Звуковой сервер не отвечает, устройство ввода vsink.monitor не открыто")), 1);
         QTRY_VERIFY_WITH_TIMEOUT(TAudServer::has(QAudio::AudioOutput, Sink.toUtf8()), 10000);
         r.load(Sink, Monitor);
@@ -308,6 +311,31 @@ private slots:
         QVERIFY(r.micOpen());
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
     }
+    // ALSA's "default", which goes through the server: the server going away for good
+    // makes the backend reopen its devices, which fails. The program goes on; the
+    // microphone closes with one line. Last: the toolkit's own backend of the server
+    // connects again only to a server that is back within a few seconds.
+    void alsaDefaultServerGoes()
+    {
+        Rig r;
+        {
+            Watchdog guard("opening ALSA's default");
+            r.load(QStringLiteral("default"), QStringLiteral("default"), 2);
+        }
+        QCOMPARE(r.outputsOpen(), 2);
+        QVERIFY(r.micOpen());
+        QVERIFY(r.aud->chan(0).pulse.isEmpty()); // ALSA's own, not the server's
+        QTRY_VERIFY_WITH_TIMEOUT(r.aud->chan(1).out && r.aud->chan(1).out->state() == QAudio::ActiveState, 10000);
+        QTest::qWait(300);
+        Watchdog guard("the engine after the server behind ALSA's default went away");
+        QVERIFY(killServer());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.micOpen(), 10000);
+        r.load(QString(), QString());
+        QTest::qWait(300);
+        for (const QString& line : {QStringLiteral("Устройство ввода default")})
+            QVERIFY2(r.lines(line) == 1, qPrintable(r.said.join('\n')));
+    }
+
 };
 
 // The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h).

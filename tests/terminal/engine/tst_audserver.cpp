@@ -1,5 +1,5 @@
 // The sound server asked for a device with a bounded wait: a server that is not there
-// has no device; one that takes the connection and never answers is told apart (it may
+// is told apart from one without the device; one that takes the connection and never answers is told apart (it may
 // only be stopped for a while), the question returns within its bound, and inside one
 // round of questions such a server is waited for once.
 #include "terminal/engine/TAudServer.h"
@@ -58,7 +58,7 @@ private slots:
             QElapsedTimer took;
             took.start();
             QCOMPARE(TAudServer::ask(mode, "vsink", 200),
-                     listening ? TAudServer::Answer::Silent : TAudServer::Answer::Absent);
+                     listening ? TAudServer::Answer::Silent : TAudServer::Answer::NoServer);
             // A silent server is waited for up to the bound, and no longer than a loaded
             // machine adds to it.
             QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
