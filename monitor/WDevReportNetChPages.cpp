@@ -1,4 +1,5 @@
 #include "monitor/WDevReportNetChPages.h"
+#include "widgets/FitSize.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -291,6 +292,10 @@ WDevReportNetChRtpc::WDevReportNetChRtpc(QWidget* area, int level, quint8 id)
     addPairRow(p, QString(), nullptr, QStringLiteral("Время отч." ":"), rptTime);
     addPairRow(p, QString(), nullptr, QStringLiteral("Задержка отч." ":"), rptDelay);
     srNtp->setText(ntpText(NtpShownFirst));
+    // The caption columns are narrower than their longest captions: they widen to keep
+    // the captions clear of their values.
+    keepCaptionGap(gridOf(p), 0);
+    keepCaptionGap(gridOf(p), 2);
     endPanel(p);
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/FitSize.h"
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -68,4 +69,18 @@ void fixSpinSize(QAbstractSpinBox* box, QSize size)
 void fixPanelWidth(QWidget* panel, int width)
 {
     panel->setFixedWidth(std::max(width, panel->sizeHint().width()));
+}
+
+void keepCaptionGap(QGridLayout* grid, int column, int gap)
+{
+    int widest = 0;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row, col, rows, cols;
+        grid->getItemPosition(i, &row, &col, &rows, &cols);
+        if (col == column && cols == 1)
+            widest = std::max(widest, grid->itemAt(i)->sizeHint().width());
+    }
+    const int least = widest + gap - grid->horizontalSpacing();
+    if (least > grid->columnMinimumWidth(column))
+        grid->setColumnMinimumWidth(column, least);
 }

@@ -1,5 +1,6 @@
 #include "settings/network/WDevBoard.h"
 #include "config/DevIdent.h"
+#include "widgets/FitSize.h"
 #include "widgets/Images.h"
 #include <QCheckBox>
 #include <QDate>
@@ -123,6 +124,9 @@ WDevBoard::WDevBoard(QWidget* mainWindow, DevIdent* id, BoardCfg* blk, int lvl)
     grid->addWidget(editText, 6, 2);
     for (int r = 1; r <= 6; ++r)
         grid->setRowMinimumHeight(r, 20);
+    // The longest captions would run up to their values.
+    keepCaptionGap(grid, 0);
+    keepCaptionGap(grid, 2);
 
     text = new QTextEdit(body);
     text->setFont(f);

@@ -15,16 +15,17 @@ char at(const QByteArray& m, int i) { return i < m.size() ? m[i] : '\0'; }
 void TDigitField::mousePressEvent(QMouseEvent* e)
 {
     QLineEdit::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier))
+    // A shift-click extends the selection and a third click selects everything: both stay.
+    if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier) || hasSelectedText())
         return;
     const QString shown = displayText(); // a blank for each digit not typed
-    int end = 0, digits = 0;
+    int end = 0;
     for (int i = 0; i < shown.size(); ++i)
-        if (shown[i].isDigit()) {
+        if (shown[i].isDigit())
             end = i + 1;
-            ++digits;
-        }
-    if (digits < shown.size()) // when full, a digit may be typed over where clicked
+    // Behind the last digit: the cursor goes back to it, and a drag from here selects
+    // from there, since the line edit selects from the cursor as the mouse moves.
+    if (cursorPosition() > end)
         setCursorPosition(end);
 }
 

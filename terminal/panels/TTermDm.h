@@ -9,8 +9,10 @@
 
 // A field of digits under an input mask. The mask keeps a blank for every digit not
 // typed, and a click lands the cursor on any of them, so the digits typed there would
-// run into the mask's end and be lost. A click into a field that is not full puts the
-// cursor right after its last digit instead; in a full one it stays where clicked.
+// run into the mask's end and be lost. A click in the blanks behind the last digit puts
+// the cursor right after that digit instead. A click on the digits leaves the cursor
+// where the line edit puts it, before the digit clicked, which a digit typed then
+// replaces; a drag selects from where it was pressed.
 class TDigitField : public QLineEdit
 {
 protected:

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace fit {
 
@@ -391,47 +392,75 @@ inline QStringList clipped(QWidget* root)
     return out;
 }
 
+// The width of a label's text as drawn: a rich text by its document, a plain one by
+// its widest line.
+inline int textWidth(const QLabel* l)
+{
+    const QString text = l->text();
+    if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument doc;
+        doc.setDefaultFont(l->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(text);
+        return int(std::ceil(doc.idealWidth()));
+    }
+    return widest(l->fontMetrics(), text);
+}
+
+// Where a label's text starts and ends across it (from its left edge), as its alignment
+// puts it.
+inline std::pair<int, int> textSpan(const QLabel* l)
+{
+    const int needs = textWidth(l);
+    const QRect room = l->contentsRect().adjusted(l->margin(), 0, -l->margin(), 0);
+    int indent = l->indent();
+    if (indent < 0)
+        indent = l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    int start = room.left() + indent;
+    if (l->alignment() & Qt::AlignRight)
+        start = room.right() + 1 - indent - needs;
+    else if (l->alignment() & Qt::AlignHCenter)
+        start = room.left() + (room.width() - needs) / 2;
+    return {start, start + needs};
+}
+
 // Captions that run up to their field: a caption (a label ending in a colon) whose text
 // ends less than `gap` pixels before a list, spin box or line edit beside it on the same
-// line.
+// line, or before the text of the label next to it there (a value shown as a label, as
+// the statistics pages show theirs).
 inline QStringList crowded(QWidget* root, int gap = 4)
 {
     QStringList out;
+    auto sameLine = [](const QRect& a, const QRect& b) { return a.bottom() >= b.top() && a.top() <= b.bottom(); };
     for (QLabel* l : root->findChildren<QLabel*>()) {
         if (!l->isVisibleTo(root) || !l->text().trimmed().endsWith(QLatin1Char(':')) || l->wordWrap() ||
             !l->parentWidget())
             continue;
-        int needs = 0;
-        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) {
-            QTextDocument doc;
-            doc.setDefaultFont(l->font());
-            doc.setDocumentMargin(0);
-            doc.setHtml(l->text());
-            needs = int(std::ceil(doc.idealWidth()));
-        } else {
-            needs = widest(l->fontMetrics(), l->text());
-        }
-        const QRect room = l->contentsRect().adjusted(l->margin(), 0, -l->margin(), 0);
-        int end = room.left() + std::max(0, l->indent()) + needs;
-        if (l->alignment() & Qt::AlignRight)
-            end = room.right() + 1;
-        else if (l->alignment() & Qt::AlignHCenter)
-            end = room.left() + (room.width() + needs) / 2;
         const QRect own(l->mapTo(root, QPoint()), l->size());
-        const int textEnd = own.left() + end;
+        const int textEnd = own.left() + textSpan(l).second;
+        auto report = [&](const QWidget* w, int space) {
+            if (space < gap)
+                out << QStringLiteral("%1 \"%2\": %3 px before %4").arg(where(l), l->text()).arg(space).arg(where(w));
+        };
+        const QLabel* next = nullptr; // the nearest label with a text to the right on the line
+        int nextLeft = 0;
         for (QWidget* w : l->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (w == l || !w->isVisibleTo(root) ||
-                !(qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)))
+            if (w == l || !w->isVisibleTo(root))
                 continue;
             const QRect field(w->mapTo(root, QPoint()), w->size());
-            if (field.bottom() < own.top() || field.top() > own.bottom() || field.left() < own.left())
+            if (!sameLine(field, own) || field.left() <= own.left())
                 continue;
-            if (field.left() - textEnd < gap)
-                out << QStringLiteral("%1 \"%2\": %3 px before %4")
-                           .arg(where(l), l->text())
-                           .arg(field.left() - textEnd)
-                           .arg(where(w));
+            if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w)) {
+                report(w, field.left() - textEnd);
+            } else if (auto* v = qobject_cast<QLabel*>(w)) {
+                if (!v->text().trimmed().isEmpty() && (!next || field.left() < nextLeft)) {
+                    next = v;
+                    nextLeft = field.left();
+                }
+            }
         }
+        if (next)
+            report(next, nextLeft + textSpan(next).first - textEnd);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TextFit.h"
 #include "config/TFifo.h"
+#include "widgets/FitSize.h"
 #include "widgets/ReportText.h"
 #include "widgets/WButtonBar.h"
 #include "widgets/WPageBase.h"
@@ -11,6 +12,7 @@
 #include "widgets/WStatsWin.h"
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -107,6 +109,8 @@ private slots:
     void pageGeometry();
     void pageValueGrowsTheWindow();
     void pageRows();
+    void captionGap_data();
+    void captionGap();
     void pageRowsShowBelowTheTabBar_data();
     void pageRowsShowBelowTheTabBar();
     void settingsSave();
@@ -277,6 +281,63 @@ void TestWidgets::pageRows()
     QVERIFY(grid->itemAtPosition(first + 2, 1));
     for (int r = first; r < first + 3; ++r)
         QCOMPARE(grid->rowMinimumHeight(r), 20);
+}
+
+// A caption in a grid column narrower than itself, 2 pixels of spacing before what stands
+// beside it: the caption check finds its text run up to a value label (plain or rich) or a
+// line edit, and finds nothing once the column keeps the caption gap, or where the value is
+// drawn at the far end of its cell.
+void TestWidgets::captionGap_data()
+{
+    QTest::addColumn<QString>("beside");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("crowded");
+    QTest::newRow("value label, touching") << "label" << false << true;
+    QTest::newRow("value label, gap kept") << "label" << true << false;
+    QTest::newRow("rich value label, touching") << "rich" << false << true;
+    QTest::newRow("line edit, touching") << "edit" << false << true;
+    QTest::newRow("line edit, gap kept") << "edit" << true << false;
+    QTest::newRow("value at its cell's right end") << "right" << false << false;
+}
+
+void TestWidgets::captionGap()
+{
+    QFETCH(QString, beside);
+    QFETCH(bool, kept);
+    QFETCH(bool, crowded);
+    QWidget panel;
+    auto* grid = new QGridLayout(&panel);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setHorizontalSpacing(2);
+    auto* caption = new QLabel(QStringLiteral("Задержка отч.:"), &panel);
+    grid->addWidget(caption, 0, 0, Qt::AlignLeft);
+    grid->setColumnMinimumWidth(0, 10);
+    grid->setColumnMinimumWidth(1, 150);
+    QWidget* value = nullptr;
+    if (beside == QLatin1String("edit")) {
+        value = new QLineEdit(QStringLiteral("0.2500"), &panel);
+        grid->addWidget(value, 0, 1, Qt::AlignLeft);
+    } else {
+        auto* l = new QLabel(
+            beside == QLatin1String("rich") ? QStringLiteral("<b>0.2500</b>") : QStringLiteral("0.2500"), &panel);
+        value = l;
+        if (beside == QLatin1String("right")) {
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(l, 0, 1); // the whole cell
+        } else {
+            grid->addWidget(l, 0, 1, Qt::AlignLeft);
+        }
+    }
+    if (kept)
+        keepCaptionGap(grid, 0);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QStringList found = fit::crowded(&panel);
+    QVERIFY2(found.isEmpty() != crowded, qPrintable(found.join(QLatin1Char('\n'))));
+    if (kept) {
+        const int textEnd = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+        QVERIFY2(value->x() - textEnd >= CaptionValueGap, qPrintable(QString::number(value->x() - textEnd)));
+    }
 }
 
 void TestWidgets::settingsSave()

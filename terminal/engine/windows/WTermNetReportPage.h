@@ -5,6 +5,7 @@
 //   id 0: a TNetRep (544 bytes), id 1: a TAudRep (16 bytes).
 #include "widgets/WPageBase.h"
 #include <QLabel>
+#include <initializer_list>
 
 class QGridLayout;
 
@@ -21,12 +22,16 @@ public:
     static void addRow(QGridLayout* grid, const QString& caption, QWidget* value);
 
 protected:
-    // The inner widget every page lays its grid on, as wide as the tab area.
+    // The inner widget every page lays its grid on, as wide as the tab area or wider, as its
+    // captions and values need.
     QWidget* inner = nullptr;
     QGridLayout* grid = nullptr;
     int pageWidth = 0;
     void beginGrid();
-    void endGrid(const QVector<double>& factors, const QString& name);
+    // Sets the grid's margins, spacing and minimum column widths (page width x factor - 2),
+    // widens each caption column to keep its captions clear of the values beside them, fixes
+    // the height and appends the inner widget.
+    void endGrid(const QVector<double>& factors, const QString& name, std::initializer_list<int> captionColumns = {});
     QLabel* value(); // a value label showing "-"
     static QString bold(const QString& text);
 

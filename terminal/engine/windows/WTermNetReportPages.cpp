@@ -1,6 +1,7 @@
 #include "terminal/engine/windows/WTermNetReportPage.h"
 #include "config/TNetRep.h"
 #include "config/TTermNetCfg.h"
+#include "widgets/FitSize.h"
 #include "widgets/ReportText.h"
 #include <QGridLayout>
 #include <cstring>
@@ -46,18 +47,21 @@ void WTermNetReportPage::beginGrid()
 {
     pageWidth = width();
     inner = new QWidget(this);
-    inner->setFixedWidth(pageWidth);
+    inner->setMinimumWidth(pageWidth); // wider where a caption or a value needs it: the page and its window grow
     inner->setContentsMargins(0, 0, 0, 0);
     grid = new QGridLayout(inner);
 }
 
-void WTermNetReportPage::endGrid(const QVector<double>& factors, const QString& name)
+void WTermNetReportPage::endGrid(const QVector<double>& factors, const QString& name,
+                                 std::initializer_list<int> captionColumns)
 {
     grid->setContentsMargins(2, 2, 2, 2);
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(2);
     for (int c = 0; c < factors.size(); ++c)
         grid->setColumnMinimumWidth(c, int(pageWidth * factors[c] - 2));
+    for (int c : captionColumns)
+        keepCaptionGap(grid, c);
     inner->setFixedHeight(inner->sizeHint().height());
     setObjectName(name);
     addWidget(inner);
@@ -203,8 +207,10 @@ WTermNetReportRtpc::WTermNetReportRtpc(QWidget* area, int level, int index)
     put(none, nullptr, tr("Время отч.:"), rrLsr = value());
     put(none, nullptr, tr("Период отч.:"), rrDlsr = value());
     srNtp->setText(ntpText(NtpStartSec, NtpStartFrac));
-    endGrid({0.15, 0.35, 0.15, 0.35},
-            index >= 0 && index < 5 ? QString::fromLatin1(serviceTabs[index]) : QString());
+    // The caption columns are narrower than their longest captions: they widen to keep
+    // the captions clear of their values.
+    endGrid({0.15, 0.35, 0.15, 0.35}, index >= 0 && index < 5 ? QString::fromLatin1(serviceTabs[index]) : QString(),
+            {0, 2});
 }
 
 void WTermNetReportRtpc::Show(quint8 id, const uchar* rec)

@@ -13,9 +13,11 @@
 #include <QFontInfo>
 #include <QGraphicsProxyWidget>
 #include <QHostAddress>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtEndian>
+#include <cmath>
 
 using namespace rig;
 
@@ -101,6 +103,8 @@ private slots:
     void textForm();
     void textFormClicks_data();
     void textFormClicks();
+    void textFormDigitClicks_data();
+    void textFormDigitClicks();
     void textFormLog();
     void closeKeepsWindow();
     void gallery();
@@ -726,7 +730,8 @@ void TstPanelFronts::textForm()
 }
 
 // The address fields typed into after clicks at several points of them, empty or
-// partly filled: every digit typed is kept, and the message goes to that address.
+// partly filled: every digit typed is kept, and the message goes to that address. (A
+// second click before the digits typed first corrects them: textFormDigitClicks.)
 void TstPanelFronts::textFormClicks_data()
 {
     QTest::addColumn<double>("at");   // where the clicks land, as a part of the field's width
@@ -734,7 +739,6 @@ void TstPanelFronts::textFormClicks_data()
     QTest::newRow("empty, left edge") << 0.1 << 0;
     QTest::newRow("empty, middle") << 0.5 << 0;
     QTest::newRow("empty, right edge") << 0.9 << 0;
-    QTest::newRow("partly filled, left edge") << 0.1 << 1;
     QTest::newRow("partly filled, middle") << 0.5 << 1;
     QTest::newRow("partly filled, right edge") << 0.95 << 1;
     QTest::newRow("partly filled, beyond the digits") << 0.9 << 2;
@@ -787,6 +791,100 @@ void TstPanelFronts::textFormClicks()
     QCOMPARE(id->cursorPosition(), 1);
     QTest::keyClicks(id, "9");
     QCOMPARE(id->text(), QString("3956"));
+}
+
+// The radio id field with digits in it, clicked or dragged over where the front shows it,
+// then typed into, as a user corrects an address: a click on a digit (or just before it)
+// puts the cursor before that digit and the digit typed replaces it; a click in the blank
+// behind the digits puts it after the last one; a drag selects from where it was pressed,
+// and what is typed replaces the selection. Positions are in characters of the text the
+// field shows ("945" shows "945 "): 1.25 is a quarter into the second, a negative one lies
+// before the first, 9 is the field's far right. The message goes to the address typed.
+void TstPanelFronts::textFormDigitClicks_data()
+{
+    QTest::addColumn<QString>("digits"); // in the field before the click
+    QTest::addColumn<double>("from");    // where the button goes down
+    QTest::addColumn<double>("to");      // where it comes up (the same place: a click)
+    QTest::addColumn<int>("cursor");     // where the cursor is then
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("address");
+    auto row = [](const char* name, const char* digits, double from, double to, int cursor, const char* selected,
+                  const char* typed, const char* result, const char* address) {
+        QTest::newRow(name) << QString(digits) << from << to << cursor << QString(selected) << QString(typed)
+                            << QString(result) << QString(address);
+    };
+    row("click on the first digit", "945", 0.25, 0.25, 0, "", "3", "345", "12.0.1.89");
+    row("click just before the first digit", "945", -0.3, -0.3, 0, "", "3", "345", "12.0.1.89");
+    row("click on the middle digit", "945", 1.25, 1.25, 1, "", "6", "965", "12.0.3.197");
+    row("click on the last digit", "945", 2.25, 2.25, 2, "", "1", "941", "12.0.3.173");
+    row("click in the blank behind the digits", "945", 3.75, 3.75, 3, "", "6", "9456", "12.0.36.240");
+    row("click at the field's far right", "945", 9, 9, 3, "", "6", "9456", "12.0.36.240");
+    row("click on a digit of a full field", "3456", 1.25, 1.25, 1, "", "9", "3956", "12.0.15.116");
+    row("click at a full field's far right", "3456", 9, 9, 4, "", "7", "3456", "12.0.13.128");
+    row("drag from the first digit to the last", "945", 0.25, 2.8, 3, "945", "123", "123", "12.0.0.123");
+    row("drag from the middle digit to the last", "945", 1.25, 2.8, 3, "45", "12", "912", "12.0.3.144");
+    row("drag from the far right back to the middle digit", "945", 9, 1.25, 1, "45", "12", "912", "12.0.3.144");
+    row("drag from the first digit to the far right", "945", 0.25, 9, 4, "945 ", "12", "12", "12.0.0.12");
+}
+
+void TstPanelFronts::textFormDigitClicks()
+{
+    QFETCH(QString, digits);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, cursor);
+    QFETCH(QString, selected);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QFETCH(QString, address);
+    Bench<TTermDm> b(10);
+    b.start(3, "M28JNN1K");
+    QVERIFY(QTest::qWaitForWindowExposed(b.p.get()));
+    QGraphicsView* view = b.p->frontScene().views().value(0);
+    QVERIFY(view);
+    b.p->caiField()->setText("12");
+    QLineEdit* id = b.p->radioIdField();
+    id->setText(digits);
+    QCOMPARE(id->text(), digits);
+    const QGraphicsProxyWidget* proxy = id->graphicsProxyWidget();
+    QVERIFY(proxy);
+
+    // The cursor's place before each character the field shows, and one behind the last.
+    QVector<int> before;
+    for (int i = 0; i <= id->displayText().size(); ++i) {
+        id->setCursorPosition(i);
+        before << id->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    }
+    id->setCursorPosition(digits.size());
+    auto point = [&](double at) {
+        int x = id->width() - 2;
+        if (at < before.size() - 1) {
+            const int i = qMax(0, int(std::floor(at)));
+            x = before[i] + int(std::lround((at - i) * (before[i + 1] - before[i])));
+        }
+        return view->mapFromScene(proxy->mapToScene(QPointF(x, id->height() / 2)));
+    };
+    const QPoint down = point(from), up = point(to);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, down);
+    QVERIFY(id->hasFocus());
+    if (up != down) {
+        QMouseEvent move(QEvent::MouseMove, up, view->viewport()->mapToGlobal(up), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    }
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, up);
+    QCOMPARE(id->cursorPosition(), cursor);
+    QCOMPARE(id->selectedText(), selected);
+    QTest::keyClicks(id, typed);
+    QCOMPARE(id->text(), result);
+
+    b.p->messageEditor()->setPlainText("x");
+    b.p->sendButton()->click();
+    const QList<QByteArray> out = b.r.sentText();
+    QCOMPARE(out.size(), 1);
+    QCOMPARE(QHostAddress(qFromBigEndian<quint32>(out.first().constData() + 2)).toString(), address);
 }
 
 void TstPanelFronts::textFormLog()
