@@ -113,7 +113,7 @@ public:
     // An open input that has given nothing for this long is started again; one that does
     // not start closes. A monitor source can take two seconds to give its first bytes;
     // an ALSA device whose stream failed for good reports nothing at all.
-    static constexpr int InpSilentMs = 3000;
+    static constexpr int InpSilentMs = 5000;
     void setOutCalm(int ms);
 
 signals:
