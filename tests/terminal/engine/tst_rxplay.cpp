@@ -12,9 +12,11 @@ using namespace RxPlay;
 namespace {
 
 // How many frames of sig, from frame `first` on, stand back to back in s after
-// position `from`, beginning where frame `first` was found.
+// position `from`, beginning where frame `first` was found (none past the last frame).
 int contiguous(const QVector<qint16>& s, const Signal& sig, int first, int from)
 {
+    if (first >= sig.size())
+        return 0;
     const int pos = findFrame(s, sig.played[first].constData(), from);
     if (pos < 0)
         return 0;
@@ -147,9 +149,12 @@ private slots:
                 pos = held ? at + 160 : mark;
             }
             QVERIFY2(held || c.underruns > before + 1, "a frame the device held did not reach the sink");
+            // The frames after the one the underrun cut into: none when a hold-up
+            // before the stall let the device take them all.
+            const int after = qMax(frames - given - 1, 0);
             const int settled = c.underruns;
-            const bool backToBack = QTest::qWaitFor(
-                [&] { return contiguous(rec.samplesVector(pos), sig, given + 1, 0) == frames - given - 1; }, 5000);
+            const bool backToBack =
+                QTest::qWaitFor([&] { return contiguous(rec.samplesVector(pos), sig, given + 1, 0) == after; }, 5000);
             QVERIFY2(backToBack || c.underruns > settled || c.underruns > before + 1,
                      "a frame after the underrun did not reach the sink");
             // The device runs with the size of its last start; an underrun handled
