@@ -13,8 +13,10 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,12 +33,28 @@ inline QAudioDeviceInfo device(QAudio::Mode mode, const QString& name)
     return QAudioDeviceInfo();
 }
 
+// The first position at or after `from` where the 160 samples of `want` stand in s; -1: none.
+// A search that skips ahead: the tests look through recordings of a minute, again and
+// again while they wait, and a plain scan of that under the address checker takes long
+// enough to stretch a QTRY's timeout (which counts its steps, not the time).
+inline int findFrame(const QVector<qint16>& s, const qint16* want, int from)
+{
+    if (from < 0)
+        from = 0;
+    if (from + 160 > s.size())
+        return -1;
+    const auto end = s.constEnd();
+    const auto at = std::search(s.constBegin() + from, end, std::boyer_moore_horspool_searcher(want, want + 160));
+    return at == end ? -1 : int(at - s.constBegin());
+}
+
 // Records everything the sink's monitor delivers, with the clock time of each
 // delivery (for the latency benchmark).
 class Recorder : public QObject
 {
 public:
     QByteArray bytes;
+    QVector<qint16> pcm; // bytes as samples
     std::unique_ptr<QAudioInput> in;
     QIODevice* stream = nullptr;
     const QElapsedTimer* clock = nullptr;
@@ -58,6 +76,9 @@ public:
             qint64 r;
             while ((r = stream->read(b, sizeof b)) > 0)
                 bytes.append(b, int(r));
+            const int had = pcm.size();
+            pcm.resize(samples());
+            qFromLittleEndian<qint16>(bytes.constData() + 2 * had, pcm.size() - had, pcm.data() + had);
             if (clock)
                 chunks << qMakePair(clock->nsecsElapsed(), samples());
         });
@@ -80,28 +101,12 @@ public:
                 gap = qMax(gap, chunks[i].first - qMax(chunks[i - 1].first, fromNs));
         return gap;
     }
-    qint16 at(int i) const { return qint16(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8); }
+    qint16 at(int i) const { return pcm[i]; }
     // The samples recorded from sample `from` on.
-    QVector<qint16> samplesVector(int from) const
-    {
-        QVector<qint16> v(qMax(samples() - from, 0));
-        for (int i = 0; i < v.size(); ++i)
-            v[i] = at(from + i);
-        return v;
-    }
+    QVector<qint16> samplesVector(int from) const { return from <= 0 ? pcm : pcm.mid(from); }
 
     // The first position at or after `from` where the 160 samples of `want` were recorded; -1: none.
-    int find(const qint16* want, int from) const
-    {
-        for (int pos = qMax(from, 0); pos + 160 <= samples(); ++pos) {
-            int i = 0;
-            while (i < 160 && at(pos + i) == want[i])
-                ++i;
-            if (i == 160)
-                return pos;
-        }
-        return -1;
-    }
+    int find(const qint16* want, int from) const { return findFrame(pcm, want, from); }
 };
 
 // A busy loop in its own process on every core, for as long as it lives.
@@ -145,15 +150,6 @@ public:
     }
 };
 
-// The first position at or after `from` where the 160 samples of `want` stand in s; -1: none.
-inline int findFrame(const QVector<qint16>& s, const qint16* want, int from)
-{
-    for (int pos = qMax(from, 0); pos + 160 <= s.size(); ++pos)
-        if (std::equal(want, want + 160, s.constData() + pos))
-            return pos;
-    return -1;
-}
-
 // A-law frames, 160 codes each, and what a receiver plays for them.
 struct Signal {
     QVector<QByteArray> codes;
@@ -182,6 +178,20 @@ struct Signal {
     }
     int size() const { return codes.size(); }
 };
+
+// How many frames of sig stand in s, in order (frames missing from s passed over).
+inline int heardInOrder(const QVector<qint16>& s, const Signal& sig)
+{
+    int pos = 0, n = 0;
+    for (int f = 0; f < sig.size(); ++f) {
+        const int at = findFrame(s, sig.played[f].constData(), pos);
+        if (at >= 0) {
+            pos = at + 160;
+            ++n;
+        }
+    }
+    return n;
+}
 
 // Sends one RTP packet per 20 ms from a port of the radio to the channel's port,
 // each on its due time by the clock (never chained timers, which drift), so the

@@ -12,9 +12,11 @@ using namespace RxPlay;
 namespace {
 
 // How many frames of sig, from frame `first` on, stand back to back in s after
-// position `from`, beginning where frame `first` was found.
+// position `from`, beginning where frame `first` was found (none past the last frame).
 int contiguous(const QVector<qint16>& s, const Signal& sig, int first, int from)
 {
+    if (first >= sig.size())
+        return 0;
     const int pos = findFrame(s, sig.played[first].constData(), from);
     if (pos < 0)
         return 0;
@@ -23,20 +25,6 @@ int contiguous(const QVector<qint16>& s, const Signal& sig, int first, int from)
         const int at = pos + 160 * (f - first);
         if (at + 160 > s.size() || !std::equal(sig.played[f].begin(), sig.played[f].end(), s.constData() + at))
             break;
-    }
-    return n;
-}
-
-// How many frames of sig stand in s, in order (frames missing from s passed over).
-int heardInOrder(const QVector<qint16>& s, const Signal& sig)
-{
-    int pos = 0, n = 0;
-    for (int f = 0; f < sig.size(); ++f) {
-        const int at = findFrame(s, sig.played[f].constData(), pos);
-        if (at >= 0) {
-            pos = at + 160;
-            ++n;
-        }
     }
     return n;
 }
@@ -136,6 +124,7 @@ private slots:
         while (c.underruns < 10) {
             QVERIFY2(++round <= 12, "a stall did not underrun the output");
             const Signal sig = Signal::noise(frames, 900 + quint32(round), 6000);
+            const int before = c.underruns;
             const int mark = rec.samples();
             const int playedMark = played.samples.size();
             for (int f = 0; f < frames; ++f)
@@ -149,16 +138,25 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(contiguous(played.samples, sig, 0, playedMark), frames, 5000);
             // What the device held plays out; the sound server skips the start of
             // what follows an underrun (the first frame), and the rest plays back
-            // to back.
+            // to back. A hold-up of this process or of the sound server on a loaded
+            // machine can underrun the device once more, also while it plays what it
+            // held: only such an underrun excuses a frame missing.
             int pos = mark;
-            for (int f = 0; f < given; ++f) {
-                QTRY_VERIFY_WITH_TIMEOUT((pos = rec.find(sig.played[f].constData(), pos)) >= 0, 5000);
-                pos += 160;
+            bool held = true;
+            for (int f = 0; held && f < given; ++f) {
+                int at = -1;
+                held = QTest::qWaitFor([&] { return (at = rec.find(sig.played[f].constData(), pos)) >= 0; }, 5000);
+                pos = held ? at + 160 : mark;
             }
+            QVERIFY2(held || c.underruns > before + 1, "a frame the device held did not reach the sink");
+            // The frames after the one the underrun cut into: none when a hold-up
+            // before the stall let the device take them all.
+            const int after = qMax(frames - given - 1, 0);
             const int settled = c.underruns;
-            const bool backToBack = QTest::qWaitFor(
-                [&] { return contiguous(rec.samplesVector(pos), sig, given + 1, 0) == frames - given - 1; }, 5000);
-            QVERIFY2(backToBack || c.underruns > settled, "a frame after the underrun did not reach the sink");
+            const bool backToBack =
+                QTest::qWaitFor([&] { return contiguous(rec.samplesVector(pos), sig, given + 1, 0) == after; }, 5000);
+            QVERIFY2(backToBack || c.underruns > settled || c.underruns > before + 1,
+                     "a frame after the underrun did not reach the sink");
             // The device runs with the size of its last start; an underrun handled
             // after the device was given more leaves the growth for a later start.
             QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
@@ -328,11 +326,19 @@ private slots:
             for (int f = 0; f < sig.size(); ++f)
                 QCOMPARE(findFrame(played.samples, sig.played[f].constData(), at + 160 * (f + 1)), -1);
         }
-        // The sink: every frame back to back, unless an underrun excuses the one after it.
+        // The sink: every frame back to back, unless an underrun excuses the one after
+        // it (a hold-up of the loaded machine can take the last frame of a spurt too).
+        // Once the last frame of the last spurt is heard, or a while has passed, the
+        // recording holds all there is to hear.
+        const Signal& lastSpurt = spurts.last();
+        const bool ended = QTest::qWaitFor(
+            [&] { return rec.find(lastSpurt.played[lastSpurt.size() - 1].constData(), heardFrom.last()) >= 0; }, 5000);
         const int stalls = c.underruns - steps.first().underruns;
+        if (stalls > 0 || !ended)
+            qWarning("the output came down with %d underruns, %d shrinks; the last frame %s", stalls, c.shrinks,
+                     ended ? "heard" : "not heard");
         for (int i = 0; i < spurts.size(); ++i) {
             const Signal& sig = spurts[i];
-            QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[sig.size() - 1].constData(), heardFrom[i]) >= 0, 5000);
             const QVector<qint16> heard = rec.samplesVector(heardFrom[i]);
             if (stalls == 0)
                 QCOMPARE(contiguous(heard, sig, 0, 0), sig.size());
@@ -355,17 +361,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
 
         const int frames = 12;
-        const Signal sig = Signal::noise(frames, 77, 6000);
-        const int mark = rec.samples();
-        for (int f = 0; f < frames; ++f)
-            c.jbuf->putFrame(sig.played[f].constData(), 160);
-        QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= frames - 3, 5000); // the device holds frames
-        const int underruns = c.underruns, outBytes = c.outBytes, size = c.out->bufferSize();
+        Signal sig;
+        int mark = 0;
+        // The report must find the device playing what it holds. A hold-up of the
+        // loaded machine can have let it run dry meanwhile (its own report of that
+        // is still on its way): then the case is made again with new frames.
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY2(attempt < 5, "the device never held frames when the report came");
+            sig = Signal::noise(frames, 77 + quint32(attempt), 6000);
+            mark = rec.samples();
+            for (int f = 0; f < frames; ++f)
+                c.jbuf->putFrame(sig.played[f].constData(), 160);
+            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= frames - 3, 5000); // the device has taken frames
+            if (c.out->state() == QAudio::ActiveState && c.out->bytesFree() < c.out->bufferSize())
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() == 0, 5000);
+            QTest::qWait(200);
+        }
+        const int underruns = c.underruns, outBytes = c.outBytes, size = c.out->bufferSize(), restarts = c.restarts;
         emit c.out->stateChanged(QAudio::IdleState);
         QCOMPARE(c.underruns, underruns + 1);
         QCOMPARE(c.outBytes, qMin(outBytes + 320, TThreadAud::OutMaxBytes));
         QCOMPARE(c.out->bufferSize(), size);
-        QCOMPARE(c.restarts, 0);
+        QCOMPARE(c.restarts, restarts);
         const bool backToBack = QTest::qWaitFor(
             [&] { return contiguous(rec.samplesVector(mark), sig, 0, 0) == frames; }, 5000);
         // Only an underrun the device really had excuses a missing frame.

@@ -72,7 +72,9 @@ private slots:
         SimRadioPort sim;
         sim.answer(0x000E, rig::model("M28JNN1K"));
         net.setCfg(0, NetRig::cfgTo(sim.xcmpPort()));
-        aud.setOutCfg(0, outCfg(2, false));
+        // The usual depth: what a hold-up of this process on a loaded machine lets pile up
+        // at the socket fits in the jitter buffer, none of it dropped.
+        aud.setOutCfg(0, outCfg(AudOutDefBuffer, false));
         aud.setInpCfg(micCfg(11, 1));
 
         dock.channelButton(0)->click();
@@ -92,7 +94,11 @@ private slots:
         QVERIFY(src[0].port != 0);
         p->volumeDial()->setValue(100); // heard at full level: the samples stay as decoded
 
-        // The radio speaks: its A-law frames reach the sink.
+        // The radio speaks: its A-law frames reach the sink. The output has played past
+        // its start-up first, so that each underrun it has from now on is counted.
+        const TAudChan& c = aud.chan(0);
+        QVERIFY(c.out);
+        QTRY_VERIFY_WITH_TIMEOUT(c.out->processedUSecs() >= 2 * TThreadAud::OutStartUpMs * 1000, 5000);
         const Signal sig = Signal::noise(40, 21, 6000);
         PacedSender s;
         s.sim = &sim;
@@ -103,10 +109,13 @@ private slots:
         const int mark = rec.samples();
         s.start();
         QTRY_VERIFY_WITH_TIMEOUT(s.finished(), 10000);
-        // The sound server skips the start of what follows an underrun of the output.
-        QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[20].constData(), mark) >= 0
-                                     || (aud.chan(0).underruns > 0 && rec.find(sig.played[21].constData(), mark) >= 0),
-                                 8000);
+        // Every frame sample for sample, in order. The sound server skips the start of
+        // what follows an underrun of the output (a hold-up of this process or of the
+        // server): each underrun excuses the two frames it may cut into.
+        const auto heard = [&] { return heardInOrder(rec.samplesVector(mark), sig); };
+        QTRY_VERIFY_WITH_TIMEOUT(heard() >= sig.size() - 2 * c.underruns, 8000);
+        if (heard() < sig.size())
+            qWarning("%d of %d frames heard, %d underruns of the output", heard(), sig.size(), c.underruns);
 
         // Nothing is sent before PTT; with PTT the sink's monitor goes out as A-law.
         QTest::qWait(200); // capture running without PTT for a while: no packet may appear
