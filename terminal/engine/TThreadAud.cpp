@@ -683,6 +683,10 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         micRec.inp->setBufferSize(FrameBytes);
         connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
         found = startInp(true);
+        // ALSA's backend never deletes the stream it hands out (its next start
+        // deletes the one before): it goes with the input.
+        if (micRec.stream && !micRec.stream->parent())
+            micRec.stream->setParent(micRec.inp);
     }
     micRec.enc->setInput(found);
 }
