@@ -125,6 +125,9 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
             restartInp();
     });
     setOutCalm(OutCalmMs);
+    outTick = new QTimer(this);
+    outTick->setInterval(OutCheckMs);
+    connect(outTick, &QTimer::timeout, this, [this] { checkOuts(); });
     (*fifos)[TTermFifoSet::AudTx].Run(true);
 }
 
@@ -305,6 +308,8 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     c.jitMean = 0;
     c.jitDev = 0;
     c.out = new QAudioOutput(dev, fmt, this);
+    c.watched = c.pulse.isEmpty();
+    c.jbuf->pad(0);
     c.underruns = 0;
     c.restarts = 0;
     c.shrinks = 0;
@@ -344,6 +349,21 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
                      .arg(ch + 1)
                      .arg(c.cfg.deviceName()));
         closeOut(c);
+        return;
+    }
+    if (c.watched) {
+        // ALSA's backend opens its device with a few periods whatever the size
+        // asked for, and once it has run dry refills it a period at a time, at
+        // the pace of the stream: it never gets ahead again. The channel's size
+        // is the sound the engine fills its device up to from empty.
+        c.since.start();
+        c.gapBase = -1;
+        c.filledTo = 0;
+        if (c.outBytes > 0)
+            c.outBytes = qMin(c.outBytes, outLimit(c));
+        refillOut(c);
+        if (!outTick->isActive())
+            outTick->start();
     }
 }
 
@@ -366,6 +386,12 @@ void TThreadAud::outUnderrun(TAudChan& c)
 {
     if (!c.out)
         return;
+    if (c.watched && c.out->state() == QAudio::IdleState) {
+        // Its backend falls idle only when the jitter buffer gave nothing: played
+        // out, not an underrun.
+        refillOut(c);
+        return;
+    }
     if (c.draining && c.jbuf->depth() == 0) {
         // Played out as asked, not an underrun; if a frame came meanwhile,
         // the device plays it and falls idle again after it.
@@ -383,7 +409,7 @@ void TThreadAud::outUnderrun(TAudChan& c)
     if (c.outBytes <= 0)
         return; // the device's own buffer: left as it is
     const int period = c.out->periodSize() > 0 ? c.out->periodSize() : FrameBytes;
-    if (c.outBytes + period <= outBound()) {
+    if (c.outBytes + period <= outLimit(c)) {
         c.outBytes += period;
         if (!c.grownLogged) {
             c.grownLogged = true;
@@ -392,7 +418,7 @@ void TThreadAud::outUnderrun(TAudChan& c)
                          .arg(c.outBytes / (FrameBytes / 20)));
         }
     }
-    if (c.outBytes > outStart && !calmTick->isActive())
+    if (c.outBytes > outStart && !c.watched && !calmTick->isActive())
         calmTick->start();
     restartOut(c);
 }
@@ -401,6 +427,10 @@ void TThreadAud::outUnderrun(TAudChan& c)
 // device's and the device is idle and empty.
 void TThreadAud::restartOut(TAudChan& c)
 {
+    if (c.watched) {
+        refillOut(c);
+        return;
+    }
     if (c.out->bufferSize() == c.outBytes || c.out->state() != QAudio::IdleState ||
         c.out->bytesFree() < c.out->bufferSize())
         return;
@@ -425,12 +455,16 @@ void TThreadAud::setOutCalm(int ms)
 }
 
 // A grown output that has played a calm spell without an underrun comes down
-// by a period; its device plays out what it holds (see outUnderrun).
+// by a period; its device plays out what it holds (see outUnderrun). A watched
+// one keeps its size, at most its device's own buffer: its device cannot be
+// brought down without running it dry.
 void TThreadAud::outCalm()
 {
     bool grown = false;
     for (TAudChan& c : chans) {
         if (!c.out || c.outBytes <= 0)
+            continue;
+        if (c.watched)
             continue;
         if (c.draining) {
             restartOut(c); // in case its fall idle was taken for an underrun
@@ -448,6 +482,100 @@ void TThreadAud::outCalm()
     }
     if (!grown)
         calmTick->stop();
+}
+
+// No output's buffer grows past the bound, nor a watched one's past its device's own.
+int TThreadAud::outLimit(const TAudChan& c) const
+{
+    return c.watched ? qMin(outBound(), qMax(c.out->bufferSize(), outStart)) : outBound();
+}
+
+// The sound a watched output's device is filled up to: the channel's size, at
+// most the device's own buffer (all of it for the device's own default).
+int TThreadAud::fillSize(const TAudChan& c) const
+{
+    const int size = c.out->bufferSize();
+    return c.outBytes > 0 ? qMin(c.outBytes, size) : size;
+}
+
+// A watched output's device that stands empty (or nearly: the backend reports
+// idle with less than a period left) is filled with silence up to the channel's
+// size ahead of what the jitter buffer gives, so that it plays that far ahead of
+// the stream again; one that still holds sound goes on at its level, and the
+// channel's size serves from the next time it stands empty. Counted as a start
+// of the device with a grown or a smaller buffer.
+void TThreadAud::refillOut(TAudChan& c)
+{
+    const int size = c.out->bufferSize();
+    const int period = c.out->periodSize() > 0 ? c.out->periodSize() : FrameBytes;
+    if (c.out->state() == QAudio::StoppedState || size <= 0 || c.jbuf->padding() > 0 ||
+        size - c.out->bytesFree() >= period)
+        return;
+    const int to = fillSize(c);
+    if (c.filledTo > 0 && to > c.filledTo)
+        ++c.restarts;
+    else if (c.filledTo > 0 && to < c.filledTo)
+        ++c.shrinks;
+    c.filledTo = to;
+    c.draining = false;
+    c.jbuf->setHold(false);
+    c.calm.restart();
+    c.gapBase = -1; // it played nothing meanwhile: the clock is taken afresh
+    c.jbuf->pad(to / FrameBytes - 1);
+}
+
+// Whether a watched output's device has run dry since the last check: it holds
+// nothing now (the loop of a backend that refills it a period at a time), or the
+// sound it has played fell behind the clock (an underrun over before the check).
+// The played sound is what the device was given less what it still holds; its
+// lag behind the clock keeps its least value, which may creep by OutDriftPpm.
+// A new device takes a few hundred milliseconds to begin playing what it holds
+// (the sound server's stream starts): the lag counts once it has played
+// OutStartUpMs.
+bool TThreadAud::outDry(TAudChan& c)
+{
+    // Not playing, or not yet filled.
+    if (c.out->state() != QAudio::ActiveState || c.jbuf->padding() > 0)
+        return false;
+    const int size = c.out->bufferSize();
+    const int free = c.out->bytesFree();
+    const bool empty = size > 0 && free >= size;
+    const qint64 now = c.since.nsecsElapsed() / 1000;
+    const qint64 played = c.out->processedUSecs() - fmt.durationForBytes(qMax(size - free, 0));
+    const qint64 gap = now - played;
+    if (played < qint64(OutStartUpMs) * 1000) {
+        c.gapBase = -1;
+        return empty;
+    }
+    if (c.gapBase < 0)
+        c.gapBase = gap;
+    else
+        c.gapBase = qMin(gap, c.gapBase + (now - c.gapAt) * OutDriftPpm / 1000000);
+    c.gapAt = now;
+    const bool late = gap - c.gapBase > qint64(OutGapMs) * 1000;
+    if (late)
+        c.gapBase = gap;
+    return late || empty;
+}
+
+// Every OutCheckMs while some watched output is open: an underrun found is
+// taken as one the backend reported (outUnderrun), and an empty device is
+// filled again also when the underrun was the start-up's.
+void TThreadAud::checkOuts()
+{
+    bool any = false;
+    for (TAudChan& c : chans) {
+        if (!c.out || !c.watched)
+            continue;
+        any = true;
+        if (!outDry(c))
+            continue;
+        outUnderrun(c);
+        if (c.out)
+            refillOut(c);
+    }
+    if (!any)
+        outTick->stop();
 }
 
 // Let go of first and deleted from the event loop, as an output (closeOut).
@@ -555,6 +683,10 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         micRec.inp->setBufferSize(FrameBytes);
         connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
         found = startInp(true);
+        // ALSA's backend never deletes the stream it hands out (its next start
+        // deletes the one before): it goes with the input.
+        if (micRec.stream && !micRec.stream->parent())
+            micRec.stream->setParent(micRec.inp);
     }
     micRec.enc->setInput(found);
 }

@@ -52,6 +52,13 @@ struct TAudChan {
     bool draining = false;    // the device plays out what it holds, to start again smaller
     QElapsedTimer calm;       // since the output's start, its last underrun or its last shrink
     bool opening = false;     // its first start is under way: a failure there is the opening's
+    // A backend that reports no underrun of its own (ALSA's, also where it plays
+    // through the sound server) is watched by the engine (TThreadAud::checkOuts).
+    bool watched = false;
+    int filledTo = 0;    // watched: the sound its device was last filled up to from empty, in bytes
+    QElapsedTimer since; // watched: since its device started
+    qint64 gapBase = -1; // watched: the least lag of the played sound behind the clock, in us; -1: none yet
+    qint64 gapAt = 0;    // watched: when it was last checked, in us since the device started
 };
 
 // The microphone side.
@@ -115,6 +122,12 @@ public:
     // an ALSA device whose stream failed for good reports nothing at all.
     static constexpr int InpSilentMs = 5000;
     void setOutCalm(int ms);
+    // How often a watched output's device is checked, and the sound it may
+    // play late against the clock before that counts as an underrun; its own
+    // clock may run slower than the system's by OutDriftPpm unnoticed.
+    static constexpr int OutCheckMs = 100;
+    static constexpr int OutGapMs = 60;
+    static constexpr int OutDriftPpm = 300;
 
 signals:
     void mes(const QString);
@@ -151,6 +164,11 @@ private:
     void outUnderrun(TAudChan& c);
     void outCalm();
     void restartOut(TAudChan& c);
+    void checkOuts();
+    bool outDry(TAudChan& c);
+    void refillOut(TAudChan& c);
+    int fillSize(const TAudChan& c) const;
+    int outLimit(const TAudChan& c) const;
     int outBound() const { return qMax(OutMaxBytes, outStart); } // no output's buffer grows past it
     void closeInp();
     bool startInp(bool asked = false); // asked: the server has just been asked for the source
@@ -167,6 +185,7 @@ private:
     int outStart = OutStartBytes;
     int calmMs = OutCalmMs;
     QTimer* calmTick; // runs while some output is grown
+    QTimer* outTick;  // runs while some watched output is open
     std::array<TAudChan, Channels> chans;
     TAudMic micRec;
     QSignalMapper* rxMap;

@@ -52,6 +52,15 @@ qint64 TVocJBuf::readData(char* data, qint64 maxlen)
     if (maxlen < FrameBytes)
         return 0;
     qint64 given = 0;
+    for (; padFrames > 0 && maxlen >= FrameBytes; --padFrames) {
+        static const qint16 silence[FrameSamples] = {};
+        std::memset(data + given, 0, FrameBytes);
+        mon->Put(silence, FrameBytes);
+        given += FrameBytes;
+        maxlen -= FrameBytes;
+    }
+    if (maxlen < FrameBytes)
+        return given;
     for (;;) {
         if (hold && dry >= HeldDryFrames) {
             bool full = false, empty = false;

@@ -33,6 +33,12 @@ public:
     static constexpr int HeldDryFrames = 5;
     void setHold(bool on) { hold = on; }
     bool held() const { return hold; }
+    // Frames of silence the next reads give ahead of the buffered frames: the
+    // cushion an output's device is filled with when it stands empty. They wait
+    // in the device, so the depth rule does not count them, nor does the report.
+    static constexpr int MaxPadFrames = 50;
+    void pad(int frames) { padFrames = frames < 0 ? 0 : frames > MaxPadFrames ? MaxPadFrames : frames; }
+    int padding() const { return padFrames; }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + FrameBytes; }
@@ -53,4 +59,5 @@ private:
     double lvl = 0.0; // silent until the panel sets its volume
     bool hold = false;
     int dry = 0; // frames repeated in a row since the ring ran dry
+    int padFrames = 0;
 };

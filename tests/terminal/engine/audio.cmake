@@ -36,3 +36,10 @@ target_compile_definitions(tst_audrestart PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE
 if(KV_ALSA_LIB)
   target_link_options(tst_audrestart PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
+# Eight outputs and the microphone on ALSA's devices, which play into the same sink.
+kv_add_test(tst_audalsa SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audalsa.cpp LIBS kv612_terminal_engine
+  FIXTURES pulse ENV ${KV_PULSE_ENV} TIMEOUT 120)
+if(KV_ALSA_LIB)
+  target_link_options(tst_audalsa PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
+set_tests_properties(tst_audalsa PROPERTIES RESOURCE_LOCK vsink)

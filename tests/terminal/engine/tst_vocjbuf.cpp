@@ -183,6 +183,38 @@ private slots:
         QCOMPARE(Rig::values(r.pull(640)), QVector<int>{0}); // silence after the pause
     }
 
+    // Silence put ahead of the buffered frames (an output device's cushion):
+    // outside the depth rule and the report, copied to the monitor, given as far
+    // as a read has room and the rest at the next one.
+    void padGoesFirst()
+    {
+        Rig r(0, 2);
+        r.push(1000);
+        r.push(2000);
+        r.push(3000); // the depth keeps the newest two
+        r.jb.pad(3);
+        QCOMPARE(r.jb.padding(), 3);
+        QCOMPARE(Rig::values(r.pull(3200)), (QVector<int>{0, 0, 0, 2000, 3000}));
+        QCOMPARE(r.jb.padding(), 0);
+        QCOMPARE(r.rep.decoded, 2u);
+        QCOMPARE(r.rep.lost, 0u);
+        int mons = 0;
+        qint16 f[160];
+        quint16 len = 0;
+        while (r.mon.Get(f, &len, sizeof f))
+            ++mons;
+        QCOMPARE(mons, 5);
+        r.jb.pad(2);
+        QCOMPARE(Rig::values(r.pull(320)), QVector<int>{0});
+        QCOMPARE(r.jb.padding(), 1);
+        QCOMPARE(Rig::values(r.pull(640)), (QVector<int>{0, 1500})); // then a repeat of the dry buffer
+        r.jb.pad(-1);
+        QCOMPARE(r.jb.padding(), 0);
+        r.jb.pad(1000);
+        QCOMPARE(r.jb.padding(), TVocJBuf::MaxPadFrames);
+        r.jb.pad(0);
+    }
+
     void levelAndMonitor()
     {
         Rig r(0, 12);
