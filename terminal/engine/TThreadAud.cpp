@@ -351,20 +351,40 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
         closeOut(c);
         return;
     }
-    if (c.watched) {
-        // ALSA's backend opens its device with a few periods whatever the size
-        // asked for, and once it has run dry refills it a period at a time, at
-        // the pace of the stream: it never gets ahead again. The channel's size
-        // is the sound the engine fills its device up to from empty.
-        c.since.start();
-        c.gapBase = -1;
-        c.filledTo = 0;
-        if (c.outBytes > 0)
-            c.outBytes = qMin(c.outBytes, outLimit(c));
-        refillOut(c);
-        if (!outTick->isActive())
-            outTick->start();
-    }
+    if (c.watched)
+        watchOut(c);
+}
+
+// ALSA's backend opens its device with a few periods whatever the size asked for,
+// and once it has run dry refills it a period at a time, at the pace of the stream:
+// it never gets ahead again. The channel's size is the sound the engine fills its
+// device up to from empty.
+void TThreadAud::watchOut(TAudChan& c)
+{
+    c.since.start();
+    c.gapBase = -1;
+    c.filledTo = 0;
+    c.taken = 0;
+    c.stuck.start();
+    if (c.outBytes > 0)
+        c.outBytes = qMin(c.outBytes, outLimit(c));
+    refillOut(c);
+    if (!outTick->isActive())
+        outTick->start();
+}
+
+// Starts a watched output's device again: its stream took nothing for OutStuckMs.
+// One that does not start again reports it stopped, and closes (see setOutCfg).
+void TThreadAud::reopenOut(TAudChan& c)
+{
+    QAudioOutput* out = c.out;
+    c.draining = false;
+    c.jbuf->setHold(false);
+    c.jbuf->pad(0);
+    out->stop();
+    out->start(c.jbuf.get());
+    if (c.out == out && out->state() != QAudio::StoppedState)
+        watchOut(c);
 }
 
 // An underrun grows the channel's buffer by one period, up to the bound; after
@@ -568,6 +588,14 @@ void TThreadAud::checkOuts()
         if (!c.out || !c.watched)
             continue;
         any = true;
+        const qint64 taken = c.out->processedUSecs();
+        if (taken != c.taken || c.out->state() != QAudio::ActiveState) {
+            c.taken = taken;
+            c.stuck.restart();
+        } else if (c.stuck.elapsed() >= OutStuckMs) {
+            reopenOut(c);
+            continue;
+        }
         if (!outDry(c))
             continue;
         outUnderrun(c);

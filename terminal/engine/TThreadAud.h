@@ -59,6 +59,8 @@ struct TAudChan {
     QElapsedTimer since; // watched: since its device started
     qint64 gapBase = -1; // watched: the least lag of the played sound behind the clock, in us; -1: none yet
     qint64 gapAt = 0;    // watched: when it was last checked, in us since the device started
+    qint64 taken = 0;    // watched: the sound its device had taken at the last check, in us
+    QElapsedTimer stuck; // watched: since its device last took sound
 };
 
 // The microphone side.
@@ -128,6 +130,10 @@ public:
     static constexpr int OutCheckMs = 100;
     static constexpr int OutGapMs = 60;
     static constexpr int OutDriftPpm = 300;
+    // A watched output's device that has taken no sound for this long while it plays
+    // has a stream that failed for good (an ALSA device whose sound server went away):
+    // it is started again, and closes if it does not start.
+    static constexpr int OutStuckMs = 2000;
 
 signals:
     void mes(const QString);
@@ -165,6 +171,8 @@ private:
     void outCalm();
     void restartOut(TAudChan& c);
     void checkOuts();
+    void watchOut(TAudChan& c);
+    void reopenOut(TAudChan& c);
     bool outDry(TAudChan& c);
     void refillOut(TAudChan& c);
     int fillSize(const TAudChan& c) const;

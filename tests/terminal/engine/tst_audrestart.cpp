@@ -272,7 +272,7 @@ private slots:
             Watchdog guard("opening the devices");
             r.load(Sink, Monitor);
         }
-        QCOMPARE(r.outputsOpen(), 8);
+        QVERIFY2(r.outputsOpen() == 8, qPrintable(r.said.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
         pactl({QStringLiteral("unload-module"), other}); // its notice is served while the server is stopped
         {
@@ -312,8 +312,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
     }
     // ALSA's "default", which goes through the server: the server going away for good
-    // makes the backend reopen its devices, which fails. The program goes on; the
-    // microphone closes with one line. Last: the toolkit's own backend of the server
+    // makes the backend reopen its devices, which fails, or leaves them taking nothing.
+    // The program goes on; the microphone and the outputs close with one line each. Last: the toolkit's own backend of the server
     // connects again only to a server that is back within a few seconds.
     void alsaDefaultServerGoes()
     {
@@ -329,10 +329,11 @@ private slots:
         QTest::qWait(300);
         Watchdog guard("the engine after the server behind ALSA's default went away");
         QVERIFY(killServer());
-        QTRY_VERIFY_WITH_TIMEOUT(!r.micOpen(), 10000);
-        r.load(QString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.micOpen() && r.outputsOpen() == 0, 20000);
         QTest::qWait(300);
-        for (const QString& line : {QStringLiteral("Устройство ввода default")})
+        for (const QString& line : {QStringLiteral("Канал 1: устройство вывода default"),
+                                    QStringLiteral("Канал 2: устройство вывода default"),
+                                    QStringLiteral("Устройство ввода default")})
             QVERIFY2(r.lines(line) == 1, qPrintable(r.said.join('\n')));
     }
 
