@@ -313,8 +313,9 @@ private slots:
     }
     // ALSA's "default", which goes through the server: the server going away for good
     // makes the backend reopen its devices, which fails, or leaves them taking nothing.
-    // The program goes on; the microphone and the outputs close with one line each. Last: the toolkit's own backend of the server
-    // connects again only to a server that is back within a few seconds.
+    // The program goes on; the microphone and the outputs close with one line each.
+    // Last: the toolkit's own backend of the server connects again only to a server that
+    // is back within a few seconds.
     void alsaDefaultServerGoes()
     {
         Rig r;
