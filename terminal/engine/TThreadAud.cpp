@@ -652,6 +652,10 @@ bool TThreadAud::startInp(bool asked)
         }
         return false;
     }
+    // ALSA's backend never deletes the stream it hands out (its next start deletes the
+    // one before): it goes with the input.
+    if (!s->parent())
+        s->setParent(inp);
     micRec.stream = s;
     micRec.heard.start();
     micWatch->start();
@@ -711,10 +715,6 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
         micRec.inp->setBufferSize(FrameBytes);
         connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
         found = startInp(true);
-        // ALSA's backend never deletes the stream it hands out (its next start
-        // deletes the one before): it goes with the input.
-        if (micRec.stream && !micRec.stream->parent())
-            micRec.stream->setParent(micRec.inp);
     }
     micRec.enc->setInput(found);
 }
