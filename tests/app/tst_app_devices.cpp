@@ -8,6 +8,7 @@
 #include "app/QuickExit.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
+#include "common/Pactl.h"
 #include "common/TermRecord.h"
 #include "common/Watchdog.h"
 #include "config/TTermFifoSet.h"
@@ -27,15 +28,6 @@
 #include <cstring>
 
 namespace {
-QString pactl(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 bool serverHas(const QString& kind, const QString& name)
 {
     for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), kind}).split('\n'))

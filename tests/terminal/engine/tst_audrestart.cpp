@@ -5,6 +5,7 @@
 // server that does not answer for a while closes nothing, and a record loaded meanwhile
 // waits for it once. Every step that could wait for ever runs under a watchdog.
 #include "app/QuickExit.h"
+#include "common/Pactl.h"
 #include "common/Watchdog.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
@@ -37,15 +38,6 @@ bool script(const char* name)
     QProcess p;
     p.start(QStringLiteral(KV_SCRIPTS_DIR "/") + QLatin1String(name), {runtimeDir()});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QString pactl(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 pid_t serverPid()
