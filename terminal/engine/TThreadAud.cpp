@@ -366,6 +366,7 @@ void TThreadAud::watchOut(TAudChan& c)
     c.filledTo = 0;
     c.taken = 0;
     c.stuck.start();
+    c.stuckChecks = 0;
     if (c.outBytes > 0)
         c.outBytes = qMin(c.outBytes, outLimit(c));
     refillOut(c);
@@ -592,7 +593,8 @@ void TThreadAud::checkOuts()
         if (taken != c.taken || c.out->state() != QAudio::ActiveState) {
             c.taken = taken;
             c.stuck.restart();
-        } else if (c.stuck.elapsed() >= OutStuckMs) {
+            c.stuckChecks = 0;
+        } else if (++c.stuckChecks >= OutStuckMs * 8 / 10 / OutCheckMs && c.stuck.elapsed() >= OutStuckMs) {
             reopenOut(c);
             continue;
         }

@@ -61,6 +61,7 @@ struct TAudChan {
     qint64 gapAt = 0;    // watched: when it was last checked, in us since the device started
     qint64 taken = 0;    // watched: the sound its device had taken at the last check, in us
     QElapsedTimer stuck; // watched: since its device last took sound
+    int stuckChecks = 0; // watched: checks in a row that found it had taken nothing
 };
 
 // The microphone side.
@@ -131,9 +132,10 @@ public:
     static constexpr int OutGapMs = 60;
     static constexpr int OutDriftPpm = 300;
     // A watched output's device that has taken no sound for this long while it plays
+    // (and the engine ran meanwhile: over most of its checks, not a program held up)
     // has a stream that failed for good (an ALSA device whose sound server went away):
     // it is started again, and closes if it does not start.
-    static constexpr int OutStuckMs = 2000;
+    static constexpr int OutStuckMs = 1000;
 
 signals:
     void mes(const QString);
