@@ -8,7 +8,7 @@
 #include <pulse/thread-mainloop.h>
 
 namespace {
-enum class Reply { Waiting, Present, Absent, NoServer };
+using Answer = TAudServer::Answer;
 
 struct Rounds {
     int open = 0;        // rounds open
@@ -22,10 +22,11 @@ Rounds& rounds()
     return r;
 }
 
+// Silent until the server answers; still Silent when the wait is over.
 struct Question {
     QAudio::Mode mode;
     const char* name;
-    Reply answer = Reply::Waiting;
+    Answer answer = Answer::Silent;
 };
 
 // The info callbacks: one call with the device and one closing call (eol 1), or one
@@ -34,12 +35,12 @@ template <class Info>
 void onInfo(pa_context* ctx, const Info* info, int eol, void* user)
 {
     auto* q = static_cast<Question*>(user);
-    if (q->answer != Reply::Waiting)
+    if (q->answer != Answer::Silent)
         return;
     if (info)
-        q->answer = Reply::Present;
+        q->answer = Answer::Present;
     else if (eol != 0)
-        q->answer = pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Reply::Absent : Reply::NoServer;
+        q->answer = pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Answer::Absent : Answer::NoServer;
 }
 
 void onState(pa_context* ctx, void* user)
@@ -53,13 +54,13 @@ void onState(pa_context* ctx, void* user)
         if (op)
             pa_operation_unref(op);
         else
-            q->answer = Reply::NoServer;
+            q->answer = Answer::NoServer;
         break;
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        if (q->answer == Reply::Waiting)
-            q->answer = Reply::NoServer;
+        if (q->answer == Answer::Silent)
+            q->answer = Answer::NoServer;
         break;
     default:
         break;
@@ -85,10 +86,10 @@ TAudServer::Answer TAudServer::ask(QAudio::Mode mode, const QByteArray& name, in
     if (ctx) {
         pa_context_set_state_callback(ctx, onState, &q);
         if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            q.answer = Reply::NoServer;
+            q.answer = Answer::NoServer;
         QElapsedTimer since;
         since.start();
-        while (q.answer == Reply::Waiting) {
+        while (q.answer == Answer::Silent) {
             const qint64 left = waitMs - since.elapsed();
             if (left <= 0 || pa_mainloop_prepare(loop, int(left * 1000)) < 0 || pa_mainloop_poll(loop) < 0 ||
                 pa_mainloop_dispatch(loop) < 0)
@@ -98,22 +99,12 @@ TAudServer::Answer TAudServer::ask(QAudio::Mode mode, const QByteArray& name, in
         pa_context_disconnect(ctx);
         pa_context_unref(ctx);
     } else {
-        q.answer = Reply::NoServer;
+        q.answer = Answer::NoServer;
     }
     pa_mainloop_free(loop);
-    switch (q.answer) {
-    case Reply::Present:
-        return Answer::Present;
-    case Reply::Absent:
-        return Answer::Absent;
-    case Reply::NoServer:
-        return Answer::NoServer;
-    case Reply::Waiting:
-        break;
-    }
-    if (r.open > 0)
+    if (q.answer == Answer::Silent && r.open > 0)
         r.silent = true;
-    return Answer::Silent;
+    return q.answer;
 }
 
 TAudServer::Round::Round()

@@ -52,7 +52,6 @@ QByteArray pulseName(const QAudioDeviceInfo& dev)
     return pulse ? dev.deviceName().toUtf8() : QByteArray();
 }
 
-
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
 } // namespace
 
@@ -246,26 +245,17 @@ void TThreadAud::serverLost()
 }
 
 // Asks the server for each of its devices open here, in one round: a server that does not
-// answer is waited for once, the devices stay as they are and are asked for again a
-// moment later.
+// answer is waited for once, the devices stay as they are (still open after the question)
+// and are asked for again a moment later.
 void TThreadAud::checkDevices()
 {
     TAudServer::Round round;
     bool silent = false;
-    for (TAudChan& c : chans) {
-        if (!c.out || c.pulse.isEmpty())
-            continue;
-        const TAudServer::Answer a = deviceThere(QAudio::AudioOutput, c.pulse);
-        if (a == TAudServer::Answer::Absent)
-            outGone(c);
-        silent = silent || a == TAudServer::Answer::Silent;
-    }
-    if (micRec.inp && !micRec.pulse.isEmpty()) {
-        const TAudServer::Answer a = deviceThere(QAudio::AudioInput, micRec.pulse);
-        if (a == TAudServer::Answer::Absent)
-            inpGone();
-        silent = silent || a == TAudServer::Answer::Silent;
-    }
+    for (TAudChan& c : chans)
+        if (c.out && !c.pulse.isEmpty() && !outThere(c) && c.out)
+            silent = true;
+    if (micRec.inp && !micRec.pulse.isEmpty() && !inpThere() && micRec.inp)
+        silent = true;
     if (silent)
         recheck->start();
 }
@@ -631,7 +621,6 @@ void TThreadAud::closeInp()
 // asked the server itself.
 bool TThreadAud::startInp(bool asked)
 {
-    micRec.stream = nullptr;
     if (!asked && !inpThere()) {
         if (micRec.inp)
             micRetry->start();
