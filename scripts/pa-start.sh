@@ -1,10 +1,16 @@
 #!/bin/bash
 # Starts a private PulseAudio with two 8 kHz mono null sinks (vsink, the default, and
-# vsink2) in the folder given.
+# vsink2) in the folder given (absolute or relative to the current one). A start that
+# does not answer within ten seconds ends the daemon it started.
 set -u
-DIR="$1"
+if [ $# -lt 1 ] || [ -z "$1" ]; then
+  echo "usage: $0 DIR" >&2
+  exit 2
+fi
+mkdir -p -m 700 "$1" || exit 1
+# The daemon changes to / : the folder is given to it by its absolute name.
+DIR="$(cd "$1" && pwd)" || exit 1
 export XDG_RUNTIME_DIR="$DIR"
-mkdir -p -m 700 "$DIR"
 pulseaudio -k >/dev/null 2>&1 || true
 pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
   --load="module-native-protocol-unix auth-anonymous=1" \
@@ -13,10 +19,16 @@ pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
   --log-target=file:"$DIR/pulse.log" </dev/null >/dev/null 2>&1
 export PULSE_SERVER="unix:$DIR/pulse/native"
 for _ in $(seq 100); do
-  if pactl info >/dev/null 2>&1; then
-    pactl set-default-sink vsink && pactl set-default-source vsink.monitor && exit 0
+  if timeout 5 pactl info >/dev/null 2>&1; then
+    timeout 5 pactl set-default-sink vsink && timeout 5 pactl set-default-source vsink.monitor && exit 0
+    break
   fi
   sleep 0.1
 done
 echo "PulseAudio did not start; see $DIR/pulse.log" >&2
+# Not left running half started: the daemon this start made, by its pid file, else by its socket.
+pulseaudio -k >/dev/null 2>&1 || true
+if [ -r "$DIR/pulse/pid" ]; then
+  kill "$(cat "$DIR/pulse/pid")" 2>/dev/null || true
+fi
 exit 1

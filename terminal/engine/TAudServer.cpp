@@ -7,6 +7,9 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
+#include <pulse/stream.h>
+#include <unistd.h>
+
 namespace {
 using Answer = TAudServer::Answer;
 
@@ -22,25 +25,144 @@ Rounds& rounds()
     return r;
 }
 
-// Silent until the server answers; still Silent when the wait is over.
+// Silent until the server answers. Once the device is found, the further questions (the
+// clients, a try of a suspended source) are under way until `pending` is back at 0.
 struct Question {
-    QAudio::Mode mode;
-    const char* name;
+    const TAudServer::Query* q;
+    QByteArray toolkitName; // the name the toolkit's backend gives its connection
+    bool settled = false;
     Answer answer = Answer::Silent;
+    bool found = false;
+    bool suspended = false; // a source the server holds suspended
+    bool probing = false;   // the try of that source is under way
+    bool flowed = false;    // it gave sound
+    int pending = 0;
+    QByteArray name;
+    bool toolkitUp = false;
+    pa_stream* probe = nullptr;
 };
+
+void settle(Question* q, Answer a)
+{
+    if (q->settled)
+        return;
+    q->settled = true;
+    q->answer = a;
+}
+
+void settleFound(Question* q)
+{
+    if (q->pending == 0)
+        settle(q, q->suspended && !q->flowed ? Answer::Suspended : Answer::Present);
+}
+
+void oneDone(Question* q)
+{
+    if (q->pending > 0)
+        --q->pending;
+    settleFound(q);
+}
+
+void onProbeRead(pa_stream* s, size_t, void* user)
+{
+    auto* q = static_cast<Question*>(user);
+    const void* data = nullptr;
+    size_t len = 0;
+    if (pa_stream_peek(s, &data, &len) >= 0 && len > 0)
+        pa_stream_drop(s);
+    if (!q->probing)
+        return;
+    q->probing = false;
+    q->flowed = true;
+    oneDone(q);
+}
+
+void onProbeState(pa_stream* s, void* user)
+{
+    auto* q = static_cast<Question*>(user);
+    const pa_stream_state_t st = pa_stream_get_state(s);
+    if (q->probing && (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED)) {
+        q->probing = false;
+        oneDone(q);
+    }
+}
+
+// A stream of our own on the suspended source, at the engine's format: whether it gives sound.
+void startProbe(pa_context* ctx, Question* q)
+{
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 8000, 1};
+    q->probe = pa_stream_new(ctx, "KV-612 probe", &spec, nullptr);
+    if (!q->probe)
+        return;
+    pa_stream_set_state_callback(q->probe, onProbeState, q);
+    pa_stream_set_read_callback(q->probe, onProbeRead, q);
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(-1);
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = 320;
+    if (pa_stream_connect_record(q->probe, q->name.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
+        return;
+    q->probing = true;
+    ++q->pending;
+}
+
+void onClient(pa_context*, const pa_client_info* info, int eol, void* user)
+{
+    auto* q = static_cast<Question*>(user);
+    if (info && info->name && q->toolkitName == info->name)
+        q->toolkitUp = true;
+    if (eol != 0)
+        oneDone(q);
+}
 
 // The info callbacks: one call with the device and one closing call (eol 1), or one
 // call with eol -1 when the server has no such device or refused the question.
 template <class Info>
-void onInfo(pa_context* ctx, const Info* info, int eol, void* user)
+void found(pa_context* ctx, const Info* info, Question* q, bool suspended)
+{
+    q->found = true;
+    q->name = info->name ? QByteArray(info->name) : q->q->name;
+    q->suspended = suspended;
+    if (q->q->toolkit) {
+        if (pa_operation* op = pa_context_get_client_info_list(ctx, onClient, q)) {
+            ++q->pending;
+            pa_operation_unref(op);
+        }
+    }
+    if (suspended && q->q->probe)
+        startProbe(ctx, q);
+}
+
+void onSink(pa_context* ctx, const pa_sink_info* info, int eol, void* user)
 {
     auto* q = static_cast<Question*>(user);
-    if (q->answer != Answer::Silent)
+    if (q->settled || q->found) {
+        if (eol != 0 && q->found)
+            settleFound(q);
         return;
-    if (info)
-        q->answer = Answer::Present;
-    else if (eol != 0)
-        q->answer = pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Answer::Absent : Answer::NoServer;
+    }
+    if (info) {
+        found(ctx, info, q, info->state == PA_SINK_SUSPENDED);
+    } else if (eol != 0) {
+        settle(q, pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Answer::Absent : Answer::NoServer);
+    }
+}
+
+void onSource(pa_context* ctx, const pa_source_info* info, int eol, void* user)
+{
+    auto* q = static_cast<Question*>(user);
+    if (q->settled || q->found) {
+        if (eol != 0 && q->found)
+            settleFound(q);
+        return;
+    }
+    if (info) {
+        found(ctx, info, q, info->state == PA_SOURCE_SUSPENDED);
+    } else if (eol != 0) {
+        settle(q, pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Answer::Absent : Answer::NoServer);
+    }
 }
 
 void onState(pa_context* ctx, void* user)
@@ -48,19 +170,19 @@ void onState(pa_context* ctx, void* user)
     auto* q = static_cast<Question*>(user);
     switch (pa_context_get_state(ctx)) {
     case PA_CONTEXT_READY: {
-        pa_operation* op = q->mode == QAudio::AudioOutput
-                               ? pa_context_get_sink_info_by_name(ctx, q->name, onInfo<pa_sink_info>, q)
-                               : pa_context_get_source_info_by_name(ctx, q->name, onInfo<pa_source_info>, q);
+        const char* name = q->q->name.constData();
+        pa_operation* op = q->q->mode == QAudio::AudioOutput
+                               ? pa_context_get_sink_info_by_name(ctx, name, onSink, q)
+                               : pa_context_get_source_info_by_name(ctx, name, onSource, q);
         if (op)
             pa_operation_unref(op);
         else
-            q->answer = Answer::NoServer;
+            settle(q, Answer::NoServer);
         break;
     }
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        if (q->answer == Answer::Silent)
-            q->answer = Answer::NoServer;
+        settle(q, Answer::NoServer);
         break;
     default:
         break;
@@ -68,43 +190,69 @@ void onState(pa_context* ctx, void* user)
 }
 } // namespace
 
+const QByteArray TAudServer::DefaultSink = QByteArrayLiteral("@DEFAULT_SINK@");
+const QByteArray TAudServer::DefaultSource = QByteArrayLiteral("@DEFAULT_SOURCE@");
+
 // No answer in time is not "no such device": a stopped or swapped-out server takes the
-// connection (the kernel's backlog) and answers once it runs again.
-TAudServer::Answer TAudServer::ask(QAudio::Mode mode, const QByteArray& name, int waitMs)
+// connection (the kernel's backlog) and answers once it runs again. A device found whose
+// further questions are not all answered in time is there; a suspended source whose try
+// gave no sound in time is Suspended.
+TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
 {
-    if (name.isEmpty())
-        return Answer::Absent;
+    Reply reply;
+    if (query.name.isEmpty()) {
+        reply.answer = Answer::Absent;
+        return reply;
+    }
     Rounds& r = rounds();
     if (r.open > 0 && r.silent)
-        return Answer::Silent;
+        return reply;
     ++r.asked;
-    Question q{mode, name.constData()};
+    Question q;
+    q.q = &query;
+    if (query.toolkit)
+        q.toolkitName = "QtPulseAudio:" + QByteArray::number(qint64(::getpid()));
     pa_mainloop* loop = pa_mainloop_new();
-    if (!loop)
-        return Answer::NoServer;
+    if (!loop) {
+        reply.answer = Answer::NoServer;
+        return reply;
+    }
     pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "KV-612");
     if (ctx) {
         pa_context_set_state_callback(ctx, onState, &q);
         if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            q.answer = Answer::NoServer;
+            settle(&q, Answer::NoServer);
         QElapsedTimer since;
         since.start();
-        while (q.answer == Answer::Silent) {
+        while (!q.settled) {
             const qint64 left = waitMs - since.elapsed();
             if (left <= 0 || pa_mainloop_prepare(loop, int(left * 1000)) < 0 || pa_mainloop_poll(loop) < 0 ||
                 pa_mainloop_dispatch(loop) < 0)
                 break;
         }
+        if (!q.settled && q.found) {
+            q.pending = 0;
+            settleFound(&q);
+        }
+        if (q.probe) {
+            pa_stream_set_state_callback(q.probe, nullptr, nullptr);
+            pa_stream_set_read_callback(q.probe, nullptr, nullptr);
+            pa_stream_disconnect(q.probe);
+            pa_stream_unref(q.probe);
+        }
         pa_context_set_state_callback(ctx, nullptr, nullptr);
         pa_context_disconnect(ctx);
         pa_context_unref(ctx);
     } else {
-        q.answer = Answer::NoServer;
+        settle(&q, Answer::NoServer);
     }
     pa_mainloop_free(loop);
+    reply.answer = q.answer;
+    reply.name = q.name;
+    reply.toolkitUp = q.toolkitUp;
     if (q.answer == Answer::Silent && r.open > 0)
         r.silent = true;
-    return q.answer;
+    return reply;
 }
 
 TAudServer::Round::Round()

@@ -5,7 +5,9 @@
 // stream and the backend goes on waiting for it to become ready), and its device list
 // follows the server only after a while; so the audio engine asks the server just before
 // it starts a device of that backend, and leaves a device the server does not have
-// unopened. Each question connects afresh: a few milliseconds against a local server.
+// unopened. Its input waits, too, for the first sound of the source it starts on, for as
+// long as the source is suspended: a suspended source is tried first. Each question
+// connects afresh: a few milliseconds against a local server.
 // Used from the GUI thread; blocks it at most the wait given.
 #include <QAudio>
 #include <QByteArray>
@@ -15,12 +17,39 @@ class TAudServer
 public:
     static constexpr int WaitMs = 300;
     enum class Answer {
-        Present, // the server has the device
-        Absent,   // the server says it has no such device
-        NoServer, // no connection: no server there, or one that takes no more connections
-        Silent,   // the server took the connection and did not answer in time (stopped, swapped out)
+        Present,   // the server has the device (a source: one that gives sound)
+        Absent,    // the server says it has no such device
+        NoServer,  // no connection: no server there, or one that takes no more connections
+        Silent,    // the server took the connection and did not answer in time (stopped, swapped out)
+        Suspended, // held suspended: a source gives nothing (and a stream on it waits), a sink takes nothing
     };
-    static Answer ask(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs);
+    // The names of the server's default sink and source, which ALSA's PulseAudio plugin plays
+    // and records through.
+    static const QByteArray DefaultSink;
+    static const QByteArray DefaultSource;
+
+    // One question: a sink (output) or a source (input) of a name, or one of the default names.
+    struct Query {
+        QAudio::Mode mode = QAudio::AudioOutput;
+        QByteArray name;
+        // A suspended source is tried with a stream of this question's own: one that gives
+        // sound within the wait (a source suspended while idle wakes for it) is there; one that
+        // gives nothing (suspended by hand) is Suspended. Without a try, and for a sink (a
+        // stream on one starts at once), a suspended device is Suspended.
+        bool probe = false;
+        // Also whether the toolkit's own connection to the server is up.
+        bool toolkit = false;
+    };
+    struct Reply {
+        Answer answer = Answer::Silent;
+        QByteArray name;          // the device's own name (what a default name stands for)
+        bool toolkitUp = false;   // asked for: the toolkit's connection is there
+    };
+    static Reply query(const Query& q, int waitMs = WaitMs);
+    static Answer ask(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs)
+    {
+        return query({mode, name, false, false}, waitMs).answer;
+    }
     // True when the server has a sink (output) or source (input) of that name.
     static bool has(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs)
     {

@@ -52,22 +52,101 @@ QByteArray pulseName(const QAudioDeviceInfo& dev)
     return pulse ? dev.deviceName().toUtf8() : QByteArray();
 }
 
+// ALSA's devices that play and record through the sound server by ALSA's PulseAudio plugin;
+// its other names go to the hardware.
+bool viaServerDevice(const QAudioDeviceInfo& dev)
+{
+    const QString name = dev.deviceName();
+    return dev.realm() == QLatin1String("alsa") && (name == QLatin1String("default") || name == QLatin1String("pulse"));
+}
+
+bool routeOn = true;
+
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
 } // namespace
+
+void TThreadAud::setServerRoute(bool on)
+{
+    routeOn = on;
+}
+
+bool TThreadAud::serverRoute()
+{
+    return routeOn;
+}
 
 // Whether the device can be started without the backend waiting for ever: a device of
 // the PulseAudio backend only while the server has it (see TAudServer); one of another
 // backend always. No connection to the server means it went away, unless the watch is
 // still connected to it: then it only takes no more connections for now (stopped with
 // its backlog full), and counts as not answering.
-TAudServer::Answer TThreadAud::deviceThere(QAudio::Mode mode, const QByteArray& pulse) const
+// The name under which the server is asked for an open device: its own, or for ALSA's device
+// that plays through it, the server's default device; empty for a device without a server.
+QByteArray TThreadAud::serverName(QAudio::Mode mode, const QByteArray& pulse, bool viaServer)
+{
+    if (!pulse.isEmpty() || !viaServer)
+        return pulse;
+    return mode == QAudio::AudioOutput ? TAudServer::DefaultSink : TAudServer::DefaultSource;
+}
+
+// probe: a suspended source is tried (see TAudServer::Query).
+TAudServer::Answer TThreadAud::deviceThere(QAudio::Mode mode, const QByteArray& pulse, bool probe) const
 {
     if (pulse.isEmpty())
         return TAudServer::Answer::Present;
-    const TAudServer::Answer a = TAudServer::ask(mode, pulse);
+    const TAudServer::Answer a = TAudServer::query({mode, pulse, probe, false}).answer;
     if (a != TAudServer::Answer::NoServer)
         return a;
     return watch && watch->connected() ? TAudServer::Answer::Silent : TAudServer::Answer::Absent;
+}
+
+// The device to open for the one found by its name, and whether it can be started now.
+// A device of the server's backend is asked for (deviceThere). ALSA's "default" and "pulse"
+// play through the server: while it answers and the toolkit's backend is connected to it,
+// the server's default sink (source) is opened on that backend in their place (routed);
+// the sound goes where ALSA's plugin sends it, and nothing of the device waits on the
+// server later on. Otherwise ALSA's own device opens, once the server answers (its start
+// would wait for it); with no server at all, ALSA's plugin falls back to the hardware.
+TAudServer::Answer TThreadAud::routeDevice(QAudio::Mode mode, QAudioDeviceInfo* dev, QByteArray* pulse, bool* routed,
+                                           bool* viaServer, bool probe) const
+{
+    using A = TAudServer::Answer;
+    *routed = false;
+    *pulse = pulseName(*dev);
+    if (viaServer)
+        *viaServer = false;
+    if (!pulse->isEmpty())
+        return deviceThere(mode, *pulse, probe);
+    if (!viaServerDevice(*dev))
+        return A::Present;
+    const QByteArray name = mode == QAudio::AudioOutput ? TAudServer::DefaultSink : TAudServer::DefaultSource;
+    const TAudServer::Reply r = TAudServer::query({mode, name, probe, true});
+    switch (r.answer) {
+    case A::Silent:
+        return A::Silent;
+    case A::NoServer:
+        if (watch && watch->connected())
+            return A::Silent;
+        return A::Present; // no server: ALSA's own device
+    case A::Absent:
+        return A::Present;
+    case A::Present:
+    case A::Suspended:
+        break;
+    }
+    if (routeOn && r.toolkitUp) {
+        for (const QAudioDeviceInfo& d : TAudDevices::list(mode)) {
+            if (!r.name.isEmpty() && pulseName(d) == r.name) {
+                *dev = d;
+                *pulse = r.name;
+                *routed = true;
+                return r.answer;
+            }
+        }
+    }
+    if (viaServer)
+        *viaServer = true;
+    return A::Present; // ALSA's own device: its input starts on a suspended source at once
 }
 
 QAudioFormat TThreadAud::format()
@@ -113,16 +192,17 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     micRetry = new QTimer(this);
     micRetry->setSingleShot(true);
     micRetry->setInterval(1000);
-    connect(micRetry, &QTimer::timeout, this, [this] {
-        if (micRec.inp && !micRec.stream)
-            startInp();
-    });
+    connect(micRetry, &QTimer::timeout, this, [this] { resumeInp(); });
     micWatch = new QTimer(this);
     micWatch->setInterval(1000);
     connect(micWatch, &QTimer::timeout, this, [this] {
         if (micRec.inp && micRec.stream && micRec.heard.elapsed() >= InpSilentMs)
             restartInp();
     });
+    waitTick = new QTimer(this);
+    waitTick->setSingleShot(true);
+    waitTick->setInterval(WaitRetryMs);
+    connect(waitTick, &QTimer::timeout, this, [this] { retryWaiting(); });
     setOutCalm(OutCalmMs);
     outTick = new QTimer(this);
     outTick->setInterval(OutCheckMs);
@@ -173,7 +253,7 @@ void TThreadAud::closeOut(TAudChan& c)
 // until it is asked for again).
 bool TThreadAud::outThere(TAudChan& c)
 {
-    const TAudServer::Answer a = deviceThere(QAudio::AudioOutput, c.pulse);
+    const TAudServer::Answer a = deviceThere(QAudio::AudioOutput, serverName(QAudio::AudioOutput, c.pulse, c.viaServer));
     if (a == TAudServer::Answer::Absent)
         outGone(c);
     return a == TAudServer::Answer::Present;
@@ -182,7 +262,8 @@ bool TThreadAud::outThere(TAudChan& c)
 // The same for the open input.
 bool TThreadAud::inpThere()
 {
-    const TAudServer::Answer a = deviceThere(QAudio::AudioInput, micRec.pulse);
+    const TAudServer::Answer a =
+        deviceThere(QAudio::AudioInput, serverName(QAudio::AudioInput, micRec.pulse, micRec.viaServer));
     if (a == TAudServer::Answer::Absent)
         inpGone();
     return a == TAudServer::Answer::Present;
@@ -237,11 +318,21 @@ void TThreadAud::serverLost()
         watch = nullptr;
     }
     recheck->stop();
-    for (TAudChan& c : chans)
-        if (c.out && !c.pulse.isEmpty())
+    bool closed = false;
+    for (TAudChan& c : chans) {
+        if (c.out && !c.pulse.isEmpty()) {
             outGone(c);
-    if (micRec.inp && !micRec.pulse.isEmpty())
+            closed = true;
+        }
+    }
+    if (micRec.inp && !micRec.pulse.isEmpty()) {
         inpGone();
+        closed = true;
+    }
+    if (closed)
+        emit mes(QStringLiteral("Звуковой сервер завершил работу. Звук вернётся, когда запись терминала будет "
+                                "загружена снова или окно «Аудио вход» или «Декодер» сохранено; если устройства "
+                                "сервера и тогда не откроются, перезапустите программу"));
 }
 
 // Asks the server for each of its devices open here, in one round: a server that does not
@@ -267,31 +358,66 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     TAudChan& c = chans[ch];
     closeOut(c);
     c.cfg = cfg;
+    waitMask = quint16(waitMask & ~(1u << ch));
     if (held) {
         heldMask = quint16(heldMask | (1u << ch));
         return;
     }
+    openOut(c, false);
+}
+
+// The devices the server did not answer for wait and are tried again a moment later.
+void TThreadAud::waitFor(quint16 bit)
+{
+    waitMask = quint16(waitMask | bit);
+    if (!waitTick->isActive())
+        waitTick->start();
+}
+
+// One round of tries for the waiting devices: a server still silent is waited for once.
+void TThreadAud::retryWaiting()
+{
+    const quint16 w = waitMask;
+    waitMask = 0;
+    if (held || w == 0)
+        return;
+    TAudDevices::Batch batch;
+    for (int ch = 0; ch < Channels; ++ch)
+        if (w & (1u << ch))
+            openOut(chans[size_t(ch)], true);
+    if (w & HeldInput)
+        micRec.enc->setInput(openInp(true));
+}
+
+// Opens the channel's output on the device its settings name. retry: a try again for an
+// output the server did not answer for, which says nothing while it still waits and says
+// when it opens.
+bool TThreadAud::openOut(TAudChan& c, bool retry)
+{
+    const int ch = c.num;
     QAudioDeviceInfo dev;
     if (!findDevice(QAudio::AudioOutput, c.cfg.deviceName(), &dev))
-        return;
+        return false;
     // Listed, but maybe gone since: the backend would wait for it for ever.
-    c.pulse = pulseName(dev);
-    switch (deviceThere(QAudio::AudioOutput, c.pulse)) {
+    switch (routeDevice(QAudio::AudioOutput, &dev, &c.pulse, &c.routed, &c.viaServer, false)) {
     case TAudServer::Answer::Present:
+    case TAudServer::Answer::Suspended: // a stream on a suspended sink starts at once
         break;
     case TAudServer::Answer::Absent:
     case TAudServer::Answer::NoServer:
         emit mes(QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
                      .arg(ch + 1)
                      .arg(c.cfg.deviceName()));
-        return;
+        return false;
     case TAudServer::Answer::Silent:
-        emit mes(QStringLiteral("Канал %1: звуковой сервер не отвечает, устройство вывода %2 не открыто")
-                     .arg(ch + 1)
-                     .arg(c.cfg.deviceName()));
-        return;
+        if (!retry)
+            emit mes(QStringLiteral("Канал %1: звуковой сервер не отвечает, устройство вывода %2 не открыто")
+                         .arg(ch + 1)
+                         .arg(c.cfg.deviceName()));
+        waitFor(quint16(1u << ch));
+        return false;
     }
-    if (!c.pulse.isEmpty())
+    if (!c.pulse.isEmpty() || c.viaServer)
         watchServer();
     c.rep = TAudRep{};
     c.prevTransit = 0;
@@ -305,7 +431,7 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
     c.shrinks = 0;
     c.grownLogged = false;
     c.calm.start();
-    outMap->setMapping(c.out, int(ch));
+    outMap->setMapping(c.out, ch);
     connect(c.out, &QAudioOutput::stateChanged, outMap, qOverload<>(&QSignalMapper::map));
     // The jitter buffer always has a frame to give, so an output that falls idle
     // ran dry inside the device: the process was not scheduled in time. The state
@@ -339,10 +465,13 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
                      .arg(ch + 1)
                      .arg(c.cfg.deviceName()));
         closeOut(c);
-        return;
+        return false;
     }
     if (c.watched)
         watchOut(c);
+    if (retry)
+        emit mes(QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(ch + 1).arg(c.cfg.deviceName()));
+    return true;
 }
 
 // ALSA's backend opens its device with a few periods whatever the size asked for,
@@ -585,6 +714,15 @@ void TThreadAud::checkOuts()
             c.stuck.restart();
             c.stuckChecks = 0;
         } else if (++c.stuckChecks >= OutStuckMs * 8 / 10 / OutCheckMs && c.stuck.elapsed() >= OutStuckMs) {
+            // Through a server that does not answer (stopped, its sink suspended) the device
+            // is not dead, and its stop would wait for the server: it is left as it is.
+            const TAudServer::Answer a = c.viaServer ? deviceThere(QAudio::AudioOutput, TAudServer::DefaultSink)
+                                                     : TAudServer::Answer::Present;
+            if (a == TAudServer::Answer::Silent || a == TAudServer::Answer::Suspended) {
+                c.stuck.restart();
+                c.stuckChecks = 0;
+                continue;
+            }
             reopenOut(c);
             continue;
         }
@@ -615,17 +753,10 @@ void TThreadAud::closeInp()
     inp->deleteLater();
 }
 
-// Starts the open input (again). A source that went away is not waited for: the
-// microphone closes; while the server does not answer, the start waits for a moment
-// later. A start that fails closes the microphone too. asked: the opening, which has just
-// asked the server itself.
-bool TThreadAud::startInp(bool asked)
+// Starts the open input (again); the server has been asked for its source just before.
+// A start that fails closes the microphone. opening: the input's first start.
+bool TThreadAud::startInp(bool opening)
 {
-    if (!asked && !inpThere()) {
-        if (micRec.inp)
-            micRetry->start();
-        return false;
-    }
     QAudioInput* inp = micRec.inp;
     micRec.starting = true;
     QIODevice* s = inp->start();
@@ -633,7 +764,7 @@ bool TThreadAud::startInp(bool asked)
     if (micRec.inp != inp)
         return false; // closed meanwhile
     if (!s || inp->state() == QAudio::StoppedState) {
-        if (asked) {
+        if (opening) {
             emit mes(
                 QStringLiteral("Устройство ввода %1 не открывается, микрофон не открыт").arg(micRec.cfg.deviceName()));
             closeInp();
@@ -654,17 +785,37 @@ bool TThreadAud::startInp(bool asked)
     return true;
 }
 
-// Captures again from a fresh stream: the stream failed or gives nothing.
+// Starts again the open input whose source the server did not answer for: a source that
+// went away closes the microphone; while the server does not answer or holds the source
+// suspended, a moment later.
+void TThreadAud::resumeInp()
+{
+    if (!micRec.inp || micRec.stream)
+        return;
+    if (inpThere())
+        startInp(false);
+    else if (micRec.inp)
+        micRetry->start();
+}
+
+// Captures again from a fresh stream: the stream failed or gives nothing. A source that
+// went away closes the microphone; one the server does not answer for or holds suspended
+// is not dead, and the input is left as it is: its start would wait for the server.
 bool TThreadAud::restartInp()
 {
     TAudMic& m = micRec;
+    if (!inpThere()) {
+        if (m.inp)
+            m.heard.restart(); // asked for again after as long a silence
+        return false;
+    }
     if (QIODevice* s = m.stream)
         disconnect(s, &QIODevice::readyRead, this, &TThreadAud::readInp);
     m.stream = nullptr;
     m.idleReads = 0;
     m.inp->stop();
     m.inp->reset();
-    return startInp();
+    return startInp(false);
 }
 
 void TThreadAud::setInpCfg(TAudInpCfg cfg)
@@ -674,40 +825,61 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
     const TAudInpCfg& m = micRec.cfg;
     micRec.vox->setCfg(m.vox, m.voxOnLevel, m.voxOnTime, m.voxOffLevel, m.voxOffTime);
     micRec.enc->setCfg(m.mode, m.coding, m.packet);
+    waitMask = quint16(waitMask & ~HeldInput);
     if (held) {
         heldMask = quint16(heldMask | HeldInput);
         micRec.enc->setInput(false);
         return;
     }
+    micRec.enc->setInput(openInp(false));
+}
+
+// Opens the microphone on the device its settings name; retry as for an output (openOut).
+// Its backend's start waits for the source's first sound: a source the server holds
+// suspended waits, as one the server does not answer for.
+bool TThreadAud::openInp(bool retry)
+{
+    const TAudInpCfg& m = micRec.cfg;
     QAudioDeviceInfo dev;
-    bool found = findDevice(QAudio::AudioInput, m.deviceName(), &dev);
+    micRec.pulse.clear();
+    micRec.routed = false;
+    micRec.viaServer = false;
+    if (!findDevice(QAudio::AudioInput, m.deviceName(), &dev))
+        return false;
     // Listed, but maybe gone since: the backend would wait for it for ever.
-    micRec.pulse = found ? pulseName(dev) : QByteArray();
-    switch (found ? deviceThere(QAudio::AudioInput, micRec.pulse) : TAudServer::Answer::Present) {
+    switch (routeDevice(QAudio::AudioInput, &dev, &micRec.pulse, &micRec.routed, &micRec.viaServer, true)) {
     case TAudServer::Answer::Present:
         break;
     case TAudServer::Answer::Absent:
     case TAudServer::Answer::NoServer:
         emit mes(QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(m.deviceName()));
-        found = false;
-        break;
+        return false;
     case TAudServer::Answer::Silent:
-        emit mes(QStringLiteral("Звуковой сервер не отвечает, устройство ввода %1 не открыто").arg(m.deviceName()));
-        found = false;
-        break;
+        if (!retry)
+            emit mes(
+                QStringLiteral("Звуковой сервер не отвечает, устройство ввода %1 не открыто").arg(m.deviceName()));
+        waitFor(HeldInput);
+        return false;
+    case TAudServer::Answer::Suspended:
+        if (!retry)
+            emit mes(QStringLiteral("Устройство ввода %1 приостановлено звуковым сервером, микрофон не открыт")
+                         .arg(m.deviceName()));
+        waitFor(HeldInput);
+        return false;
     }
-    if (found && !micRec.pulse.isEmpty())
+    if (!micRec.pulse.isEmpty() || micRec.viaServer)
         watchServer();
-    if (found) {
-        micRec.fill = 0;
-        micRec.missing = FrameBytes;
-        micRec.idleReads = 0;
-        micRec.inp = new QAudioInput(dev, fmt, this);
-        micRec.inp->setBufferSize(FrameBytes);
-        connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
-        found = startInp(true);
-    }
-    micRec.enc->setInput(found);
+    micRec.fill = 0;
+    micRec.missing = FrameBytes;
+    micRec.idleReads = 0;
+    micRec.inp = new QAudioInput(dev, fmt, this);
+    micRec.inp->setBufferSize(FrameBytes);
+    connect(micRec.inp, &QAudioInput::stateChanged, this, &TThreadAud::stateInp);
+    if (!startInp(true))
+        return false;
+    if (retry)
+        emit mes(QStringLiteral("Устройство ввода %1 открыто").arg(m.deviceName()));
+    return true;
 }
 
 void TThreadAud::holdDevices(bool on)

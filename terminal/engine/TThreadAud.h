@@ -17,6 +17,7 @@
 #include "terminal/engine/TVocJBuf.h"
 #include "terminal/engine/TVocVox.h"
 #include <QAudio>
+#include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -36,6 +37,10 @@ struct TAudChan {
     quint8 num = 0;
     TAudOutCfg cfg{};
     QByteArray pulse; // the PulseAudio sink the output plays on; empty for another backend
+    // ALSA's device of its settings plays through the sound server ("default", "pulse"), and the
+    // output was opened on the server's default sink in its place (see TThreadAud::routeDevice).
+    bool routed = false;
+    bool viaServer = false; // ALSA's own device that plays through the sound server
     TAudRep rep{};
     qint32 prevTransit = 0;
     quint32 jitMean = 0; // eight times the smoothed |transit difference|
@@ -69,6 +74,8 @@ struct TAudMic {
     TAudInpCfg cfg{};
     QAudioInput* inp = nullptr;
     QByteArray pulse; // the PulseAudio source the input reads; empty for another backend
+    bool routed = false; // opened on the server's default source in place of ALSA's device
+    bool viaServer = false; // ALSA's own device that records through the sound server
     // The backend's stream of the started input. The backend frees it itself when it stops,
     // also on its own when its server goes away: it is never used once freed.
     QPointer<QIODevice> stream;
@@ -122,8 +129,21 @@ public:
     static constexpr int OutCalmMs = 10000;
     // An open input that has given nothing for this long is started again; one that does
     // not start closes. A monitor source can take two seconds to give its first bytes;
-    // an ALSA device whose stream failed for good reports nothing at all.
+    // an ALSA device whose stream failed for good reports nothing at all. An input whose
+    // source the server holds suspended, or whose server does not answer, is not dead: it
+    // is left as it is and asked for again after the same time.
     static constexpr int InpSilentMs = 5000;
+    // Devices that could not open because the server did not answer (or held the source
+    // suspended) are tried again this often, until they open or their settings change.
+    static constexpr int WaitRetryMs = 1000;
+    quint16 waiting() const { return waitMask; } // bit ch: channel ch's output; bit 8: the input
+    // ALSA's "default" and "pulse" play and record through the sound server: while the server
+    // and the toolkit's own connection to it are there, they are opened on the server's
+    // default sink and source through the toolkit's PulseAudio backend, whose calls never wait
+    // on the server once a stream is there (ALSA's wait as long as the server does not run).
+    // Off: always on ALSA's own backend (for the tests of that backend).
+    static void setServerRoute(bool on);
+    static bool serverRoute();
     void setOutCalm(int ms);
     // How often a watched output's device is checked, and the sound it may
     // play late against the clock before that counts as an underrun; its own
@@ -134,8 +154,10 @@ public:
     // A watched output's device that has taken no sound for this long while it plays
     // (and the engine ran meanwhile: over most of its checks, not a program held up)
     // has a stream that failed for good (an ALSA device whose sound server went away):
-    // it is started again, and closes if it does not start.
-    static constexpr int OutStuckMs = 1000;
+    // it is started again, and closes if it does not start. A fresh sink takes nothing
+    // for over a second while it catches up, and one that plays through a server that
+    // does not answer is left alone: neither is dead.
+    static constexpr int OutStuckMs = 3000;
 
 signals:
     void mes(const QString);
@@ -163,7 +185,14 @@ private:
     // away, and it is closed, or when the server does not answer, and it is left as it is.
     bool outThere(TAudChan& c);
     bool inpThere();
-    TAudServer::Answer deviceThere(QAudio::Mode mode, const QByteArray& pulse) const;
+    TAudServer::Answer deviceThere(QAudio::Mode mode, const QByteArray& pulse, bool probe = false) const;
+    static QByteArray serverName(QAudio::Mode mode, const QByteArray& pulse, bool viaServer);
+    TAudServer::Answer routeDevice(QAudio::Mode mode, QAudioDeviceInfo* dev, QByteArray* pulse, bool* routed,
+                                   bool* viaServer, bool probe) const;
+    bool openOut(TAudChan& c, bool retry);
+    bool openInp(bool retry);
+    void waitFor(quint16 bit);
+    void retryWaiting();
     void outGone(TAudChan& c); // closed, the log says its device went away
     void inpGone();
     void watchServer();
@@ -181,8 +210,9 @@ private:
     int outLimit(const TAudChan& c) const;
     int outBound() const { return qMax(OutMaxBytes, outStart); } // no output's buffer grows past it
     void closeInp();
-    bool startInp(bool asked = false); // asked: the server has just been asked for the source
+    bool startInp(bool opening); // opening: a failure is the opening's, not the device's going
     bool restartInp();
+    void resumeInp();
     void frameDone();
     quint32 tod() const { return clock ? clock->tod() : sysClock.tod(); }
 
@@ -207,4 +237,6 @@ private:
     QTimer* recheck;            // asks again for the open devices after the server did not answer
     QTimer* micRetry;           // starts again the microphone the server did not answer for
     QTimer* micWatch;           // runs while the microphone is open: one that gives nothing is started again
+    quint16 waitMask = 0;       // devices waiting for the server to answer: bit ch the outputs, bit 8 the input
+    QTimer* waitTick;           // tries them again
 };

@@ -4,151 +4,20 @@
 // streams it took with it; after a restart a sink that goes away is still noticed; a
 // server that does not answer for a while closes nothing, and a record loaded meanwhile
 // waits for it once. Every step that could wait for ever runs under a watchdog.
+#include "PulseRig.h"
 #include "app/QuickExit.h"
-#include "common/Pactl.h"
 #include "common/Watchdog.h"
-#include "config/TTermFifoSet.h"
-#include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TAudServer.h"
-#include "terminal/engine/TThreadAud.h"
 #include <QAudioDeviceInfo>
-#include <QAudioInput>
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QtTest>
-#include <csignal>
-#include <memory>
-#include <unistd.h>
+
+using namespace pulserig;
 
 namespace {
 const QString Sink = QStringLiteral("vsink");
 const QString Monitor = QStringLiteral("vsink.monitor");
 const QString Sink2 = QStringLiteral("vsink2");
-
-QString runtimeDir()
-{
-    return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-}
-
-bool script(const char* name)
-{
-    QProcess p;
-    p.start(QStringLiteral(KV_SCRIPTS_DIR "/") + QLatin1String(name), {runtimeDir()});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-pid_t serverPid()
-{
-    QFile f(runtimeDir() + QStringLiteral("/pulse/pid"));
-    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
-}
-
-// The server ended: pulseaudio -k, then until it no longer answers.
-bool killServer()
-{
-    QProcess p;
-    p.start(QStringLiteral("pulseaudio"), {QStringLiteral("-k")});
-    if (!p.waitForFinished(10000))
-        return false;
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (pactl({QStringLiteral("info")}).isEmpty())
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
-// The toolkit's own connection to the server is up (it connects again a few seconds
-// after its server went away) and lists the devices.
-bool toolkitConnected()
-{
-    QAudioDeviceInfo::availableDevices(QAudio::AudioOutput); // loads the backend, which connects
-    const QString mine = QStringLiteral("application.name = \"QtPulseAudio:%1\"").arg(::getpid());
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        if (pactl({QStringLiteral("list"), QStringLiteral("clients")}).contains(mine))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
-
-// A stopped server is let run again whatever the test's outcome.
-struct Paused {
-    pid_t pid;
-    explicit Paused(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
-    ~Paused() { resume(); }
-    void resume()
-    {
-        if (pid > 0)
-            ::kill(pid, SIGCONT);
-        pid = 0;
-    }
-};
-
-TAudOutCfg outOn(const QString& dev)
-{
-    TAudOutCfg c{};
-    c.setDeviceName(dev);
-    c.buffer = 3;
-    return c;
-}
-
-TAudInpCfg inpOn(const QString& dev)
-{
-    TAudInpCfg c{};
-    c.setDeviceName(dev);
-    c.coding = 12;
-    c.packet = 1;
-    return c;
-}
-
-// The engine with every output on one sink and the microphone on one source, as a record
-// loaded opens them.
-struct Rig {
-    TTermFifoSet fifos;
-    std::unique_ptr<TThreadAud> aud{new TThreadAud(nullptr, &fifos)};
-    QStringList said;
-    Rig() { QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; }); }
-    void load(const QString& out, const QString& inp, int channels = TThreadAud::Channels)
-    {
-        TAudDevices::Batch batch;
-        for (int ch = 0; ch < channels; ++ch)
-            aud->setOutCfg(quint8(ch), outOn(out));
-        aud->setInpCfg(inpOn(inp));
-    }
-    int outputsOpen() const
-    {
-        int n = 0;
-        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            n += aud->chan(ch).out != nullptr;
-        return n;
-    }
-    bool micOpen() const { return aud->mic().inp != nullptr; }
-    int lines(const QString& part) const
-    {
-        int n = 0;
-        for (const QString& l : said)
-            n += l.contains(part);
-        return n;
-    }
-    bool playing() const
-    {
-        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            if (!aud->chan(ch).out || aud->chan(ch).out->state() != QAudio::ActiveState)
-                return false;
-        return aud->mic().stream != nullptr;
-    }
-    int devicesAlive() const
-    {
-        return aud->findChildren<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly).size() +
-               aud->findChildren<QAudioInput*>(QString(), Qt::FindDirectChildrenOnly).size();
-    }
-};
 
 QString goneLine(int ch)
 {
@@ -310,6 +179,10 @@ private slots:
     // is back within a few seconds.
     void alsaDefaultServerGoes()
     {
+        TThreadAud::setServerRoute(false); // ALSA's own backend, not the server's in its place
+        struct Restore {
+            ~Restore() { TThreadAud::setServerRoute(true); }
+        } restore;
         Rig r;
         {
             Watchdog guard("opening ALSA's default");

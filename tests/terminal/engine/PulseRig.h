@@ -1,0 +1,142 @@
+#pragma once
+// A PulseAudio server of the test's own (XDG_RUNTIME_DIR and PULSE_SERVER of its
+// environment), which the test starts, stops, pauses and ends itself, and the audio engine
+// on it with every output on one device and the microphone on another, as a record loaded
+// opens them.
+#include "common/Pactl.h"
+#include "config/TTermFifoSet.h"
+#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TThreadAud.h"
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace pulserig {
+
+inline QString runtimeDir()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+}
+
+inline bool script(const char* name)
+{
+    QProcess p;
+    p.start(QStringLiteral(KV_SCRIPTS_DIR "/") + QLatin1String(name), {runtimeDir()});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+inline pid_t serverPid()
+{
+    QFile f(runtimeDir() + QStringLiteral("/pulse/pid"));
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
+}
+
+// The server ended: pulseaudio -k, then until it no longer answers.
+inline bool killServer()
+{
+    QProcess p;
+    p.start(QStringLiteral("pulseaudio"), {QStringLiteral("-k")});
+    if (!p.waitForFinished(10000))
+        return false;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (pactl({QStringLiteral("info")}).isEmpty())
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// The toolkit's own connection to the server is up (it connects again a few seconds
+// after its server went away) and lists the devices.
+inline bool toolkitConnected()
+{
+    QAudioDeviceInfo::availableDevices(QAudio::AudioOutput); // loads the backend, which connects
+    const QString mine = QStringLiteral("application.name = \"QtPulseAudio:%1\"").arg(::getpid());
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (pactl({QStringLiteral("list"), QStringLiteral("clients")}).contains(mine))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// A stopped server is let run again whatever the test's outcome.
+struct Paused {
+    pid_t pid;
+    explicit Paused(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+    ~Paused() { resume(); }
+    void resume()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGCONT);
+        pid = 0;
+    }
+};
+
+inline TAudOutCfg outOn(const QString& dev, quint16 buffer = 3)
+{
+    TAudOutCfg c{};
+    c.setDeviceName(dev);
+    c.buffer = buffer;
+    return c;
+}
+
+inline TAudInpCfg inpOn(const QString& dev)
+{
+    TAudInpCfg c{};
+    c.setDeviceName(dev);
+    c.coding = 12;
+    c.packet = 1;
+    return c;
+}
+
+struct Rig {
+    TTermFifoSet fifos;
+    std::unique_ptr<TThreadAud> aud{new TThreadAud(nullptr, &fifos)};
+    QStringList said;
+    Rig() { QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; }); }
+    void load(const QString& out, const QString& inp, int channels = TThreadAud::Channels)
+    {
+        TAudDevices::Batch batch;
+        for (int ch = 0; ch < channels; ++ch)
+            aud->setOutCfg(quint8(ch), outOn(out));
+        aud->setInpCfg(inpOn(inp));
+    }
+    int outputsOpen() const
+    {
+        int n = 0;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            n += aud->chan(ch).out != nullptr;
+        return n;
+    }
+    bool micOpen() const { return aud->mic().inp != nullptr; }
+    int lines(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& l : said)
+            n += l.contains(part);
+        return n;
+    }
+    bool playing(int channels = TThreadAud::Channels) const
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            if (!aud->chan(ch).out || aud->chan(ch).out->state() != QAudio::ActiveState)
+                return false;
+        return aud->mic().stream != nullptr;
+    }
+    int devicesAlive() const
+    {
+        return aud->findChildren<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly).size() +
+               aud->findChildren<QAudioInput*>(QString(), Qt::FindDirectChildrenOnly).size();
+    }
+};
+
+} // namespace pulserig
