@@ -35,7 +35,7 @@ struct Question {
     bool found = false;
     bool suspended = false; // a source the server holds suspended
     bool probing = false;   // the try of that source is under way
-    bool flowed = false;    // it gave sound
+    bool woke = false;      // it woke for the try
     int pending = 0;
     QByteArray name;
     bool toolkitUp = false;
@@ -53,7 +53,7 @@ void settle(Question* q, Answer a)
 void settleFound(Question* q)
 {
     if (q->pending == 0)
-        settle(q, q->suspended && !q->flowed ? Answer::Suspended : Answer::Present);
+        settle(q, q->suspended && !q->woke ? Answer::Suspended : Answer::Present);
 }
 
 void oneDone(Question* q)
@@ -63,31 +63,23 @@ void oneDone(Question* q)
     settleFound(q);
 }
 
-void onProbeRead(pa_stream* s, size_t, void* user)
-{
-    auto* q = static_cast<Question*>(user);
-    const void* data = nullptr;
-    size_t len = 0;
-    if (pa_stream_peek(s, &data, &len) >= 0 && len > 0)
-        pa_stream_drop(s);
-    if (!q->probing)
-        return;
-    q->probing = false;
-    q->flowed = true;
-    oneDone(q);
-}
-
+// A source suspended while idle wakes for a new stream before the stream is ready; one
+// suspended by hand stays so, and the stream is ready and suspended.
 void onProbeState(pa_stream* s, void* user)
 {
     auto* q = static_cast<Question*>(user);
+    if (!q->probing)
+        return;
     const pa_stream_state_t st = pa_stream_get_state(s);
-    if (q->probing && (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED)) {
-        q->probing = false;
-        oneDone(q);
-    }
+    if (st == PA_STREAM_READY)
+        q->woke = pa_stream_is_suspended(s) == 0;
+    else if (st != PA_STREAM_FAILED && st != PA_STREAM_TERMINATED)
+        return;
+    q->probing = false;
+    oneDone(q);
 }
 
-// A stream of our own on the suspended source, at the engine's format: whether it gives sound.
+// A stream of our own on the suspended source, at the engine's format: whether it wakes.
 void startProbe(pa_context* ctx, Question* q)
 {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 8000, 1};
@@ -95,17 +87,18 @@ void startProbe(pa_context* ctx, Question* q)
     if (!q->probe)
         return;
     pa_stream_set_state_callback(q->probe, onProbeState, q);
-    pa_stream_set_read_callback(q->probe, onProbeRead, q);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = 320;
-    if (pa_stream_connect_record(q->probe, q->name.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
-        return;
     q->probing = true;
     ++q->pending;
+    if (pa_stream_connect_record(q->probe, q->name.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        q->probing = false;
+        --q->pending;
+    }
 }
 
 void onClient(pa_context*, const pa_client_info* info, int eol, void* user)
@@ -196,7 +189,7 @@ const QByteArray TAudServer::DefaultSource = QByteArrayLiteral("@DEFAULT_SOURCE@
 // No answer in time is not "no such device": a stopped or swapped-out server takes the
 // connection (the kernel's backlog) and answers once it runs again. A device found whose
 // further questions are not all answered in time is there; a suspended source whose try
-// gave no sound in time is Suspended.
+// did not wake it in time is Suspended.
 TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
 {
     Reply reply;
@@ -236,7 +229,6 @@ TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
         }
         if (q.probe) {
             pa_stream_set_state_callback(q.probe, nullptr, nullptr);
-            pa_stream_set_read_callback(q.probe, nullptr, nullptr);
             pa_stream_disconnect(q.probe);
             pa_stream_unref(q.probe);
         }

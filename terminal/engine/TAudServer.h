@@ -5,8 +5,8 @@
 // stream and the backend goes on waiting for it to become ready), and its device list
 // follows the server only after a while; so the audio engine asks the server just before
 // it starts a device of that backend, and leaves a device the server does not have
-// unopened. Its input waits, too, for the first sound of the source it starts on, for as
-// long as the source is suspended: a suspended source is tried first. Each question
+// unopened. Its input's start waits, too, for as long as its source is suspended by hand
+// (one suspended while idle wakes for the new stream): a suspended source is tried first. Each question
 // connects afresh: a few milliseconds against a local server.
 // Used from the GUI thread; blocks it at most the wait given.
 #include <QAudio>
@@ -32,10 +32,10 @@ public:
     struct Query {
         QAudio::Mode mode = QAudio::AudioOutput;
         QByteArray name;
-        // A suspended source is tried with a stream of this question's own: one that gives
-        // sound within the wait (a source suspended while idle wakes for it) is there; one that
-        // gives nothing (suspended by hand) is Suspended. Without a try, and for a sink (a
-        // stream on one starts at once), a suspended device is Suspended.
+        // A suspended source is tried with a stream of this question's own: one suspended
+        // while idle wakes for it and is there; one suspended by hand stays so, and is
+        // Suspended. Without a try, and for a sink (a stream on one starts at once), a
+        // suspended device is Suspended.
         bool probe = false;
         // Also whether the toolkit's own connection to the server is up.
         bool toolkit = false;

@@ -71,7 +71,11 @@ inline bool toolkitConnected()
 // A stopped server is let run again whatever the test's outcome.
 struct Paused {
     pid_t pid;
-    explicit Paused(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+    explicit Paused(pid_t p) : pid(p > 0 ? p : 0) // 0: nothing paused
+    {
+        if (pid > 0)
+            ::kill(pid, SIGSTOP);
+    }
     ~Paused() { resume(); }
     void resume()
     {

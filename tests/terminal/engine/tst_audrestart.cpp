@@ -76,6 +76,9 @@ private slots:
             QTest::qWait(300); // notices that come late find nothing open
             for (int ch = -1; ch < 8; ++ch)
                 QVERIFY2(r.lines(goneLine(ch)) == 1, qPrintable(r.said.join('\n')));
+            // And once, what brings the sound back.
+            QVERIFY2(r.lines(QStringLiteral("Звук вернётся, когда запись терминала будет загружена снова")) == 1,
+                     qPrintable(r.said.join('\n')));
             QTRY_COMPARE_WITH_TIMEOUT(r.devicesAlive(), 0, 10000);
             // The next record loaded: no device is left waiting, nothing touches a freed
             // stream (the microphone's closing did).

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 using namespace pulserig;
+Q_DECLARE_METATYPE(TAudServer::Answer)
 
 namespace {
 // The longest turn of the event loop, as a precise timer of 10 ms sees it.
@@ -87,6 +88,72 @@ private slots:
             QVERIFY(script("pa-start.sh"));
         QVERIFY(toolkitConnected());
         pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("0")});
+    }
+
+    void questions_data()
+    {
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("suspend"); // vsink suspended meanwhile
+        QTest::addColumn<bool>("probe");
+        QTest::addColumn<TAudServer::Answer>("answer");
+        QTest::addColumn<QByteArray>("device");
+        using A = TAudServer::Answer;
+        QTest::newRow("default sink") << true << TAudServer::DefaultSink << false << false << A::Present
+                                      << QByteArray("vsink");
+        QTest::newRow("default source, tried") << false << TAudServer::DefaultSource << false << true << A::Present
+                                               << QByteArray("vsink.monitor");
+        QTest::newRow("sink suspended") << true << QByteArray("vsink") << true << false << A::Suspended
+                                        << QByteArray("vsink");
+        QTest::newRow("monitor suspended") << false << QByteArray("vsink.monitor") << true << false << A::Suspended
+                                           << QByteArray("vsink.monitor");
+        QTest::newRow("monitor suspended by hand, tried")
+            << false << TAudServer::DefaultSource << true << true << A::Suspended << QByteArray("vsink.monitor");
+        QTest::newRow("another monitor, tried") << false << QByteArray("vsink2.monitor") << true << true << A::Present
+                                                << QByteArray("vsink2.monitor");
+        QTest::newRow("no such source") << false << QByteArray("nosuch") << false << true << A::Absent << QByteArray();
+    }
+    // What the server is asked before a device starts: the default names stand for the
+    // devices ALSA's plugin plays through, a suspended device is told apart, a source
+    // suspended by hand gives nothing to a try, and the toolkit's own connection is seen.
+    void questions()
+    {
+        QFETCH(bool, output);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, suspend);
+        QFETCH(bool, probe);
+        QFETCH(TAudServer::Answer, answer);
+        QFETCH(QByteArray, device);
+        if (suspend)
+            QVERIFY(pactlAsync({QStringLiteral("suspend-sink"), Sink, QStringLiteral("1")}));
+        const TAudServer::Reply r =
+            TAudServer::query({output ? QAudio::AudioOutput : QAudio::AudioInput, name, probe, true});
+        pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("0")});
+        QCOMPARE(r.answer, answer);
+        QCOMPARE(r.name, device);
+        QCOMPARE(r.toolkitUp, !device.isEmpty());
+    }
+
+    // A desktop's server suspends a device nobody uses: a try of such a source wakes it,
+    // and it is there (a microphone opened on it starts at once).
+    void idleSource()
+    {
+        const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-suspend-on-idle"),
+                                      QStringLiteral("timeout=1")});
+        QVERIFY(!module.isEmpty());
+        const auto suspended = [] {
+            return pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")})
+                .split('\n')
+                .filter(QStringLiteral("vsink2.monitor"))
+                .join(QString())
+                .contains(QStringLiteral("SUSPENDED"));
+        };
+        const bool idle = QTest::qWaitFor(suspended, 10000);
+        QCOMPARE(TAudServer::ask(QAudio::AudioInput, "vsink2.monitor"), TAudServer::Answer::Suspended);
+        const TAudServer::Answer tried = TAudServer::query({QAudio::AudioInput, "vsink2.monitor", true, false}).answer;
+        pactl({QStringLiteral("unload-module"), module});
+        QVERIFY(idle);
+        QCOMPARE(tried, TAudServer::Answer::Present);
     }
 
     void stall_data()
@@ -164,48 +231,67 @@ private slots:
         QCOMPARE(lastStream("source-outputs"), inpStreams);
     }
 
-    void loadWhileStopped_data()
+    void loadWhileHeld_data()
     {
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("inp");
-        QTest::newRow("default") << Default << Default;
-        QTest::newRow("vsink") << Sink << Monitor;
+        QTest::addColumn<bool>("suspend");
+        QTest::newRow("default, server stopped") << Default << Default << false;
+        QTest::newRow("vsink, server stopped") << Sink << Monitor << false;
+        QTest::newRow("vsink, sink suspended") << Sink << Monitor << true;
     }
     // A record loaded (over one already open, as File → Open does) while the server is
     // stopped: the server is waited for once, the devices are said to wait for it, and once
-    // it answers each opens by itself, with a line.
-    void loadWhileStopped()
+    // it answers each opens by itself, with a line. A sink suspended by hand takes its
+    // outputs at once; the microphone on its monitor waits until it is no longer suspended.
+    void loadWhileHeld()
     {
         QFETCH(QString, out);
         QFETCH(QString, inp);
+        QFETCH(bool, suspend);
         Rig r;
-        Watchdog guard("a record loaded while the server is stopped");
+        Watchdog guard("a record loaded while the server is held up");
         r.load(out, inp);
         QVERIFY2(r.outputsOpen() == 8 && r.micOpen(), qPrintable(r.said.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
         {
-            Paused pause(serverPid());
+            if (suspend)
+                QVERIFY(pactlAsync({QStringLiteral("suspend-sink"), Sink, QStringLiteral("1")}));
+            Paused pause(suspend ? 0 : serverPid());
             QElapsedTimer took;
             took.start();
             r.load(out, inp);
             const qint64 ms = took.elapsed();
             QVERIFY2(ms < TurnMs, qPrintable(QString::number(ms)));
-            QCOMPARE(r.outputsOpen(), 0);
+            QCOMPARE(r.outputsOpen(), suspend ? 8 : 0);
             QVERIFY(!r.micOpen());
-            QVERIFY2(r.lines(QStringLiteral("звуковой сервер не отвечает, устройство вывода %1 не открыто").arg(out)) == 8,
-                     qPrintable(r.said.join('\n')));
-            QCOMPARE(r.lines(QStringLiteral("Звуковой сервер не отвечает, устройство ввода %1 не открыто").arg(inp)), 1);
-            // Still stopped: tried again, nothing more said, no turn waits longer than a question.
+            const int waiting = suspend ? 1 : 9;
+            if (suspend) {
+                QVERIFY2(r.lines(QStringLiteral("Устройство ввода %1 приостановлено звуковым сервером, микрофон не открыт")
+                                     .arg(inp)) == 1,
+                         qPrintable(r.said.join('\n')));
+            } else {
+                QVERIFY2(
+                    r.lines(QStringLiteral("звуковой сервер не отвечает, устройство вывода %1 не открыто").arg(out)) == 8,
+                    qPrintable(r.said.join('\n')));
+                QCOMPARE(
+                    r.lines(QStringLiteral("Звуковой сервер не отвечает, устройство ввода %1 не открыто").arg(inp)), 1);
+            }
+            QCOMPARE(r.said.size(), waiting);
+            // Still held up: tried again, nothing more said, no turn waits longer than a question.
             TurnMeter turns;
             QTest::qWait(2 * TThreadAud::WaitRetryMs + 500);
             QVERIFY2(turns.longest() < TurnMs, qPrintable(QString::number(turns.longest())));
-            QCOMPARE(r.said.size(), 9);
-            QCOMPARE(r.aud->waiting(), quint16(0x1FF));
+            QCOMPARE(r.said.size(), waiting);
+            QCOMPARE(r.aud->waiting(), quint16(suspend ? 0x100 : 0x1FF));
+            if (suspend)
+                QVERIFY(pactlAsync({QStringLiteral("suspend-sink"), Sink, QStringLiteral("0")}));
         }
         QTRY_VERIFY_WITH_TIMEOUT(r.outputsOpen() == 8 && r.micOpen(), 2 * TThreadAud::WaitRetryMs + 1000);
         QCOMPARE(r.aud->waiting(), quint16(0));
         for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            QVERIFY2(r.lines(QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(ch + 1).arg(out)) == 1,
+            QVERIFY2(r.lines(QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(ch + 1).arg(out)) ==
+                         (suspend ? 0 : 1),
                      qPrintable(r.said.join('\n')));
         QCOMPARE(r.lines(QStringLiteral("Устройство ввода %1 открыто").arg(inp)), 1);
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
