@@ -212,6 +212,10 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
 
 TThreadAud::~TThreadAud()
 {
+    // A device's deletion serves events (the toolkit's backend does): nothing that was
+    // under way reaches the engine any more, and it says nothing on its way out.
+    blockSignals(true);
+    QCoreApplication::removePostedEvents(this);
     delete watch;
     watch = nullptr;
     // The devices go before the jitter buffers they pull from, also those closed
@@ -271,6 +275,8 @@ bool TThreadAud::inpThere()
 
 void TThreadAud::outGone(TAudChan& c)
 {
+    if (!c.pulse.isEmpty())
+        serverGone.start();
     emit mes(QStringLiteral("Канал %1: устройство вывода %2 отключено, звуковой выход закрыт")
                  .arg(c.num + 1)
                  .arg(c.cfg.deviceName()));
@@ -279,6 +285,8 @@ void TThreadAud::outGone(TAudChan& c)
 
 void TThreadAud::inpGone()
 {
+    if (!micRec.pulse.isEmpty())
+        serverGone.start();
     emit mes(QStringLiteral("Устройство ввода %1 отключено, микрофон закрыт").arg(micRec.cfg.deviceName()));
     closeInp();
     micRec.enc->setInput(false);
@@ -318,21 +326,18 @@ void TThreadAud::serverLost()
         watch = nullptr;
     }
     recheck->stop();
-    bool closed = false;
-    for (TAudChan& c : chans) {
-        if (c.out && !c.pulse.isEmpty()) {
+    for (TAudChan& c : chans)
+        if (c.out && !c.pulse.isEmpty())
             outGone(c);
-            closed = true;
-        }
-    }
-    if (micRec.inp && !micRec.pulse.isEmpty()) {
+    if (micRec.inp && !micRec.pulse.isEmpty())
         inpGone();
-        closed = true;
-    }
-    if (closed)
+    // Said once for the devices closed now or just before (their streams may end before
+    // the watch hears of it).
+    if (serverGone.isValid() && serverGone.elapsed() < 10000)
         emit mes(QStringLiteral("Звуковой сервер завершил работу. Звук вернётся, когда запись терминала будет "
                                 "загружена снова или окно «Аудио вход» или «Декодер» сохранено; если устройства "
                                 "сервера и тогда не откроются, перезапустите программу"));
+    serverGone.invalidate();
 }
 
 // Asks the server for each of its devices open here, in one round: a server that does not

@@ -237,6 +237,7 @@ private:
     QTimer* recheck;            // asks again for the open devices after the server did not answer
     QTimer* micRetry;           // starts again the microphone the server did not answer for
     QTimer* micWatch;           // runs while the microphone is open: one that gives nothing is started again
+    QElapsedTimer serverGone;   // since the last device of the server closed as gone; invalid: none since said
     quint16 waitMask = 0;       // devices waiting for the server to answer: bit ch the outputs, bit 8 the input
     QTimer* waitTick;           // tries them again
 };

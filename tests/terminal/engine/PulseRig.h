@@ -103,9 +103,9 @@ inline TAudInpCfg inpOn(const QString& dev)
 }
 
 struct Rig {
+    QStringList said; // outlives the engine
     TTermFifoSet fifos;
     std::unique_ptr<TThreadAud> aud{new TThreadAud(nullptr, &fifos)};
-    QStringList said;
     Rig() { QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; }); }
     void load(const QString& out, const QString& inp, int channels = TThreadAud::Channels)
     {
