@@ -128,22 +128,18 @@ void found(pa_context* ctx, const Info* info, Question* q, bool suspended)
         startProbe(ctx, q);
 }
 
-void onSink(pa_context* ctx, const pa_sink_info* info, int eol, void* user)
+bool isSuspended(const pa_sink_info* info)
 {
-    auto* q = static_cast<Question*>(user);
-    if (q->settled || q->found) {
-        if (eol != 0 && q->found)
-            settleFound(q);
-        return;
-    }
-    if (info) {
-        found(ctx, info, q, info->state == PA_SINK_SUSPENDED);
-    } else if (eol != 0) {
-        settle(q, pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Answer::Absent : Answer::NoServer);
-    }
+    return info->state == PA_SINK_SUSPENDED;
 }
 
-void onSource(pa_context* ctx, const pa_source_info* info, int eol, void* user)
+bool isSuspended(const pa_source_info* info)
+{
+    return info->state == PA_SOURCE_SUSPENDED;
+}
+
+template <class Info>
+void onInfo(pa_context* ctx, const Info* info, int eol, void* user)
 {
     auto* q = static_cast<Question*>(user);
     if (q->settled || q->found) {
@@ -152,7 +148,7 @@ void onSource(pa_context* ctx, const pa_source_info* info, int eol, void* user)
         return;
     }
     if (info) {
-        found(ctx, info, q, info->state == PA_SOURCE_SUSPENDED);
+        found(ctx, info, q, isSuspended(info));
     } else if (eol != 0) {
         settle(q, pa_context_errno(ctx) == PA_ERR_NOENTITY || eol > 0 ? Answer::Absent : Answer::NoServer);
     }
@@ -165,8 +161,8 @@ void onState(pa_context* ctx, void* user)
     case PA_CONTEXT_READY: {
         const char* name = q->q->name.constData();
         pa_operation* op = q->q->mode == QAudio::AudioOutput
-                               ? pa_context_get_sink_info_by_name(ctx, name, onSink, q)
-                               : pa_context_get_source_info_by_name(ctx, name, onSource, q);
+                               ? pa_context_get_sink_info_by_name(ctx, name, onInfo<pa_sink_info>, q)
+                               : pa_context_get_source_info_by_name(ctx, name, onInfo<pa_source_info>, q);
         if (op)
             pa_operation_unref(op);
         else

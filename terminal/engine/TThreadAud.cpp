@@ -204,6 +204,7 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     waitTick->setInterval(WaitRetryMs);
     connect(waitTick, &QTimer::timeout, this, [this] { retryWaiting(); });
     setOutCalm(OutCalmMs);
+    outClock.start();
     outTick = new QTimer(this);
     outTick->setInterval(OutCheckMs);
     connect(outTick, &QTimer::timeout, this, [this] { checkOuts(); });
@@ -384,8 +385,10 @@ void TThreadAud::retryWaiting()
 {
     const quint16 w = waitMask;
     waitMask = 0;
-    if (held || w == 0)
+    if (held) {
+        heldMask = quint16(heldMask | w); // opened at the hold's end
         return;
+    }
     TAudDevices::Batch batch;
     for (int ch = 0; ch < Channels; ++ch)
         if (w & (1u << ch))
@@ -494,8 +497,10 @@ void TThreadAud::watchOut(TAudChan& c)
     if (c.outBytes > 0)
         c.outBytes = qMin(c.outBytes, outLimit(c));
     refillOut(c);
-    if (!outTick->isActive())
+    if (!outTick->isActive()) {
+        outChecked = -1;
         outTick->start();
+    }
 }
 
 // Starts a watched output's device again: its stream took nothing for OutStuckMs.
@@ -677,11 +682,11 @@ void TThreadAud::refillOut(TAudChan& c)
 // A new device takes a few hundred milliseconds to begin playing what it holds
 // (the sound server's stream starts): the lag counts once it has played
 // OutStartUpMs.
-bool TThreadAud::outDry(TAudChan& c)
+TThreadAud::Dry TThreadAud::outDry(TAudChan& c)
 {
     // Not playing, or not yet filled.
     if (c.out->state() != QAudio::ActiveState || c.jbuf->padding() > 0)
-        return false;
+        return Dry::No;
     const int size = c.out->bufferSize();
     const int free = c.out->bytesFree();
     const bool empty = size > 0 && free >= size;
@@ -690,7 +695,7 @@ bool TThreadAud::outDry(TAudChan& c)
     const qint64 gap = now - played;
     if (played < qint64(OutStartUpMs) * 1000) {
         c.gapBase = -1;
-        return empty;
+        return empty ? Dry::Empty : Dry::No;
     }
     if (c.gapBase < 0)
         c.gapBase = gap;
@@ -700,7 +705,7 @@ bool TThreadAud::outDry(TAudChan& c)
     const bool late = gap - c.gapBase > qint64(OutGapMs) * 1000;
     if (late)
         c.gapBase = gap;
-    return late || empty;
+    return empty ? Dry::Empty : late ? Dry::Late : Dry::No;
 }
 
 // Every OutCheckMs while some watched output is open: an underrun found is
@@ -708,6 +713,11 @@ bool TThreadAud::outDry(TAudChan& c)
 // filled again also when the underrun was the start-up's.
 void TThreadAud::checkOuts()
 {
+    // A check that comes late found the engine held up: what its devices lack since is ours.
+    const qint64 now = outClock.elapsed();
+    if (outChecked >= 0 && now - outChecked > OutCheckMs + OutLateMs)
+        lateAt = now;
+    outChecked = now;
     bool any = false;
     for (TAudChan& c : chans) {
         if (!c.out || !c.watched)
@@ -731,9 +741,14 @@ void TThreadAud::checkOuts()
             reopenOut(c);
             continue;
         }
-        if (!outDry(c))
+        const Dry dry = outDry(c);
+        if (dry == Dry::No)
             continue;
-        outUnderrun(c);
+        // An empty device took all it was given and waited for more: ours. Behind the clock
+        // while the engine kept its pace, the server held the device up (stopped, its sink
+        // suspended or catching up): nothing of ours was late, and nothing grows.
+        if (dry == Dry::Empty || (lateAt >= 0 && now - lateAt <= OutLateSpanMs))
+            outUnderrun(c);
         if (c.out)
             refillOut(c);
     }

@@ -151,6 +151,11 @@ public:
     static constexpr int OutCheckMs = 100;
     static constexpr int OutGapMs = 60;
     static constexpr int OutDriftPpm = 300;
+    // A check that comes this much later than its time found the engine held up; an output
+    // found behind the clock within OutLateSpanMs after it fell behind by our lateness, one
+    // found behind otherwise by the server's (it is filled again, its buffer stays as it is).
+    static constexpr int OutLateMs = 40;
+    static constexpr int OutLateSpanMs = 2000;
     // A watched output's device that has taken no sound for this long while it plays
     // (and the engine ran meanwhile: over most of its checks, not a program held up)
     // has a stream that failed for good (an ALSA device whose sound server went away):
@@ -204,7 +209,8 @@ private:
     void checkOuts();
     void watchOut(TAudChan& c);
     void reopenOut(TAudChan& c);
-    bool outDry(TAudChan& c);
+    enum class Dry { No, Empty, Late }; // a watched output's device: playing, holds nothing, behind the clock
+    Dry outDry(TAudChan& c);
     void refillOut(TAudChan& c);
     int fillSize(const TAudChan& c) const;
     int outLimit(const TAudChan& c) const;
@@ -226,6 +232,9 @@ private:
     int calmMs = OutCalmMs;
     QTimer* calmTick; // runs while some output is grown
     QTimer* outTick;  // runs while some watched output is open
+    QElapsedTimer outClock;
+    qint64 outChecked = -1; // when the watched outputs were last checked, by outClock; -1: not since it started
+    qint64 lateAt = -1;     // when a check last came late
     std::array<TAudChan, Channels> chans;
     TAudMic micRec;
     QSignalMapper* rxMap;

@@ -68,6 +68,14 @@ inline bool toolkitConnected()
     return false;
 }
 
+// Each case starts on a running server to which the toolkit is connected.
+inline bool serverReady()
+{
+    if (pactl({QStringLiteral("info")}).isEmpty() && !script("pa-start.sh"))
+        return false;
+    return toolkitConnected();
+}
+
 // A stopped server is let run again whatever the test's outcome.
 struct Paused {
     pid_t pid;

@@ -32,13 +32,7 @@ class TstAudRestart : public QObject
 private slots:
     void initTestCase() { QVERIFY2(script("pa-start.sh"), "no PulseAudio server for the test"); }
     void cleanupTestCase() { script("pa-stop.sh"); }
-    void init()
-    {
-        // Each case starts on a running server to which the toolkit is connected.
-        if (pactl({QStringLiteral("info")}).isEmpty())
-            QVERIFY(script("pa-start.sh"));
-        QVERIFY(toolkitConnected());
-    }
+    void init() { QVERIFY(serverReady()); }
 
     // The server goes away with eight outputs and the microphone playing and recording:
     // each closes with one line, nothing is left open or touched later, and the next
