@@ -7,7 +7,10 @@
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
 
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
+#include <chrono>
 #include <unistd.h>
 
 namespace {
@@ -287,6 +290,8 @@ TAudWatch::~TAudWatch()
     if (!loop)
         return;
     pa_threaded_mainloop_stop(loop);
+    if (ping)
+        pa_threaded_mainloop_get_api(loop)->time_free(ping);
     pa_context_set_state_callback(ctx, nullptr, nullptr);
     pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
     pa_context_disconnect(ctx);
@@ -294,14 +299,54 @@ TAudWatch::~TAudWatch()
     pa_threaded_mainloop_free(loop);
 }
 
+qint64 TAudWatch::nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool TAudWatch::heldWithin(int ms) const
+{
+    const qint64 at = heldAt;
+    return at >= 0 && nowMs() - at <= ms;
+}
+
+// Every PingMs in the watching thread: a question under way for longer than LateMs finds the
+// server holding up; else a new one goes out.
+void TAudWatch::onPing(pa_mainloop_api*, pa_time_event* e, const struct timeval*, void* self)
+{
+    auto* w = static_cast<TAudWatch*>(self);
+    const qint64 now = nowMs();
+    if (w->pingSent >= 0) {
+        if (now - w->pingSent > LateMs)
+            w->heldAt = now;
+    } else if (pa_operation* op = pa_context_get_server_info(w->ctx, onPong, w)) {
+        w->pingSent = now;
+        pa_operation_unref(op);
+    }
+    pa_context_rttime_restart(w->ctx, e, pa_rtclock_now() + pa_usec_t(PingMs) * PA_USEC_PER_MSEC);
+}
+
+void TAudWatch::onPong(pa_context*, const pa_server_info*, void* self)
+{
+    auto* w = static_cast<TAudWatch*>(self);
+    const qint64 now = nowMs();
+    if (w->pingSent >= 0 && now - w->pingSent > LateMs)
+        w->heldAt = now;
+    w->pingSent = -1;
+}
+
 void TAudWatch::onState(pa_context* ctx, void* self)
 {
     switch (pa_context_get_state(ctx)) {
     case PA_CONTEXT_READY: {
-        static_cast<TAudWatch*>(self)->up = true;
+        auto* w = static_cast<TAudWatch*>(self);
+        w->up = true;
         const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
         if (pa_operation* op = pa_context_subscribe(ctx, mask, nullptr, nullptr))
             pa_operation_unref(op);
+        if (!w->ping)
+            w->ping = pa_context_rttime_new(ctx, pa_rtclock_now() + pa_usec_t(PingMs) * PA_USEC_PER_MSEC, onPing, w);
         break;
     }
     case PA_CONTEXT_FAILED:
@@ -314,8 +359,53 @@ void TAudWatch::onState(pa_context* ctx, void* self)
     }
 }
 
-void TAudWatch::onEvent(pa_context*, int type, quint32, void* self)
+// A sink or a source that goes into or out of suspension holds its streams up.
+void TAudWatch::changed(bool source, quint32 index, bool isSuspended)
 {
-    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE)
-        emit static_cast<TAudWatch*>(self)->gone();
+    int at = -1;
+    for (int i = 0; i < nSuspended; ++i)
+        if (suspended[size_t(i)].index == index && suspended[size_t(i)].source == source)
+            at = i;
+    if (isSuspended == (at >= 0))
+        return;
+    heldAt = nowMs();
+    if (at >= 0)
+        suspended[size_t(at)] = suspended[size_t(--nSuspended)];
+    else if (nSuspended < int(suspended.size()))
+        suspended[size_t(nSuspended++)] = Held{index, source};
+}
+
+void TAudWatch::onEvent(pa_context* ctx, int type, quint32 index, void* self)
+{
+    auto* w = static_cast<TAudWatch*>(self);
+    switch (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) {
+    case PA_SUBSCRIPTION_EVENT_REMOVE:
+        emit w->gone();
+        break;
+    case PA_SUBSCRIPTION_EVENT_CHANGE: {
+        // Which state it is in now.
+        pa_operation* op = nullptr;
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK)
+            op = pa_context_get_sink_info_by_index(
+                ctx, index,
+                [](pa_context*, const pa_sink_info* i, int, void* me) {
+                    if (i)
+                        static_cast<TAudWatch*>(me)->changed(false, i->index, i->state == PA_SINK_SUSPENDED);
+                },
+                w);
+        else
+            op = pa_context_get_source_info_by_index(
+                ctx, index,
+                [](pa_context*, const pa_source_info* i, int, void* me) {
+                    if (i)
+                        static_cast<TAudWatch*>(me)->changed(true, i->index, i->state == PA_SOURCE_SUSPENDED);
+                },
+                w);
+        if (op)
+            pa_operation_unref(op);
+        break;
+    }
+    default:
+        break;
+    }
 }

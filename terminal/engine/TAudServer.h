@@ -73,10 +73,14 @@ public:
 };
 
 #include <QObject>
+#include <array>
 #include <atomic>
 
 struct pa_context;
+struct pa_mainloop_api;
+struct pa_server_info;
 struct pa_threaded_mainloop;
+struct pa_time_event;
 
 // Tells when the PulseAudio server lost a sink or a source, or when the server itself
 // went away, from a connection of its own served in a thread of its own. The server's
@@ -93,6 +97,13 @@ public:
     // Connected to its server, which has not gone away since: a server that takes no more
     // connections (stopped, its backlog full) is still there.
     bool connected() const { return up; }
+    // The server held its streams up within the last ms milliseconds: it answered a
+    // question of the watch late (stopped, starved), or one of its sinks or sources was
+    // suspended or woken. A stream that ran dry then did so by the server.
+    bool heldWithin(int ms) const;
+    // Questions the watch puts to its server, this often; one unanswered this long came late.
+    static constexpr int PingMs = 100;
+    static constexpr int LateMs = 150;
 
 signals:
     // Both emitted in the watching thread: connect them queued (the default across threads).
@@ -102,7 +113,22 @@ signals:
 private:
     static void onState(pa_context* ctx, void* self);
     static void onEvent(pa_context* ctx, int type, quint32 index, void* self);
+    static void onPing(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
+    static void onPong(pa_context* ctx, const pa_server_info* info, void* self);
+    void changed(bool source, quint32 index, bool suspended); // a device's state, told by the server
+    static qint64 nowMs();
     pa_threaded_mainloop* loop = nullptr;
     pa_context* ctx = nullptr;
+    pa_time_event* ping = nullptr;
+    qint64 pingSent = -1; // when the question under way went out; -1: none (the watching thread's)
     std::atomic<bool> up{false};
+    std::atomic<qint64> heldAt{-1}; // when the server was last seen holding up, by nowMs
+    // The devices last told suspended (the watching thread's); a few: the rest are not followed.
+    struct Held {
+        quint32 index;
+        bool source;
+    };
+    std::array<Held, 16> suspended{};
+    int nSuspended = 0;
+
 };

@@ -196,7 +196,11 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     micWatch = new QTimer(this);
     micWatch->setInterval(1000);
     connect(micWatch, &QTimer::timeout, this, [this] {
-        if (micRec.inp && micRec.stream && micRec.heard.elapsed() >= InpSilentMs)
+        if (!micRec.inp || !micRec.stream || micRec.heard.elapsed() < InpSilentMs)
+            return;
+        if (watch && watch->heldWithin(InpSilentMs))
+            micRec.heard.restart(); // the server holds its streams up: not a dead input
+        else
             restartInp();
     });
     waitTick = new QTimer(this);
@@ -390,6 +394,12 @@ void TThreadAud::retryWaiting()
         return;
     }
     TAudDevices::Batch batch;
+    // A server that still does not answer is asked once, before the devices are listed.
+    const TAudServer::Answer a = TAudServer::ask(QAudio::AudioOutput, TAudServer::DefaultSink);
+    if (a == TAudServer::Answer::Silent || (a == TAudServer::Answer::NoServer && watch && watch->connected())) {
+        waitFor(w);
+        return;
+    }
     for (int ch = 0; ch < Channels; ++ch)
         if (w & (1u << ch))
             openOut(chans[size_t(ch)], true);
@@ -548,6 +558,11 @@ void TThreadAud::outUnderrun(TAudChan& c)
         restartOut(c);
         return;
     }
+    // Run dry by the server, which held its streams up (stopped or starved, a sink
+    // suspended or woken): nothing of ours was late, nothing grows.
+    // A watched output's device found empty by the engine took all it was given: ours.
+    if (!c.watched && watch && watch->heldWithin(OutHeldMs))
+        return;
     // Frames wait while the device ran dry: an underrun, also while draining;
     // the smaller size is given up.
     c.draining = false;

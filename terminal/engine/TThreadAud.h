@@ -156,6 +156,9 @@ public:
     // found behind otherwise by the server's (it is filled again, its buffer stays as it is).
     static constexpr int OutLateMs = 40;
     static constexpr int OutLateSpanMs = 2000;
+    // An underrun within this long after the server held its streams up (TAudWatch::heldWithin)
+    // is the server's: it is not counted and grows nothing.
+    static constexpr int OutHeldMs = 3000;
     // A watched output's device that has taken no sound for this long while it plays
     // (and the engine ran meanwhile: over most of its checks, not a program held up)
     // has a stream that failed for good (an ALSA device whose sound server went away):

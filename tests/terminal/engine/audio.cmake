@@ -49,6 +49,8 @@ set(KV_PA_STALL_DIR ${CMAKE_BINARY_DIR}/pulse-stall-runtime)
 kv_add_test(tst_audstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audstall.cpp LIBS kv612_terminal_engine
   ENV "PULSE_SERVER=unix:${KV_PA_STALL_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_STALL_DIR}" TIMEOUT 300)
 target_compile_definitions(tst_audstall PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
+# Eight outputs and the microphone held to their pace: not beside the other tests that are.
+set_tests_properties(tst_audstall PROPERTIES RESOURCE_LOCK vsink)
 if(KV_ALSA_LIB)
   target_link_options(tst_audstall PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()

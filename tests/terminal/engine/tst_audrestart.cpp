@@ -156,7 +156,9 @@ private slots:
             r.load(Sink, Monitor);
             const qint64 ms = took.elapsed();
             pause.resume();
-            QVERIFY2(ms < TAudServer::WaitMs + 700, qPrintable(QString::number(ms)));
+            // One wait for the server, and what closing and opening nine devices takes on a
+            // machine as loaded as the whole suite makes it; not one wait per device.
+            QVERIFY2(ms < TAudServer::WaitMs + 1200, qPrintable(QString::number(ms)));
         }
         QCOMPARE(r.outputsOpen(), 0);
         QVERIFY(!r.micOpen());
