@@ -71,6 +71,7 @@ quint32 framesTaken(const TAudChan& c)
 const QString Default = QStringLiteral("default");
 const QString Sink = QStringLiteral("vsink");
 const QString Monitor = QStringLiteral("vsink.monitor");
+const QString Sink2 = QStringLiteral("vsink2");
 // A case's devices and hold-up: every output on `out`, the microphone on `inp`, the server
 // stopped or its sink vsink suspended.
 struct HeldRow {
@@ -172,6 +173,28 @@ private slots:
         pactl({QStringLiteral("unload-module"), module});
         QVERIFY(idle);
         QCOMPARE(tried, TAudServer::Answer::Present);
+    }
+
+    // The watch tells when the server held its streams up: stopped for a while, or a sink
+    // suspended and woken; not while it runs on.
+    void watchHeld()
+    {
+        TAudWatch watch(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.connected(), 5000);
+        QTest::qWait(500);
+        QVERIFY(!watch.heldWithin(400));
+        {
+            Paused pause(serverPid());
+            QVERIFY(pause.pid > 0);
+            QTest::qWait(400);
+        }
+        QVERIFY(watch.heldWithin(300));
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.heldWithin(400), 5000);
+        QVERIFY(pactlAsync({QStringLiteral("suspend-sink"), Sink2, QStringLiteral("1")}));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.heldWithin(400), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.heldWithin(400), 5000);
+        QVERIFY(pactlAsync({QStringLiteral("suspend-sink"), Sink2, QStringLiteral("0")}));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.heldWithin(400), 2000);
     }
 
     void stall_data()
