@@ -70,16 +70,6 @@ void TThreadAud::setServerRoute(bool on)
     routeOn = on;
 }
 
-bool TThreadAud::serverRoute()
-{
-    return routeOn;
-}
-
-// Whether the device can be started without the backend waiting for ever: a device of
-// the PulseAudio backend only while the server has it (see TAudServer); one of another
-// backend always. No connection to the server means it went away, unless the watch is
-// still connected to it: then it only takes no more connections for now (stopped with
-// its backlog full), and counts as not answering.
 // The name under which the server is asked for an open device: its own, or for ALSA's device
 // that plays through it, the server's default device; empty for a device without a server.
 QByteArray TThreadAud::serverName(QAudio::Mode mode, const QByteArray& pulse, bool viaServer)
@@ -89,7 +79,12 @@ QByteArray TThreadAud::serverName(QAudio::Mode mode, const QByteArray& pulse, bo
     return mode == QAudio::AudioOutput ? TAudServer::DefaultSink : TAudServer::DefaultSource;
 }
 
-// probe: a suspended source is tried (see TAudServer::Query).
+// Whether the device can be started without the backend waiting for ever: a device of
+// the PulseAudio backend only while the server has it (see TAudServer); one of another
+// backend always. No connection to the server means it went away, unless the watch is
+// still connected to it: then it only takes no more connections for now (stopped with
+// its backlog full), and counts as not answering. probe: a suspended source is tried
+// (see TAudServer::Query).
 TAudServer::Answer TThreadAud::deviceThere(QAudio::Mode mode, const QByteArray& pulse, bool probe) const
 {
     if (pulse.isEmpty())

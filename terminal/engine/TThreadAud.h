@@ -143,7 +143,6 @@ public:
     // on the server once a stream is there (ALSA's wait as long as the server does not run).
     // Off: always on ALSA's own backend (for the tests of that backend).
     static void setServerRoute(bool on);
-    static bool serverRoute();
     void setOutCalm(int ms);
     // How often a watched output's device is checked, and the sound it may
     // play late against the clock before that counts as an underrun; its own
