@@ -234,7 +234,9 @@ private slots:
             }
             const int moreLines = err.count("underrun occurred") - lines;
             const int moreInputs = lastSinkInput() - inputs;
-            QVERIFY2(moreLines <= 2 * TThreadAud::Channels && moreInputs <= 2 * TThreadAud::Channels,
+            // A machine with every core busy (the whole suite beside other work) runs
+            // them dry a few times each in 2 s; a loop, hundreds of times.
+            QVERIFY2(moreLines <= 12 * TThreadAud::Channels && moreInputs <= 12 * TThreadAud::Channels,
                      qPrintable(QStringLiteral("round %1: %2 recoveries and %3 new streams in 2 s")
                                     .arg(round)
                                     .arg(moreLines)
