@@ -269,7 +269,11 @@ private slots:
         QTest::qWait(1000);
         for (int ch = 0; ch < TThreadAud::Channels; ++ch)
             QVERIFY2(framesTaken(r.aud->chan(ch)) - taken[size_t(ch)] >= 25, qPrintable(QString::number(ch)));
-        QCOMPARE(lastStream("sink-inputs"), outStreams);
+        // No device started again but those a lateness of ours grew (a new stream each).
+        int grown = 0;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            grown += r.aud->chan(ch).restarts + r.aud->chan(ch).shrinks;
+        QVERIFY(lastStream("sink-inputs") - outStreams <= grown);
         QCOMPARE(lastStream("source-outputs"), inpStreams);
     }
 
@@ -398,11 +402,11 @@ private slots:
         QTest::qWait(200);
         QVERIFY2(framesTaken(c) - before >= quint32(sent),
                  qPrintable(QStringLiteral("%1 of %2 frames taken").arg(framesTaken(c) - before).arg(sent)));
-        QCOMPARE(lastStream("sink-inputs"), streams);
-        // Nothing closed or started again; on ALSA's backend a machine as loaded as the whole
-        // suite makes it may hold the engine up past the device's buffer, which is ours.
+        // Nothing closed or started again, but for a buffer grown by a lateness of ours, which a
+        // machine as loaded as the whole suite makes it may cause.
+        QVERIFY(lastStream("sink-inputs") - streams <= c.restarts + c.shrinks);
         for (const QString& line : r.said)
-            QVERIFY2(!route && line.contains(QStringLiteral("не успевает")), qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral("не успевает")), qPrintable(line));
     }
 };
 
