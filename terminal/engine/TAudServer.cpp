@@ -11,6 +11,7 @@
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 #include <chrono>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -375,6 +376,14 @@ void TAudWatch::changed(bool source, quint32 index, bool isSuspended)
         suspended[size_t(nSuspended++)] = Held{index, source};
 }
 
+template <class Info>
+void TAudWatch::onChanged(pa_context*, const Info* info, int, void* self)
+{
+    if (info)
+        static_cast<TAudWatch*>(self)->changed(std::is_same<Info, pa_source_info>::value, info->index,
+                                               isSuspended(info));
+}
+
 void TAudWatch::onEvent(pa_context* ctx, int type, quint32 index, void* self)
 {
     auto* w = static_cast<TAudWatch*>(self);
@@ -384,23 +393,10 @@ void TAudWatch::onEvent(pa_context* ctx, int type, quint32 index, void* self)
         break;
     case PA_SUBSCRIPTION_EVENT_CHANGE: {
         // Which state it is in now.
-        pa_operation* op = nullptr;
-        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK)
-            op = pa_context_get_sink_info_by_index(
-                ctx, index,
-                [](pa_context*, const pa_sink_info* i, int, void* me) {
-                    if (i)
-                        static_cast<TAudWatch*>(me)->changed(false, i->index, i->state == PA_SINK_SUSPENDED);
-                },
-                w);
-        else
-            op = pa_context_get_source_info_by_index(
-                ctx, index,
-                [](pa_context*, const pa_source_info* i, int, void* me) {
-                    if (i)
-                        static_cast<TAudWatch*>(me)->changed(true, i->index, i->state == PA_SOURCE_SUSPENDED);
-                },
-                w);
+        pa_operation* op =
+            (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SINK
+                ? pa_context_get_sink_info_by_index(ctx, index, onChanged<pa_sink_info>, w)
+                : pa_context_get_source_info_by_index(ctx, index, onChanged<pa_source_info>, w);
         if (op)
             pa_operation_unref(op);
         break;

@@ -116,6 +116,8 @@ private:
     static void onPing(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onPong(pa_context* ctx, const pa_server_info* info, void* self);
     void changed(bool source, quint32 index, bool suspended); // a device's state, told by the server
+    template <class Info>
+    static void onChanged(pa_context* ctx, const Info* info, int eol, void* self);
     static qint64 nowMs();
     pa_threaded_mainloop* loop = nullptr;
     pa_context* ctx = nullptr;

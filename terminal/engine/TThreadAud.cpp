@@ -102,11 +102,13 @@ TAudServer::Answer TThreadAud::deviceThere(QAudio::Mode mode, const QByteArray& 
 // the sound goes where ALSA's plugin sends it, and nothing of the device waits on the
 // server later on. Otherwise ALSA's own device opens, once the server answers (its start
 // would wait for it); with no server at all, ALSA's plugin falls back to the hardware.
+// routed and viaServer, where given, tell which of the two opens.
 TAudServer::Answer TThreadAud::routeDevice(QAudio::Mode mode, QAudioDeviceInfo* dev, QByteArray* pulse, bool* routed,
                                            bool* viaServer, bool probe) const
 {
     using A = TAudServer::Answer;
-    *routed = false;
+    if (routed)
+        *routed = false;
     *pulse = pulseName(*dev);
     if (viaServer)
         *viaServer = false;
@@ -134,7 +136,8 @@ TAudServer::Answer TThreadAud::routeDevice(QAudio::Mode mode, QAudioDeviceInfo* 
             if (!r.name.isEmpty() && pulseName(d) == r.name) {
                 *dev = d;
                 *pulse = r.name;
-                *routed = true;
+                if (routed)
+                    *routed = true;
                 return r.answer;
             }
         }
@@ -872,12 +875,11 @@ bool TThreadAud::openInp(bool retry)
     const TAudInpCfg& m = micRec.cfg;
     QAudioDeviceInfo dev;
     micRec.pulse.clear();
-    micRec.routed = false;
     micRec.viaServer = false;
     if (!findDevice(QAudio::AudioInput, m.deviceName(), &dev))
         return false;
     // Listed, but maybe gone since: the backend would wait for it for ever.
-    switch (routeDevice(QAudio::AudioInput, &dev, &micRec.pulse, &micRec.routed, &micRec.viaServer, true)) {
+    switch (routeDevice(QAudio::AudioInput, &dev, &micRec.pulse, nullptr, &micRec.viaServer, true)) {
     case TAudServer::Answer::Present:
         break;
     case TAudServer::Answer::Absent:

@@ -74,7 +74,6 @@ struct TAudMic {
     TAudInpCfg cfg{};
     QAudioInput* inp = nullptr;
     QByteArray pulse; // the PulseAudio source the input reads; empty for another backend
-    bool routed = false; // opened on the server's default source in place of ALSA's device
     bool viaServer = false; // ALSA's own device that records through the sound server
     // The backend's stream of the started input. The backend frees it itself when it stops,
     // also on its own when its server goes away: it is never used once freed.

@@ -137,9 +137,9 @@ struct Rig {
             n += l.contains(part);
         return n;
     }
-    bool playing(int channels = TThreadAud::Channels) const
+    bool playing() const
     {
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
             if (!aud->chan(ch).out || aud->chan(ch).out->state() != QAudio::ActiveState)
                 return false;
         return aud->mic().stream != nullptr;
