@@ -11,6 +11,7 @@
 #include "link/TDevThread.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
+#include "app/QuickExit.h"
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/panels/WTerm.h"
 #include <QCloseEvent>
@@ -25,6 +26,9 @@
 #include <QWindow>
 
 namespace {
+// How long the exit waits, after its one-second pause, for the sound thread to close its
+// devices: the whole exit stays within two seconds.
+constexpr int SoundQuitMs = 700;
 // Ends the audio engine's hold on its devices once the main window's first frame is on
 // the screen: after the window's first exposure has been painted, or after a few seconds
 // for a window that is not shown.
@@ -219,10 +223,19 @@ void KV612::shutDown()
     netThread->exit(0);
     if (netThread->isRunning())
         netThread->wait();
-    audThread->exit(0);
+    // The sound thread closes its devices meanwhile; one held in a device call (a backend
+    // that waits on a stopped sound server) is not waited for beyond the pause: the
+    // program ends without it.
+    audThread->quitSound();
     devThread->stop();
     devThread->wait();
     QThread::sleep(1);
+    if (!audThread->soundQuit(SoundQuitMs)) {
+        std::fputs("kv612: the sound devices did not close in time (the sound server does not answer); "
+                   "ending without them\n",
+                   stderr);
+        exitSkippingLibraryTeardown(0);
+    }
     delete termDock;
     termDock = nullptr;
     mdiArea->closeAllSubWindows();

@@ -132,9 +132,7 @@ void KV612::newCfgTerm()
     termCfg.kind = CfgKindTerm;
     termCfg.mark1 = 1;
     termCfg.mark0 = 16;
-    // The windows' default devices and the engine's openings come from one fresh list
-    // per direction.
-    TAudDevices::Batch devices;
+    // The windows' default devices are the first of the list the sound thread made last.
     runSteps(*this, termCfg, termSteps);
     emit mes(QStringLiteral("Создана новая конфигурация терминала управления радиостанциями"));
     treeTerm(true);

@@ -1,14 +1,21 @@
 #include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TAudSound.h"
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <atomic>
 
 namespace {
 struct Kept {
-    QMutex lock;
+    // The sound thread's own.
     QList<QAudioDeviceInfo> lists[2]; // output, input
-    bool known[2] = {false, false};
-    int batches = 0; // batches open
-    int asked = 0;
+    QElapsedTimer at[2];              // when each was listed; invalid: not kept
+    // Shared with the GUI thread.
+    QMutex lock;
+    QStringList names[2];
+    int known = 0; // bit s: list s has been made
+    std::atomic<int> asked{0};
+    std::atomic<bool> stale{false};
 };
 
 Kept& kept()
@@ -21,66 +28,66 @@ int slot(QAudio::Mode mode)
 {
     return mode == QAudio::AudioInput ? 1 : 0;
 }
-
-QList<QAudioDeviceInfo> ask(Kept& k, QAudio::Mode mode)
-{
-    const int s = slot(mode);
-    ++k.asked;
-    if (k.batches == 0)
-        return QAudioDeviceInfo::availableDevices(mode);
-    k.lists[s] = QAudioDeviceInfo::availableDevices(mode);
-    k.known[s] = true;
-    return k.lists[s];
-}
-
-void clear(Kept& k)
-{
-    for (int s = 0; s < 2; ++s) {
-        k.lists[s].clear();
-        k.known[s] = false;
-    }
-}
 } // namespace
 
-QList<QAudioDeviceInfo> TAudDevices::list(QAudio::Mode mode)
+TAudDevices* TAudDevices::instance()
 {
-    Kept& k = kept();
-    QMutexLocker hold(&k.lock);
-    return k.batches > 0 && k.known[slot(mode)] ? k.lists[slot(mode)] : ask(k, mode);
+    static TAudDevices* one = new TAudDevices; // lives as long as the process
+    return one;
 }
 
-QList<QAudioDeviceInfo> TAudDevices::refresh(QAudio::Mode mode)
+QStringList TAudDevices::names(QAudio::Mode mode)
 {
     Kept& k = kept();
     QMutexLocker hold(&k.lock);
-    return ask(k, mode);
+    return k.names[slot(mode)];
+}
+
+bool TAudDevices::known()
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    return k.known == 3;
+}
+
+void TAudDevices::request()
+{
+    TAudDevices* notifier = instance();
+    TAudSoundThread::post([notifier] {
+        list(QAudio::AudioOutput, true);
+        list(QAudio::AudioInput, true);
+        emit notifier->listed();
+    });
 }
 
 void TAudDevices::forget()
 {
-    Kept& k = kept();
-    QMutexLocker hold(&k.lock);
-    clear(k);
+    kept().stale = true;
 }
 
 int TAudDevices::enumerations()
 {
-    Kept& k = kept();
-    QMutexLocker hold(&k.lock);
-    return k.asked;
+    return kept().asked;
 }
 
-TAudDevices::Batch::Batch()
+QList<QAudioDeviceInfo> TAudDevices::list(QAudio::Mode mode, bool fresh)
 {
     Kept& k = kept();
+    const int s = slot(mode);
+    if (k.stale.exchange(false)) {
+        k.at[0].invalidate();
+        k.at[1].invalidate();
+    }
+    if (!fresh && k.at[s].isValid() && k.at[s].elapsed() < KeepMs)
+        return k.lists[s];
+    ++k.asked;
+    k.lists[s] = QAudioDeviceInfo::availableDevices(mode);
+    k.at[s].start();
+    QStringList names;
+    for (const QAudioDeviceInfo& d : k.lists[s])
+        names << d.deviceName();
     QMutexLocker hold(&k.lock);
-    ++k.batches;
-}
-
-TAudDevices::Batch::~Batch()
-{
-    Kept& k = kept();
-    QMutexLocker hold(&k.lock);
-    if (--k.batches == 0)
-        clear(k);
+    k.names[s] = names;
+    k.known |= 1 << s;
+    return k.lists[s];
 }

@@ -1,44 +1,45 @@
 #pragma once
-// The system's sound devices. Asking the sound system for its devices costs tens of
-// milliseconds each time (every backend is asked, ALSA reads its whole configuration),
-// while devices come and go without a word (a PulseAudio sink loaded or unloaded, a
-// network sink): so every opening of a device lists them afresh, except inside a batch,
-// one action that opens many devices at once (the start-up's held devices, a record
-// loaded, a new record built), which lists once per direction and keeps that list until
-// it ends. A device window lists the devices afresh when it opens, and the main window
-// has the kept lists forgotten when the system reports a device change.
-// Process-wide, like the devices themselves; used from the GUI thread.
-#include "terminal/engine/TAudServer.h"
+// The system's sound devices. Only the sound thread asks the sound system for them: a
+// list costs tens of milliseconds (every backend is asked, ALSA reads its whole
+// configuration), and a backend's calls may wait on the sound server.
+// - In the sound thread, openings take the list kept from the last one for KeepMs (a
+//   record loaded opens nine devices at once) and list afresh when it is older, when the
+//   name they look for is not on it, or when the system reported a device change.
+// - The windows take the names of the last list the sound thread published (names()):
+//   a window asks for a fresh one (request()) and fills its list when listed() comes.
 #include <QAudio>
 #include <QAudioDeviceInfo>
 #include <QList>
+#include <QObject>
+#include <QStringList>
 
-class TAudDevices
+class TAudDevices : public QObject
 {
+    Q_OBJECT
 public:
-    // The devices of the mode in the system's order: inside a batch the list it keeps
-    // (listed at its first use), outside one a fresh list.
-    static QList<QAudioDeviceInfo> list(QAudio::Mode mode);
-    // Lists the devices of the mode afresh; inside a batch the batch keeps the new list.
-    static QList<QAudioDeviceInfo> refresh(QAudio::Mode mode);
-    // Forgets both lists: the next list() asks the sound system again.
+    static constexpr int KeepMs = 1000;
+
+    // The GUI thread's side. The one notifier, made in the GUI thread at its first use.
+    static TAudDevices* instance();
+    // The device names of the last list the sound thread made, in the system's order;
+    // empty until a list has come.
+    static QStringList names(QAudio::Mode mode);
+    static bool known();
+    // The sound thread lists both directions afresh; listed() follows, in the GUI thread.
+    static void request();
+    // Forgets the kept lists: the next opening lists again (a device change).
     static void forget();
     // How many times the sound system has been asked for a list since the program
     // started (for the tests and the benchmarks).
     static int enumerations();
 
-    // A batch for as long as it lives; batches nest, and the lists go with the outermost.
-    // It is also one round of questions to the sound server (a server that leaves one
-    // unanswered is not waited for again in the same batch).
-    class Batch
-    {
-    public:
-        Batch();
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
+    // The sound thread's side: the kept list (listed afresh when older than KeepMs, or
+    // when fresh is true), and the published names updated from it.
+    static QList<QAudioDeviceInfo> list(QAudio::Mode mode, bool fresh = false);
 
-    private:
-        TAudServer::Round round;
-    };
+signals:
+    void listed();
+
+private:
+    TAudDevices() = default;
 };

@@ -11,6 +11,7 @@
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 #include <chrono>
+#include <cstring>
 #include <type_traits>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ struct Rounds {
 
 Rounds& rounds()
 {
-    static Rounds r; // used from the GUI thread only
+    thread_local Rounds r;
     return r;
 }
 
@@ -33,7 +34,6 @@ Rounds& rounds()
 // clients, a try of a suspended source) are under way until `pending` is back at 0.
 struct Question {
     const TAudServer::Query* q;
-    QByteArray toolkitName; // the name the toolkit's backend gives its connection
     bool settled = false;
     Answer answer = Answer::Silent;
     bool found = false;
@@ -42,7 +42,6 @@ struct Question {
     bool woke = false;      // it woke for the try
     int pending = 0;
     QByteArray name;
-    bool toolkitUp = false;
     pa_stream* probe = nullptr;
 };
 
@@ -105,15 +104,6 @@ void startProbe(pa_context* ctx, Question* q)
     }
 }
 
-void onClient(pa_context*, const pa_client_info* info, int eol, void* user)
-{
-    auto* q = static_cast<Question*>(user);
-    if (info && info->name && q->toolkitName == info->name)
-        q->toolkitUp = true;
-    if (eol != 0)
-        oneDone(q);
-}
-
 // The info callbacks: one call with the device and one closing call (eol 1), or one
 // call with eol -1 when the server has no such device or refused the question.
 template <class Info>
@@ -122,12 +112,6 @@ void found(pa_context* ctx, const Info* info, Question* q, bool suspended)
     q->found = true;
     q->name = info->name ? QByteArray(info->name) : q->q->name;
     q->suspended = suspended;
-    if (q->q->toolkit) {
-        if (pa_operation* op = pa_context_get_client_info_list(ctx, onClient, q)) {
-            ++q->pending;
-            pa_operation_unref(op);
-        }
-    }
     if (suspended && q->q->probe)
         startProbe(ctx, q);
 }
@@ -203,8 +187,6 @@ TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
     ++r.asked;
     Question q;
     q.q = &query;
-    if (query.toolkit)
-        q.toolkitName = "QtPulseAudio:" + QByteArray::number(qint64(::getpid()));
     pa_mainloop* loop = pa_mainloop_new();
     if (!loop) {
         reply.answer = Answer::NoServer;
@@ -241,7 +223,6 @@ TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
     pa_mainloop_free(loop);
     reply.answer = q.answer;
     reply.name = q.name;
-    reply.toolkitUp = q.toolkitUp;
     if (q.answer == Answer::Silent && r.open > 0)
         r.silent = true;
     return reply;
@@ -306,10 +287,27 @@ qint64 TAudWatch::nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool TAudWatch::heldWithin(int ms) const
+bool TAudWatch::serverHeldWithin(int ms) const
 {
     const qint64 at = heldAt;
     return at >= 0 && nowMs() - at <= ms;
+}
+
+bool TAudWatch::heldWithin(int ms, QAudio::Mode mode, const QByteArray& name) const
+{
+    if (serverHeldWithin(ms))
+        return true;
+    const bool source = mode == QAudio::AudioInput;
+    const qint64 now = nowMs();
+    std::lock_guard<std::mutex> g(lock);
+    const QByteArray deflt = source ? TAudServer::DefaultSource : TAudServer::DefaultSink;
+    const char* wanted = name == deflt ? defaults[source ? 1 : 0] : name.constData();
+    if (!*wanted)
+        return false;
+    for (const Change& c : changes)
+        if (c.at >= 0 && c.source == source && now - c.at <= ms && std::strcmp(c.name, wanted) == 0)
+            return true;
+    return false;
 }
 
 // Every PingMs in the watching thread: a question under way for longer than LateMs finds the
@@ -328,9 +326,18 @@ void TAudWatch::onPing(pa_mainloop_api*, pa_time_event* e, const struct timeval*
     pa_context_rttime_restart(w->ctx, e, pa_rtclock_now() + pa_usec_t(PingMs) * PA_USEC_PER_MSEC);
 }
 
-void TAudWatch::onPong(pa_context*, const pa_server_info*, void* self)
+void TAudWatch::onPong(pa_context*, const pa_server_info* info, void* self)
 {
     auto* w = static_cast<TAudWatch*>(self);
+    if (info) {
+        std::lock_guard<std::mutex> g(w->lock);
+        const char* names[2] = {info->default_sink_name, info->default_source_name};
+        for (int i = 0; i < 2; ++i) {
+            std::memset(w->defaults[i], 0, NameMax);
+            if (names[i])
+                std::strncpy(w->defaults[i], names[i], NameMax - 1);
+        }
+    }
     const qint64 now = nowMs();
     if (w->pingSent >= 0 && now - w->pingSent > LateMs)
         w->heldAt = now;
@@ -361,7 +368,7 @@ void TAudWatch::onState(pa_context* ctx, void* self)
 }
 
 // A sink or a source that goes into or out of suspension holds its streams up.
-void TAudWatch::changed(bool source, quint32 index, bool isSuspended)
+void TAudWatch::changed(bool source, quint32 index, bool isSuspended, const char* name)
 {
     int at = -1;
     for (int i = 0; i < nSuspended; ++i)
@@ -369,7 +376,21 @@ void TAudWatch::changed(bool source, quint32 index, bool isSuspended)
             at = i;
     if (isSuspended == (at >= 0))
         return;
-    heldAt = nowMs();
+    if (name) {
+        std::lock_guard<std::mutex> g(lock);
+        Change* c = nullptr;
+        for (Change& k : changes)
+            if (k.at >= 0 && k.source == source && std::strncmp(k.name, name, NameMax - 1) == 0)
+                c = &k;
+        if (!c) {
+            c = &changes[size_t(nextChange)];
+            nextChange = (nextChange + 1) % int(changes.size());
+        }
+        c->source = source;
+        std::memset(c->name, 0, NameMax);
+        std::strncpy(c->name, name, NameMax - 1);
+        c->at = nowMs();
+    }
     if (at >= 0)
         suspended[size_t(at)] = suspended[size_t(--nSuspended)];
     else if (nSuspended < int(suspended.size()))
@@ -381,7 +402,7 @@ void TAudWatch::onChanged(pa_context*, const Info* info, int, void* self)
 {
     if (info)
         static_cast<TAudWatch*>(self)->changed(std::is_same<Info, pa_source_info>::value, info->index,
-                                               isSuspended(info));
+                                               isSuspended(info), info->name);
 }
 
 void TAudWatch::onEvent(pa_context* ctx, int type, quint32 index, void* self)

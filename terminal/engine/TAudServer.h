@@ -8,7 +8,7 @@
 // unopened. Its input's start waits, too, for as long as its source is suspended by hand
 // (one suspended while idle wakes for the new stream): a suspended source is tried first. Each question
 // connects afresh: a few milliseconds against a local server.
-// Used from the GUI thread; blocks it at most the wait given.
+// Used from the sound thread, which it blocks at most the wait given; never from the GUI thread.
 #include <QAudio>
 #include <QByteArray>
 
@@ -37,18 +37,15 @@ public:
         // Suspended. Without a try, and for a sink (a stream on one starts at once), a
         // suspended device is Suspended.
         bool probe = false;
-        // Also whether the toolkit's own connection to the server is up.
-        bool toolkit = false;
     };
     struct Reply {
         Answer answer = Answer::Silent;
-        QByteArray name;          // the device's own name (what a default name stands for)
-        bool toolkitUp = false;   // asked for: the toolkit's connection is there
+        QByteArray name; // the device's own name (what a default name stands for)
     };
     static Reply query(const Query& q, int waitMs = WaitMs);
     static Answer ask(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs)
     {
-        return query({mode, name, false, false}, waitMs).answer;
+        return query({mode, name, false}, waitMs).answer;
     }
     // True when the server has a sink (output) or source (input) of that name.
     static bool has(QAudio::Mode mode, const QByteArray& name, int waitMs = WaitMs)
@@ -59,7 +56,7 @@ public:
     // One action's questions (a record loaded, the devices checked after a notice) for as
     // long as it lives: once the server has left one of them unanswered, the others are
     // answered Silent at once, so that the action waits for one bound in all and not one
-    // per device. Rounds nest; the outermost ends it.
+    // per device. Rounds nest; the outermost ends it. Each thread has rounds of its own.
     class Round
     {
     public:
@@ -75,6 +72,7 @@ public:
 #include <QObject>
 #include <array>
 #include <atomic>
+#include <mutex>
 
 struct pa_context;
 struct pa_mainloop_api;
@@ -97,10 +95,14 @@ public:
     // Connected to its server, which has not gone away since: a server that takes no more
     // connections (stopped, its backlog full) is still there.
     bool connected() const { return up; }
-    // The server held its streams up within the last ms milliseconds: it answered a
-    // question of the watch late (stopped, starved), or one of its sinks or sources was
-    // suspended or woken. A stream that ran dry then did so by the server.
-    bool heldWithin(int ms) const;
+    // The server held up, within the last ms milliseconds, the streams on the sink (output)
+    // or source (input) of that name (or of a default name: the server's default device):
+    // it answered a question of the watch late (stopped, starved: all its streams are held),
+    // or that device was suspended or woken. A stream on it that ran dry then did so by the
+    // server; a stream on another device did not.
+    bool heldWithin(int ms, QAudio::Mode mode, const QByteArray& name) const;
+    // The server itself held up all its streams within the last ms milliseconds.
+    bool serverHeldWithin(int ms) const;
     // Questions the watch puts to its server, this often; one unanswered this long came late.
     static constexpr int PingMs = 100;
     static constexpr int LateMs = 150;
@@ -115,7 +117,7 @@ private:
     static void onEvent(pa_context* ctx, int type, quint32 index, void* self);
     static void onPing(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onPong(pa_context* ctx, const pa_server_info* info, void* self);
-    void changed(bool source, quint32 index, bool suspended); // a device's state, told by the server
+    void changed(bool source, quint32 index, bool suspended, const char* name); // a device's state, told by the server
     template <class Info>
     static void onChanged(pa_context* ctx, const Info* info, int eol, void* self);
     static qint64 nowMs();
@@ -132,5 +134,17 @@ private:
     };
     std::array<Held, 16> suspended{};
     int nSuspended = 0;
+    // When each device last went into or out of suspension, by name, and the server's
+    // default devices (its answers to the questions): shared with the asking thread.
+    static constexpr int NameMax = 128;
+    struct Change {
+        bool source = false;
+        char name[NameMax] = {};
+        qint64 at = -1;
+    };
+    mutable std::mutex lock;
+    std::array<Change, 16> changes{};
+    int nextChange = 0;
+    char defaults[2][NameMax] = {}; // sink, source
 
 };

@@ -22,10 +22,71 @@ quint16 TVocJBuf::wantedDepth() const
     return want >= double(limit) ? limit : quint16(want);
 }
 
+quint16 TVocJBuf::depth() const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return count;
+}
+
+void TVocJBuf::setLvl(double level)
+{
+    std::lock_guard<std::mutex> g(lock);
+    lvl = level;
+}
+
+double TVocJBuf::level() const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return lvl;
+}
+
+TAudRep TVocJBuf::report() const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return *rep;
+}
+
+void TVocJBuf::setReport(const TAudRep& r)
+{
+    std::lock_guard<std::mutex> g(lock);
+    *rep = r;
+}
+
+void TVocJBuf::setJitter(quint32 jitter)
+{
+    std::lock_guard<std::mutex> g(lock);
+    rep->jitter = jitter;
+}
+
+void TVocJBuf::setHold(bool on)
+{
+    std::lock_guard<std::mutex> g(lock);
+    hold = on;
+}
+
+bool TVocJBuf::held() const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return hold;
+}
+
+void TVocJBuf::pad(int frames)
+{
+    std::lock_guard<std::mutex> g(lock);
+    padFrames = frames < 0 ? 0 : frames > MaxPadFrames ? MaxPadFrames : frames;
+}
+
+int TVocJBuf::padding() const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return padFrames;
+}
+
 void TVocJBuf::putFrame(const qint16* samples, int n)
 {
     if (n <= 0)
         return;
+    std::lock_guard<std::mutex> g(lock);
     if (n > FrameSamples)
         n = FrameSamples;
     const quint16 want = wantedDepth();
@@ -42,6 +103,7 @@ void TVocJBuf::putFrame(const qint16* samples, int n)
 
 quint32 TVocJBuf::load() const
 {
+    std::lock_guard<std::mutex> g(lock);
     return quint32(double(count) * 1310.72);
 }
 
@@ -51,6 +113,7 @@ qint64 TVocJBuf::readData(char* data, qint64 maxlen)
     // whole periods, and the PulseAudio backend's period is exactly one frame.
     if (maxlen < FrameBytes)
         return 0;
+    std::lock_guard<std::mutex> g(lock);
     qint64 given = 0;
     for (; padFrames > 0 && maxlen >= FrameBytes; --padFrames) {
         static const qint16 silence[FrameSamples] = {};

@@ -5,10 +5,13 @@
 // the oldest frames, repeats the last frame at half amplitude when it runs
 // dry, applies the playback level, counts played and lost frames into the
 // channel's report and copies every frame it plays to the output monitor.
+// Frames are put in the GUI thread and read by the output's device in the sound
+// thread: every member takes the buffer's lock, held for one put or one read.
 #include "config/TFifo.h"
 #include "config/TAudCfg.h"
 #include "config/TTermNetCfg.h"
 #include <QIODevice>
+#include <mutex>
 
 class TVocJBuf : public QIODevice
 {
@@ -22,23 +25,27 @@ public:
     void putFrame(const qint16* samples, int count);
     // Present depth in 1/65536 s (frames x 20 ms).
     quint32 load() const;
-    quint16 depth() const { return count; }
-    void setLvl(double level) { lvl = level; }
-    double level() const { return lvl; }
+    quint16 depth() const;
+    void setLvl(double level);
+    double level() const;
+    // The channel's report under the buffer's lock: the reads count into it.
+    TAudRep report() const;
+    void setReport(const TAudRep& r);
+    void setJitter(quint32 jitter);
     // While held, a buffer that has run dry for a pause (HeldDryFrames
     // repeats in a row) gives the output nothing more instead of repeating the
     // last frame: the output plays out what it holds and falls idle, so it can
     // be started again without throwing a frame away. A frame that comes late
     // within a stream is covered by a repeat as usual.
     static constexpr int HeldDryFrames = 5;
-    void setHold(bool on) { hold = on; }
-    bool held() const { return hold; }
+    void setHold(bool on);
+    bool held() const;
     // Frames of silence the next reads give ahead of the buffered frames: the
     // cushion an output's device is filled with when it stands empty. They wait
     // in the device, so the depth rule does not count them, nor does the report.
     static constexpr int MaxPadFrames = 50;
-    void pad(int frames) { padFrames = frames < 0 ? 0 : frames > MaxPadFrames ? MaxPadFrames : frames; }
-    int padding() const { return padFrames; }
+    void pad(int frames);
+    int padding() const;
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + FrameBytes; }
@@ -50,6 +57,7 @@ protected:
 private:
     quint16 wantedDepth() const;
 
+    mutable std::mutex lock;
     const TAudOutCfg* cfg;
     TAudRep* rep;
     TFifo* mon;

@@ -6,31 +6,50 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
 
-// A window the user opens lists the devices afresh (one may have come or gone since the
-// list was kept); one built at level 0 only to write the defaults takes the list of the
-// batch of openings it belongs to (a new record), if any.
+// A window built at level 0 only to write the defaults takes the names of the last list
+// the sound thread made (its first device is the default); a window the user opens shows
+// its stored device until the sound thread's fresh list comes (see followDevices).
 QStringList deviceNames(QAudio::Mode mode, int level)
 {
-    QStringList names;
-    for (const QAudioDeviceInfo& d : level == 0 ? TAudDevices::list(mode) : TAudDevices::refresh(mode))
-        names << d.deviceName();
-    return names;
+    return level == 0 ? TAudDevices::names(mode) : QStringList();
 }
 
-// Selects the first device whose name, cut to the field, is `stored`; false when none is.
-bool selectDevice(QComboBox* box, const QString& stored)
+// Selects the first device whose name, cut to the field, is `stored`. One not listed (the
+// list has not come yet, or the device is not there now) is shown as it is stored, so
+// that a window saved unchanged keeps it.
+void selectDevice(QComboBox* box, const QString& stored)
 {
     for (int i = 0; i < box->count(); ++i)
         if (box->itemText(i).left(TAudNameMax) == stored) {
             box->setCurrentIndex(i);
-            return true;
+            return;
         }
-    return false;
+    if (stored.isEmpty())
+        return;
+    box->addItem(stored);
+    box->setCurrentIndex(box->count() - 1);
+}
+
+// A window the user opens asks the sound thread for a fresh list and fills its box when
+// it comes, keeping the device shown.
+void followDevices(QComboBox* box, QAudio::Mode mode, int level)
+{
+    if (level == 0)
+        return;
+    QObject::connect(TAudDevices::instance(), &TAudDevices::listed, box, [box, mode] {
+        const QString shown = box->currentText();
+        const QSignalBlocker quiet(box);
+        box->clear();
+        box->addItems(TAudDevices::names(mode));
+        selectDevice(box, shown.left(TAudNameMax));
+    });
+    TAudDevices::request();
 }
 
 QSpinBox* spin(QWidget* parent, int lo, int hi, int step)
@@ -91,6 +110,7 @@ WAudInp::WAudInp(QWidget* parent, TAudInpCfg* cfg, int level)
 
     device = new QComboBox(panel);
     device->addItems(deviceNames(QAudio::AudioInput, level));
+    followDevices(device, QAudio::AudioInput, level);
     mode = new QComboBox(panel);
     mode->addItem(QStringLiteral("Постоянный"), 0);
     mode->addItem(QStringLiteral("Управление по РТТ"), 1);
@@ -212,6 +232,7 @@ WAudOut::WAudOut(QWidget* parent, TAudOutCfg* cfg, int level)
     grid->setColumnMinimumWidth(1, 150);
     device = new QComboBox(panel);
     device->addItems(deviceNames(QAudio::AudioOutput, level));
+    followDevices(device, QAudio::AudioOutput, level);
     device->setFixedSize(150, 20);
     depthMode = new QComboBox(panel);
     depthMode->addItem(QStringLiteral("Фиксированный"));

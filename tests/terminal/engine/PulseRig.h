@@ -57,7 +57,7 @@ inline bool killServer()
 // after its server went away) and lists the devices.
 inline bool toolkitConnected()
 {
-    QAudioDeviceInfo::availableDevices(QAudio::AudioOutput); // loads the backend, which connects
+    TAudDevices::request(); // the sound thread loads the backend, which connects
     const QString mine = QStringLiteral("application.name = \"QtPulseAudio:%1\"").arg(::getpid());
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
@@ -117,7 +117,6 @@ struct Rig {
     Rig() { QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; }); }
     void load(const QString& out, const QString& inp, int channels = TThreadAud::Channels)
     {
-        TAudDevices::Batch batch;
         for (int ch = 0; ch < channels; ++ch)
             aud->setOutCfg(quint8(ch), outOn(out));
         aud->setInpCfg(inpOn(inp));
@@ -126,10 +125,10 @@ struct Rig {
     {
         int n = 0;
         for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            n += aud->chan(ch).out != nullptr;
+            n += aud->out(ch).open;
         return n;
     }
-    bool micOpen() const { return aud->mic().inp != nullptr; }
+    bool micOpen() const { return aud->inp().open; }
     int lines(const QString& part) const
     {
         int n = 0;
@@ -140,15 +139,11 @@ struct Rig {
     bool playing() const
     {
         for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            if (!aud->chan(ch).out || aud->chan(ch).out->state() != QAudio::ActiveState)
+            if (!aud->out(ch).open || aud->out(ch).state != QAudio::ActiveState)
                 return false;
-        return aud->mic().stream != nullptr;
+        return aud->inp().streaming;
     }
-    int devicesAlive() const
-    {
-        return aud->findChildren<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly).size() +
-               aud->findChildren<QAudioInput*>(QString(), Qt::FindDirectChildrenOnly).size();
-    }
+    int devicesAlive() const { return TThreadAud::devicesAlive(); }
 };
 
 } // namespace pulserig

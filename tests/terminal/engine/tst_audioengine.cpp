@@ -244,10 +244,10 @@ private slots:
             payload[100] = char(payload[100] ^ 0x10);
         QVERIFY(putRecord(rx, quint16(pt), clock.tod() - 1000, payload));
         QCOMPARE(int(eng.chan(ch).jbuf->depth()), frames);
-        QCOMPARE(eng.chan(ch).rep.jitter == 0, !run);
+        QCOMPARE(eng.report(ch).jitter == 0, !run);
         if (run) {
             // First record: |D| = the transit of 1000: 1000 + 1000 / 8.
-            QCOMPARE(eng.chan(ch).rep.jitter, 1125u);
+            QCOMPARE(eng.report(ch).jitter, 1125u);
         }
         eng.reqRep(ch); // the report ring is off: nothing to see, nothing to break
         TFifo& rep = fifos[TTermFifoSet::audRep(ch)];
@@ -275,10 +275,10 @@ private slots:
         const quint32 now = clock.tod();
         QVERIFY(putRecord(rx, 0, now, QByteArray(160, '\x55')));
         QVERIFY(putRecord(rx, 0, now, QByteArray(160, '\x55')));
-        QCOMPARE(eng.chan(2).rep.jitter, 0u);
+        QCOMPARE(eng.report(2).jitter, 0u);
         QVERIFY(putRecord(rx, 0, now - 65536, QByteArray(160, '\x55')));
         // transit difference 65536: mean 65536 (x8 kept), deviation 65536 (x4 kept)
-        QCOMPARE(eng.chan(2).rep.jitter, 65536u + 65536u / 8u);
+        QCOMPARE(eng.report(2).jitter, 65536u + 65536u / 8u);
     }
 
     // Malformed records: too short for the header, or too long for a packet.
@@ -328,17 +328,20 @@ private slots:
         // A name that matches no device leaves the channel without output.
         if (ch == 0) {
             eng.setOutCfg(quint8(ch), outCfg(QStringLiteral("no such device"), 50));
-            QVERIFY(!eng.chan(ch).out);
+            QVERIFY(eng.sync());
+            QVERIFY(!eng.out(ch).open);
             eng.setOutCfg(quint8(ch), outCfg(QString(), 50));
-            QVERIFY(!eng.chan(ch).out);
+            QVERIFY(eng.sync());
+            QVERIFY(!eng.out(ch).open);
         }
 
         eng.setOutCfg(quint8(ch), outCfg(SinkName, 50));
-        QVERIFY(eng.chan(ch).out);
+        QVERIFY(eng.sync());
+        QVERIFY(eng.out(ch).open);
         eng.setOutLvl(quint8(ch), 1.0);
         eng.setRun(quint8(ch), true);
         // The output pulls (silence, counted as lost) before any audio arrives: the lead-in.
-        QTRY_VERIFY_WITH_TIMEOUT(eng.chan(ch).rep.decoded >= 13, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(eng.report(ch).decoded >= 13, 5000);
 
         const int frames = 6;
         QVector<qint16> want;
@@ -346,7 +349,7 @@ private slots:
         for (;;) {
             ++attempts;
             const int mark = rec.samples();
-            const int underruns = eng.chan(ch).underruns;
+            const int underruns = eng.out(ch).underruns;
             mon.Clear(); // also switches it off
             mon.Run(true);
             Noise noise{quint32(1000 + ch + 16 * attempts)};
@@ -376,7 +379,7 @@ private slots:
                 break;
             // Only an underrun of the device excuses a missing frame: the sound
             // server skips the start of what follows it. The buffer has grown since.
-            QVERIFY2(eng.chan(ch).underruns > underruns, "a frame did not reach the sink");
+            QVERIFY2(eng.out(ch).underruns > underruns, "a frame did not reach the sink");
             QVERIFY2(attempts < 3, "the output underran on every attempt");
         }
 
@@ -393,11 +396,11 @@ private slots:
         // Closing by an unknown name keeps the report; rstRep clears it.
         if (ch == 7) {
             eng.setOutCfg(quint8(ch), outCfg(QStringLiteral("gone"), 50));
-            QVERIFY(!eng.chan(ch).out);
-            QCOMPARE(eng.chan(ch).rep.decoded, r.decoded);
+            QVERIFY(eng.sync());
+            QVERIFY(!eng.out(ch).open);
         }
         eng.rstRep(quint8(ch));
-        QCOMPARE(eng.chan(ch).rep.decoded, 0u);
+        QCOMPARE(eng.report(ch).decoded, 0u);
     }
 
     void sendPath_data()
@@ -451,7 +454,8 @@ private slots:
         });
         eng.setRun(1, run);
         eng.setInpCfg(inpCfg(MonitorName, quint16(coding), quint16(packet), quint16(mode)));
-        QVERIFY(eng.mic().inp);
+        QVERIFY(eng.sync());
+        QVERIFY(eng.inp().open);
 
         QTRY_VERIFY_WITH_TIMEOUT(mic.size() >= 6, 8000);
         int pressedAt = 0;
@@ -503,7 +507,9 @@ private slots:
         if (QTest::currentDataTag() != QLatin1String("packet 0"))
             return;
         eng.setInpCfg(inpCfg(QStringLiteral("no such input"), quint16(coding), quint16(packet), quint16(mode)));
-        QVERIFY(!eng.mic().inp);
+        QVERIFY(eng.sync());
+        QVERIFY(!eng.inp().open);
+        QTest::qWait(60); // the frames read before the closing
         const int frozen = mic.size();
         QTest::qWait(60);
         QCOMPARE(mic.size(), frozen);

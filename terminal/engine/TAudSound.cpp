@@ -1,0 +1,467 @@
+#include "terminal/engine/TAudSound.h"
+#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TVocJBuf.h"
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+using Answer = TAudServer::Answer;
+constexpr int MaxDevices = 256;
+// A waiting device that still does not open this long after the server answers again
+// is given up: its device is not there, or the toolkit's backend lost the server.
+constexpr int GiveUpMs = 10000;
+
+struct Sound {
+    QThread* thread = nullptr;
+    QObject* context = nullptr; // lives in the thread: posted calls run there
+};
+
+void endSound();
+
+Sound& sound()
+{
+    static Sound s;
+    if (!s.thread) {
+        s.thread = new QThread;
+        s.thread->setObjectName(QStringLiteral("sound"));
+        s.context = new QObject;
+        s.context->moveToThread(s.thread);
+        s.thread->start(QThread::TimeCriticalPriority);
+        qAddPostRoutine(endSound);
+    }
+    return s;
+}
+
+// With the application object: the thread's event loop ends, within a bound. A thread
+// held in a device call is left behind (and the objects with it).
+void endSound()
+{
+    Sound& s = sound();
+    s.thread->quit();
+    if (s.thread->wait(1000)) {
+        delete s.context;
+        delete s.thread;
+        s.thread = nullptr;
+        s.context = nullptr;
+    }
+}
+} // namespace
+
+QThread* TAudSoundThread::thread()
+{
+    return sound().thread;
+}
+
+void TAudSoundThread::post(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(sound().context, std::move(f), Qt::QueuedConnection);
+}
+
+bool TAudSoundThread::isCurrent()
+{
+    return QThread::currentThread() == sound().thread;
+}
+
+// ---- what the devices share ----------------------------------------------
+
+namespace {
+std::atomic<int> alive{0};
+}
+
+int TAudSound::devicesAlive()
+{
+    return alive;
+}
+
+void TAudSound::counted(QObject* device)
+{
+    ++alive;
+    QObject::connect(device, &QObject::destroyed, [] { --alive; });
+}
+
+bool TAudSound::find(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
+{
+    // An empty name (no device was there when the settings were saved) opens nothing:
+    // without a sound server the toolkit offers a null device whose name is empty.
+    if (wanted.isEmpty())
+        return false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QList<QAudioDeviceInfo> list = TAudDevices::list(mode, pass == 1);
+        const int n = qMin(list.size(), MaxDevices);
+        for (int i = 0; i < n; ++i) {
+            if (list.at(i).deviceName().left(TAudNameMax) == wanted) {
+                *found = list.at(i);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The toolkit's PulseAudio backend is its default one and names its realm so; its device
+// names are the server's sink and source names. ALSA's own backend never waits for a
+// device that went away.
+QByteArray TAudSound::pulseName(const QAudioDeviceInfo& dev)
+{
+    const QString realm = dev.realm();
+    const bool pulse = realm == QLatin1String("default") || realm == QLatin1String("pulseaudio");
+    return pulse ? dev.deviceName().toUtf8() : QByteArray();
+}
+
+// "default" and "pulse" go through PulseAudio's plugin (Debian's default with a server),
+// "pipewire" through PipeWire's (whose server also speaks PulseAudio's protocol, so it is
+// asked the same way); ALSA's other names go to the hardware or to converters.
+bool TAudSound::viaServerDevice(const QAudioDeviceInfo& dev)
+{
+    const QString name = dev.deviceName();
+    return dev.realm() == QLatin1String("alsa") &&
+           (name == QLatin1String("default") || name == QLatin1String("pulse") || name == QLatin1String("pipewire"));
+}
+
+QString TAudSound::why(const QAudioDeviceInfo& dev, QAudio::Error error, const QAudioFormat& fmt)
+{
+    if (!dev.isFormatSupported(fmt))
+        return QStringLiteral("устройство не поддерживает формат 8000 Гц, 16 бит, моно");
+    switch (error) {
+    case QAudio::OpenError:
+        return QStringLiteral("звуковая система отказала в открытии устройства");
+    case QAudio::IOError:
+        return QStringLiteral("ошибка ввода-вывода устройства");
+    case QAudio::FatalError:
+        return QStringLiteral("устройство недоступно");
+    default:
+        return QString();
+    }
+}
+
+// ---- the devices of one engine ---------------------------------------------
+
+TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* frames, TAudView* v)
+    : view(v)
+{
+    fmt.setSampleRate(8000);
+    fmt.setChannelCount(1);
+    fmt.setSampleSize(16);
+    fmt.setSampleType(QAudioFormat::SignedInt);
+    fmt.setByteOrder(QAudioFormat::LittleEndian);
+    fmt.setCodec(QStringLiteral("audio/pcm"));
+    for (int ch = 0; ch < Channels; ++ch)
+        outs[size_t(ch)].reset(new TAudOutDev(this, ch, jbufs[size_t(ch)], &view->outs[size_t(ch)]));
+    inp.reset(new TAudInpDev(this, frames, &view->inp));
+    inp->setParent(nullptr); // owned by the pointer
+    calmTick = new QTimer(this);
+    connect(calmTick, &QTimer::timeout, this, [this] { outCalm(); });
+    outTick = new QTimer(this);
+    outTick->setInterval(TAudOutDev::CheckMs);
+    connect(outTick, &QTimer::timeout, this, [this] { checkOuts(); });
+    recheck = new QTimer(this);
+    recheck->setSingleShot(true);
+    recheck->setInterval(1000);
+    connect(recheck, &QTimer::timeout, this, [this] { checkDevices(); });
+    waitTick = new QTimer(this);
+    waitTick->setSingleShot(true);
+    waitTick->setInterval(1000);
+    connect(waitTick, &QTimer::timeout, this, [this] { retryWaiting(); });
+    setOutCalm(TAudOutDev::CalmMs);
+    outClock.start();
+}
+
+// In the sound thread. A device's deletion serves events (the toolkit's backend does):
+// nothing under way reaches the engine any more. One at a time, each without its
+// deletion still due: a deletion serves events, and with them the deletions that are due.
+TAudSound::~TAudSound()
+{
+    blockSignals(true);
+    QCoreApplication::removePostedEvents(this);
+    closeAll();
+    delete watch;
+    watch = nullptr;
+    inp.reset();
+    for (auto& o : outs)
+        o.reset();
+    const auto drop = [](QObject* dev) {
+        QCoreApplication::removePostedEvents(dev, QEvent::DeferredDelete);
+        delete dev;
+    };
+    while (QAudioOutput* out = findChild<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly))
+        drop(out);
+}
+
+void TAudSound::setOut(int ch, const QString& device)
+{
+    if (ch < 0 || ch >= Channels)
+        return;
+    TAudOutDev& o = *outs[size_t(ch)];
+    o.close();
+    waitMask = quint16(waitMask & ~(1u << ch));
+    view->waiting = waitMask;
+    o.setDevice(device);
+    if (o.open(false) == TAudOutDev::Opened::Wait)
+        waitFor(quint16(1u << ch), true);
+}
+
+void TAudSound::setInp(const QString& device)
+{
+    inp->close();
+    waitMask = quint16(waitMask & ~InputBit);
+    view->waiting = waitMask;
+    inp->setDevice(device);
+    const TAudInpDev::Opened r = inp->open(false);
+    if (r == TAudInpDev::Opened::Wait)
+        waitFor(InputBit, true);
+    emit inpOpen(r == TAudInpDev::Opened::Yes);
+}
+
+void TAudSound::setOutStart(int bytes)
+{
+    outStart = bytes;
+}
+
+void TAudSound::setOutCalm(int ms)
+{
+    calmMs = qMax(ms, 1);
+    calmTick->setInterval(qBound(10, calmMs / 4, 1000));
+}
+
+void TAudSound::closeAll()
+{
+    waitTick->stop();
+    recheck->stop();
+    waitMask = 0;
+    view->waiting = 0;
+    inp->close();
+    for (auto& o : outs)
+        o->close();
+    calmTick->stop();
+    outTick->stop();
+}
+
+void TAudSound::grown()
+{
+    if (!calmTick->isActive())
+        calmTick->start();
+}
+
+void TAudSound::watched()
+{
+    if (!outTick->isActive()) {
+        outChecked = -1;
+        outTick->start();
+    }
+}
+
+void TAudSound::inpStarted() {}
+
+// A device of the server's own backend can be started only while the server has it (see
+// TAudServer); one of another backend always. No connection to the server means it went
+// away, unless the watch is still connected to it: then it only takes no more connections
+// for now (stopped with its backlog full), and does not answer.
+TAudServer::Answer TAudSound::there(QAudio::Mode mode, const QByteArray& name, bool probe) const
+{
+    if (name.isEmpty())
+        return Answer::Present;
+    const Answer a = TAudServer::query({mode, name, probe}).answer;
+    if (a != Answer::NoServer)
+        return a;
+    return watch && watch->connected() ? Answer::Silent : Answer::NoServer;
+}
+
+// Once a device of the sound server is open, the server is watched: when it loses a sink
+// or a source (its streams there simply end, and the backend says nothing), each of its
+// devices open here is asked for again; the notices of one change come in a row and are
+// answered once. When the server itself goes away, every stream on it is dead, also when
+// a new server is there by the time the notice is served: its devices close and wait for
+// it, and the next opening of one of them watches the server anew.
+void TAudSound::watchServer()
+{
+    if (watch)
+        return;
+    watch = new TAudWatch(this);
+    connect(
+        watch, &TAudWatch::gone, this,
+        [this] {
+            if (goneQueued)
+                return;
+            goneQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                goneQueued = false;
+                checkDevices();
+            });
+        },
+        Qt::QueuedConnection);
+    connect(watch, &TAudWatch::lost, this, &TAudSound::serverLost, Qt::QueuedConnection);
+}
+
+void TAudSound::serverLost()
+{
+    if (watch) {
+        watch->disconnect(this);
+        watch->deleteLater();
+        watch = nullptr;
+    }
+    recheck->stop();
+    quint16 closed = 0;
+    for (int ch = 0; ch < Channels; ++ch) {
+        TAudOutDev& o = *outs[size_t(ch)];
+        if (o.onServer()) {
+            o.gone();
+            closed = quint16(closed | (1u << ch));
+        }
+    }
+    if (inp->onServer()) {
+        inp->gone();
+        closed = quint16(closed | InputBit);
+    }
+    // Said once for the devices closed now or just before (their streams may end before
+    // the watch hears of it).
+    if (closed || (serverGone.isValid() && serverGone.elapsed() < 10000))
+        log(QStringLiteral("Звуковой сервер завершил работу. Его устройства откроются снова сами, когда он будет "
+                           "запущен"));
+    serverGone.invalidate();
+    noServerSaid = false;
+    toolkitLostSaid = false;
+    if (closed)
+        waitFor(closed, true);
+}
+
+// Asks the server for each of its devices open here, in one round: a server that does not
+// answer is waited for once, the devices stay as they are and are asked for again a moment later.
+void TAudSound::checkDevices()
+{
+    TAudServer::Round round;
+    bool silent = false;
+    for (auto& o : outs)
+        if (o->isOpen() && o->onServer() && !o->there() && o->isOpen())
+            silent = true;
+    if (inp->isOpen() && inp->onServer() && !inp->there() && inp->isOpen())
+        silent = true;
+    if (silent)
+        recheck->start();
+}
+
+// The devices the server did not answer for wait and are tried again a moment later.
+// fresh: the device starts to wait now.
+void TAudSound::waitFor(quint16 bit, bool fresh)
+{
+    if (fresh)
+        for (int slot = 0; slot <= Channels; ++slot)
+            if (bit & (1u << slot))
+                answered[slot].invalidate();
+    waitMask = quint16(waitMask | bit);
+    view->waiting = waitMask;
+    if (!waitTick->isActive())
+        waitTick->start();
+}
+
+// One round of tries for the waiting devices. The server is asked once first: while it
+// does not answer, or is not there, they go on waiting without being listed. Once it
+// answers, each is opened; one that still does not open is tried again, and given up
+// GiveUpMs after the server answered.
+void TAudSound::retryWaiting()
+{
+    const quint16 w = waitMask;
+    waitMask = 0;
+    view->waiting = 0;
+    if (!w)
+        return;
+    TAudServer::Round round;
+    const Answer a = TAudServer::ask(QAudio::AudioOutput, TAudServer::DefaultSink);
+    if (a == Answer::Silent || (a == Answer::NoServer && watch && watch->connected())) {
+        waitFor(w, false);
+        return;
+    }
+    if (a == Answer::NoServer) {
+        if (!noServerSaid)
+            log(QStringLiteral("Звуковой сервер не запущен: устройства откроются, когда он будет запущен"));
+        noServerSaid = true;
+        for (QElapsedTimer& t : answered)
+            t.invalidate();
+        waitFor(w, false);
+        return;
+    }
+    noServerSaid = false;
+    const auto giveUp = [&](int slot, QAudio::Mode mode, const QString& device) {
+        QElapsedTimer& t = answered[slot];
+        if (!t.isValid())
+            t.start();
+        if (t.elapsed() < GiveUpMs) {
+            waitFor(quint16(1u << slot), false);
+            return;
+        }
+        t.invalidate();
+        // The server has the device, and the toolkit's backend cannot open it: the backend
+        // gave its server up (it tries again once, a few seconds after losing it).
+        if (TAudServer::ask(mode, device.toUtf8()) == Answer::Present) {
+            if (!toolkitLostSaid)
+                log(QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с ним: "
+                                   "устройства сервера (%1 и другие) не откроются до перезапуска программы; "
+                                   "устройство default открывается и без неё")
+                        .arg(device));
+            toolkitLostSaid = true;
+        } else if (slot < Channels) {
+            log(QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
+                    .arg(slot + 1)
+                    .arg(device));
+        } else {
+            log(QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(device));
+        }
+    };
+    for (int ch = 0; ch < Channels; ++ch) {
+        if (!(w & (1u << ch)))
+            continue;
+        TAudOutDev& o = *outs[size_t(ch)];
+        switch (o.open(true)) {
+        case TAudOutDev::Opened::Yes:
+        case TAudOutDev::Opened::No:
+            answered[ch].invalidate();
+            break;
+        case TAudOutDev::Opened::Wait:
+            giveUp(ch, QAudio::AudioOutput, o.deviceName());
+            break;
+        }
+    }
+    if (w & InputBit) {
+        const TAudInpDev::Opened r = inp->open(true);
+        if (r == TAudInpDev::Opened::Wait) {
+            giveUp(Channels, QAudio::AudioInput, inp->deviceName());
+        } else {
+            answered[Channels].invalidate();
+            emit inpOpen(r == TAudInpDev::Opened::Yes);
+        }
+    }
+}
+
+// Every CheckMs while some watched output is open. A check that comes late found the
+// sound thread held up: what its devices lack since is ours.
+void TAudSound::checkOuts()
+{
+    const qint64 now = outClock.elapsed();
+    if (outChecked >= 0 && now - outChecked > TAudOutDev::CheckMs + TAudOutDev::LateMs)
+        lateAt = now;
+    outChecked = now;
+    TAudServer::Round round;
+    int defaultSink = -1;
+    bool any = false;
+    for (auto& o : outs) {
+        if (!o->isWatched())
+            continue;
+        any = true;
+        o->check(&defaultSink);
+    }
+    if (!any)
+        outTick->stop();
+}
+
+void TAudSound::outCalm()
+{
+    bool grownAny = false;
+    for (auto& o : outs) {
+        o->calmStep();
+        grownAny = grownAny || o->grownNow();
+    }
+    if (!grownAny)
+        calmTick->stop();
+}
