@@ -150,8 +150,7 @@ TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* f
     fmt.setCodec(QStringLiteral("audio/pcm"));
     for (int ch = 0; ch < Channels; ++ch)
         outs[size_t(ch)].reset(new TAudOutDev(this, ch, jbufs[size_t(ch)], &view->outs[size_t(ch)]));
-    inp.reset(new TAudInpDev(this, frames, &view->inp));
-    inp->setParent(nullptr); // owned by the pointer
+    inp = new TAudInpDev(this, frames, &view->inp);
     calmTick = new QTimer(this);
     connect(calmTick, &QTimer::timeout, this, [this] { outCalm(); });
     outTick = new QTimer(this);
@@ -179,7 +178,8 @@ TAudSound::~TAudSound()
     closeAll();
     delete watch;
     watch = nullptr;
-    inp.reset();
+    delete inp;
+    inp = nullptr;
     for (auto& o : outs)
         o.reset();
     const auto drop = [](QObject* dev) {

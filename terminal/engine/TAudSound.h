@@ -105,7 +105,7 @@ private:
 
     QAudioFormat fmt;
     std::array<std::unique_ptr<TAudOutDev>, Channels> outs;
-    std::unique_ptr<TAudInpDev> inp;
+    TAudInpDev* inp; // a child: it moves to the sound thread with its owner
     TAudView* view;
     TAudWatch* watch = nullptr; // the sound server watched since one of its devices opened
     bool goneQueued = false;    // an answer to the watch's notices is under way
