@@ -356,7 +356,8 @@ private slots:
             const QVector<qint16> sent = noise.frames(frames, 8000);
             for (int f = 0; f < frames; f += framesPerPacket)
                 QVERIFY(putRecord(rx, quint16(pt), todStamp(), encodePayload(pt, sent.constData() + 160 * f, framesPerPacket)));
-            QCOMPARE(int(eng.chan(ch).jbuf->depth()), frames);
+            // The device pulls from the sound thread meanwhile: it may have taken some already.
+            QVERIFY(int(eng.chan(ch).jbuf->depth()) <= frames);
             want = decoded(pt, sent);
 
             // Every frame played also reaches the output monitor, before the level.
