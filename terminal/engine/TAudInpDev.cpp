@@ -162,7 +162,6 @@ bool TAudInpDev::start(bool opening)
     watchdog->start();
     connect(s, &QIODevice::readyRead, this, &TAudInpDev::read);
     publish();
-    owner->inpStarted();
     return true;
 }
 

@@ -41,7 +41,7 @@ void endSound()
 {
     Sound& s = sound();
     s.thread->quit();
-    if (s.thread->wait(1000)) {
+    if (s.thread->wait(300)) {
         delete s.context;
         delete s.thread;
         s.thread = nullptr;
@@ -252,8 +252,6 @@ void TAudSound::watched()
         outTick->start();
     }
 }
-
-void TAudSound::inpStarted() {}
 
 // A device of the server's own backend can be started only while the server has it (see
 // TAudServer); one of another backend always. No connection to the server means it went

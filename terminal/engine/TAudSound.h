@@ -89,7 +89,6 @@ public:
     int outBound() const { return qMax(TAudOutDev::MaxBytes, outStart); }
     void grown(); // an output's buffer grew: the calm rule runs
     void watched(); // a watched output opened: the check runs
-    void inpStarted();
     bool outLate(qint64 withinMs) const { return lateAt >= 0 && outClock.elapsed() - lateAt <= withinMs; }
 
 signals:
