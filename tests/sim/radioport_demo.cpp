@@ -4,7 +4,9 @@
 // configuration whose channels 1 to 4 point at them, then serves until it is stopped.
 // Each radio announces itself when a terminal links and answers what its front asks
 // for: the model number, display texts (one region shows the time), indicators and
-// transmit state; the DM radio acknowledges and answers text messages.
+// transmit state; the DM radio acknowledges and answers text messages. What the terminal
+// sends on a radio's audio stream while it keys the PTT comes back after the release, as
+// from a radio's echo test, so that the demo can be heard.
 //
 // Every value of the configuration is one its settings windows keep: the channels
 // name the local address the channel window offers first and local ports that are

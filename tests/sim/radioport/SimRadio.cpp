@@ -137,6 +137,8 @@ void SimRadio::linkUp()
     for (SimTarget& t : terminal)
         t = SimTarget{};
     asked.clear();
+    tx = false;
+    echo.reset();
     port.sendPelk(kind, true, targets);
 }
 
@@ -144,6 +146,8 @@ void SimRadio::linkDown()
 {
     clock.stop();
     asked.clear();
+    tx = false;
+    echo.reset();
 }
 
 void SimRadio::readXcmp()
@@ -163,7 +167,8 @@ void SimRadio::onMessage(const QByteArray& m)
     case 0xBFFF: { // the terminal's own ports
         quint8 type = 0;
         bool ready = false;
-        SimRadioPort::readPelk(m, &type, &ready, terminal);
+        if (SimRadioPort::readPelk(m, &type, &ready, terminal))
+            echo.setStream(targets[0].port, terminal[0].port, terminal[0].ssrc);
         break;
     }
     case 0x000E: // status: the model number
@@ -185,10 +190,10 @@ void SimRadio::onMessage(const QByteArray& m)
     case 0x0402: // indicators
         port.sendXcmp(indicatorReply(indicators));
         break;
-    case 0x0415: { // transmit control: not transmitting
+    case 0x0415: { // transmit control: the transmit state
         QByteArray r;
         be16(r, 0x8415);
-        r.append('\0').append(char(0x80)).append('\0').append('\0');
+        r.append('\0').append(char(0x80)).append('\0').append(char(tx ? 1 : 0));
         port.sendXcmp(r);
         break;
     }
@@ -198,6 +203,8 @@ void SimRadio::onMessage(const QByteArray& m)
         const quint16 key = rd16(m, 4);
         const bool down = quint8(m[6]) != 0;
         if (key == PuiPtt) {
+            tx = down;
+            echo.setTransmit(down);
             port.sendXcmp(txBroadcast(down));
             QByteArray ind;
             be16(ind, 0xB402);
@@ -230,11 +237,11 @@ void SimRadio::readDatagrams()
 {
     const QList<SimDatagram> in = port.datagrams;
     port.datagrams.clear();
-    if (targets[2].port == 0)
-        return;
     for (const SimDatagram& d : in) {
         SimRtp p;
-        if (d.to == targets[2].port && SimRtp::decode(d.data, &p) && p.pt == targets[2].pt)
+        if (d.to == targets[0].port)
+            echo.take(d.data);
+        else if (targets[2].port != 0 && d.to == targets[2].port && SimRtp::decode(d.data, &p) && p.pt == targets[2].pt)
             onTms(p.payload);
     }
 }

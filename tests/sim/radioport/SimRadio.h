@@ -8,7 +8,10 @@
 // LED) and other keys show their code in the key region. With a text-message port
 // the radio acknowledges every text message that asks for it and answers one with a
 // text of its own ("Принято: " and the text); the terminal's service message, which
-// names no text encoding, it leaves unanswered.
+// names no text encoding, it leaves unanswered. What the terminal sends on the audio
+// stream while it keys the transmitter comes back as received audio after the release,
+// the way a radio's echo test answers (see SimEcho.h).
+#include "sim/radioport/SimEcho.h"
 #include "sim/radioport/SimRadioPort.h"
 #include <QByteArray>
 #include <QList>
@@ -34,6 +37,7 @@ public:
 
     quint16 xcmpPort() const { return port.xcmpPort(); }
     SimRadioPort& radioPort() { return port; }
+    bool transmitting() const { return tx; }
 
     // Display regions are 0-based, as the front numbers its lines.
     void setText(int region, const QString& text) { texts.insert(region, text); }
@@ -65,6 +69,8 @@ private:
     void show(int region, const QString& text);
 
     SimRadioPort port;
+    SimEcho echo{port};
+    bool tx = false; // the transmit state, keyed by PTT
     QSet<int> asked; // display regions the front asked for
     quint8 kind;
     QByteArray model;
