@@ -1,7 +1,8 @@
 #!/bin/bash
 # Starts a private PulseAudio with two 8 kHz mono null sinks (vsink, the default, and
-# vsink2) in the folder given (absolute or relative to the current one). A start that
-# does not answer within ten seconds ends the daemon it started.
+# vsink2) in the folder given (absolute or relative to the current one); a server already
+# running in that folder is ended first, so that a lost or stuck one starts anew. A start
+# that does not answer within ten seconds ends the daemon it started.
 set -u
 if [ $# -lt 1 ] || [ -z "$1" ]; then
   echo "usage: $0 DIR" >&2
