@@ -1,5 +1,6 @@
 #include "app/KV612.h"
 #include "app/QuickExit.h"
+#include "app/TConsoleQuiet.h"
 #include "widgets/UiFont.h"
 #include <QApplication>
 #include <QLibraryInfo>
@@ -10,6 +11,7 @@
 static int run(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    TConsoleQuiet::install(&app);
     setUiFont();
     QCoreApplication::setOrganizationName(QStringLiteral("OOO NPF PELK"));
     QCoreApplication::setApplicationName(QStringLiteral("Terminal KV-612"));
@@ -25,7 +27,9 @@ static int run(int argc, char** argv)
 
     auto* w = new KV612;
     w->show();
-    return app.exec();
+    const int rc = app.exec();
+    TConsoleQuiet::flush();
+    return rc;
 }
 
 int main(int argc, char** argv)
