@@ -6,6 +6,10 @@
 WTabArea::WTabArea(QWidget* parent, QSize least_) : QTabWidget(parent), least(least_)
 {
     setFixedSize(least);
+    // No scroll arrows: the area grows to hold its whole tab bar. With the arrows on, the
+    // toolkit's size hint counts at most 200 pixels of the bar, so fit() would never ask
+    // for the room the tabs need and those past the edge would stay behind the arrows.
+    setUsesScrollButtons(false);
 }
 
 void WTabArea::tabInserted(int index)
@@ -24,6 +28,17 @@ bool WTabArea::event(QEvent* e)
 
 void WTabArea::fit()
 {
+    // A page not shown does not lay itself out again when a value written to it asks for
+    // more room (a longer counter): its size hint keeps the old width until something
+    // lays it out. Its layouts are brought up to date here, the innermost first, so the
+    // area grows to every page's need at once, not as the pages come to the front.
+    for (int i = 0; i < count(); ++i) {
+        QList<QWidget*> inner = widget(i)->findChildren<QWidget*>();
+        inner.prepend(widget(i));
+        for (auto w = inner.crbegin(); w != inner.crend(); ++w)
+            if ((*w)->layout())
+                (*w)->layout()->activate();
+    }
     const QSize want = size().expandedTo(least).expandedTo(sizeHint());
     if (want != size()) {
         const int by = want.width() - width();

@@ -3,7 +3,8 @@
 // fit, and grown to what its pages and tab bar ask for once a page needs more (when a
 // page is added, and when a page's rows ask for more room, e.g. for a longer value);
 // the sub-window that holds it grows with it, so no page is cut at an edge or hidden
-// under the tab bar. It never shrinks again.
+// under the tab bar. Its tab bar shows no scroll arrows: the area is at least as wide as
+// its tabs. It never shrinks again.
 #include <QTabWidget>
 
 class WTabArea : public QTabWidget

@@ -3,7 +3,8 @@
 // window factory's table has an entry for opens a window under one of its titles, is
 // looked at as the user sees it (shown, laid out, its first events served), every tab
 // page of it in turn, goes into PNGs in gallery/ of the build folder (for review by
-// eye), and none cuts a text or shows a widget cut by an edge. A statistics window is
+// eye), and none cuts a text, shows a widget cut by an edge or a tab bar too narrow for
+// its tabs (scroll arrows, a tab past the bar's end). A statistics window is
 // looked at once more with records in its rings, for each set of pages its records
 // choose, so every value row is filled. The main window's trees, menus and tool tips,
 // and the service dialog, too.

@@ -1,10 +1,11 @@
 #pragma once
 // Texts that do not fit the room their widget gives them: labels, push buttons, check
 // boxes and radio buttons, combo boxes (the current text and every item), spin boxes
-// (the current text and those of both limits), tab titles, group-box titles, tree items
-// (every column, items under closed branches too), menu entries and tool tips, in a
-// window or in the widgets a graphics scene holds. Each finding reads
-// "<where> "<text>": needs N px, has M px", so a failing test says what to widen.
+// (the current text and those of both limits), tab titles (and each tab inside its bar,
+// no scroll arrows), group-box titles, tree items (every column, items under closed
+// branches too), menu entries and tool tips, in a window or in the widgets a graphics
+// scene holds. Each finding reads "<where> "<text>": needs N px, has M px", so a
+// failing test says what to widen.
 // Besides the texts, widgets cut by an edge (clipped): each shown widget inside each of
 // its parents, a tab area's page clear of its tab bar, nothing else shown in a tab area.
 #include <QAbstractButton>
@@ -31,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
@@ -73,6 +75,11 @@ inline QString where(const QWidget* w)
             break;
     }
     return path;
+}
+
+inline QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
 inline QString finding(const QWidget* w, const QString& text, int needs, int has)
@@ -235,9 +242,29 @@ inline void spin(const QAbstractSpinBox* s, QStringList* out)
     }
 }
 
+// Each tab's title against its tab, and each tab wholly inside its bar: not past the
+// bar's end, not behind the scroll arrows a bar too narrow for its tabs shows (each
+// shown arrow is a finding of its own, as it may hide a tab scrolled away).
 inline void tabs(const QTabBar* bar, QStringList* out)
 {
     const int pad = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    QRect room = bar->rect();
+    for (const QToolButton* b : bar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->isVisibleTo(bar)) {
+            *out << QStringLiteral("%1: scroll arrow %2 shown, %3 px of tabs in %4 px")
+                        .arg(where(bar), b->objectName())
+                        .arg(bar->sizeHint().width())
+                        .arg(bar->width());
+            room.setRight(std::min(room.right(), b->geometry().left() - 1));
+        }
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        if (!tab.isEmpty() && !room.contains(tab))
+            *out << QStringLiteral("%1 tab \"%2\": %3 reaches past %4 (%5)")
+                        .arg(where(bar), shown(bar->tabText(i)), rectText(tab),
+                             room == bar->rect() ? QStringLiteral("the bar") : QStringLiteral("the scroll arrows"),
+                             rectText(room));
+    }
     for (int i = 0; i < bar->count(); ++i) {
         const QString text = shown(bar->tabText(i));
         int width = bar->tabRect(i).width() - pad;
@@ -333,11 +360,6 @@ inline QStringList window(QWidget* root)
             groupTitle(g, &out);
     }
     return out;
-}
-
-inline QString rectText(const QRect& r)
-{
-    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
 // What a window shows cut or covered: a shown widget that reaches out of one of its
