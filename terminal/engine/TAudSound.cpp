@@ -139,15 +139,21 @@ QString TAudSound::why(const QAudioDeviceInfo& dev, QAudio::Error error, const Q
 
 // ---- the devices of one engine ---------------------------------------------
 
-TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* frames, TAudView* v)
-    : view(v)
+QAudioFormat audFormat()
 {
-    fmt.setSampleRate(8000);
-    fmt.setChannelCount(1);
-    fmt.setSampleSize(16);
-    fmt.setSampleType(QAudioFormat::SignedInt);
-    fmt.setByteOrder(QAudioFormat::LittleEndian);
-    fmt.setCodec(QStringLiteral("audio/pcm"));
+    QAudioFormat f;
+    f.setSampleRate(8000);
+    f.setChannelCount(1);
+    f.setSampleSize(16);
+    f.setSampleType(QAudioFormat::SignedInt);
+    f.setByteOrder(QAudioFormat::LittleEndian);
+    f.setCodec(QStringLiteral("audio/pcm"));
+    return f;
+}
+
+TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* frames, TAudView* v)
+    : fmt(audFormat()), view(v)
+{
     for (int ch = 0; ch < Channels; ++ch)
         outs[size_t(ch)].reset(new TAudOutDev(this, ch, jbufs[size_t(ch)], &view->outs[size_t(ch)]));
     inp = new TAudInpDev(this, frames, &view->inp);

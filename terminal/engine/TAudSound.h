@@ -35,6 +35,9 @@ void post(std::function<void()> f);
 bool isCurrent();
 } // namespace TAudSoundThread
 
+// The terminal's sound: 8000 Hz, mono, 16-bit signed little-endian PCM.
+QAudioFormat audFormat();
+
 // What the sound thread publishes of its devices, for the statistics and the tests.
 struct TAudView {
     std::array<TAudOutView, 8> outs;

@@ -28,14 +28,7 @@ struct TAudCore {
 
 QAudioFormat TThreadAud::format()
 {
-    QAudioFormat f;
-    f.setSampleRate(8000);
-    f.setChannelCount(1);
-    f.setSampleSize(16);
-    f.setSampleType(QAudioFormat::SignedInt);
-    f.setByteOrder(QAudioFormat::LittleEndian);
-    f.setCodec(QStringLiteral("audio/pcm"));
-    return f;
+    return audFormat();
 }
 
 TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
