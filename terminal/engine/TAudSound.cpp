@@ -13,6 +13,8 @@ constexpr int MaxDevices = 256;
 // A waiting device that still does not open this long after the server answers again
 // is given up: its device is not there, or the toolkit's backend lost the server.
 constexpr int GiveUpMs = 10000;
+// A server that left a question unanswered is taken as silent this long without being asked.
+constexpr int SilentKeepMs = 500;
 
 struct Sound {
     QThread* thread = nullptr;
@@ -267,10 +269,18 @@ TAudServer::Answer TAudSound::there(QAudio::Mode mode, const QByteArray& name, b
 {
     if (name.isEmpty())
         return Answer::Present;
-    const Answer a = TAudServer::query({mode, name, probe}).answer;
-    if (a != Answer::NoServer)
-        return a;
-    return watch && watch->connected() ? Answer::Silent : Answer::NoServer;
+    // A record loaded asks for nine devices in a row: a server that just left a question
+    // unanswered is not waited for again at once.
+    if (silentAt.isValid() && silentAt.elapsed() < SilentKeepMs)
+        return Answer::Silent;
+    Answer a = TAudServer::query({mode, name, probe}).answer;
+    if (a == Answer::NoServer && watch && watch->connected())
+        a = Answer::Silent;
+    if (a == Answer::Silent)
+        silentAt.start();
+    else
+        silentAt.invalidate();
+    return a;
 }
 
 // Once a device of the sound server is open, the server is watched: when it loses a sink
@@ -372,8 +382,9 @@ void TAudSound::retryWaiting()
     if (!w)
         return;
     TAudServer::Round round;
-    const Answer a = TAudServer::ask(QAudio::AudioOutput, TAudServer::DefaultSink);
-    if (a == Answer::Silent || (a == Answer::NoServer && watch && watch->connected())) {
+    silentAt.invalidate(); // asked afresh
+    const Answer a = there(QAudio::AudioOutput, TAudServer::DefaultSink);
+    if (a == Answer::Silent) {
         waitFor(w, false);
         return;
     }

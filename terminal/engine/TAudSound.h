@@ -118,6 +118,7 @@ private:
     QElapsedTimer outClock;
     qint64 outChecked = -1;   // when the watched outputs were last checked, by outClock; -1: not since it started
     qint64 lateAt = -1;       // when a check last came late: the sound thread was held up
+    mutable QElapsedTimer silentAt; // when the server last left a question unanswered; invalid: it answered since
     QElapsedTimer serverGone; // since the last device of the server closed as gone; invalid: none since said
     quint16 waitMask = 0;
     QElapsedTimer answered[Channels + 1]; // since the server answered while each device waited
