@@ -3,7 +3,9 @@
 // when a window names it or a record is loaded, one that went away is not opened and
 // leaves its channel without a device, and no step waits for a device that is gone.
 // Every step that could wait for ever runs under a watchdog that ends the test with the
-// step's name, so that a hang fails this test and not the whole suite.
+// step's name, so that a hang fails this test and not the whole suite. The devices open
+// in the sound thread: each step waits for it (TThreadAud::sync) before it looks, and the
+// test reads the devices' names from the sound thread's lists, never listing them itself.
 #include "app/AppRig.h"
 #include "app/QuickExit.h"
 #include "app/WinId.h"
@@ -14,20 +16,23 @@
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TAudServer.h"
+#include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include <QApplication>
-#include <QAudioDeviceInfo>
-#include <QAudioOutput>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QtTest>
 #include <cstring>
+#include <memory>
 
 namespace {
+// How long the sound thread may take for what was handed to it, on a loaded machine.
+constexpr int SoundMs = 20000;
 bool serverHas(const QString& kind, const QString& name)
 {
     for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), kind}).split('\n'))
@@ -36,12 +41,13 @@ bool serverHas(const QString& kind, const QString& name)
     return false;
 }
 
-bool qtLists(QAudio::Mode mode, const QString& name)
+// The sound thread's list, made afresh.
+QStringList soundList(QAudio::Mode mode)
 {
-    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
-        if (d.deviceName() == name)
-            return true;
-    return false;
+    TAudDevices::request();
+    auto done = std::make_shared<QSemaphore>();
+    TAudSoundThread::post([done] { done->release(); });
+    return done->tryAcquire(1, SoundMs) ? TAudDevices::names(mode) : QStringList();
 }
 
 // A null sink (and its monitor source) loaded for as long as it lives, unless unloaded.
@@ -61,7 +67,7 @@ struct Sink {
     {
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired()) {
-            if (qtLists(QAudio::AudioOutput, name) && qtLists(QAudio::AudioInput, monitor()))
+            if (soundList(QAudio::AudioOutput).contains(name) && soundList(QAudio::AudioInput).contains(monitor()))
                 return true;
             QTest::qWait(20);
         }
@@ -88,7 +94,7 @@ QByteArray recordNaming(const QString& sink)
 }
 
 // The main window started in a folder whose "Terminal.tcd" names the sink, its held
-// devices opened.
+// devices handed to the sound thread and opened there.
 struct DevShell {
     QTemporaryDir dir;
     QString oldDir = QDir::currentPath();
@@ -106,6 +112,7 @@ struct DevShell {
         w = new KV612;
         w->show();
         QTRY_VERIFY_WITH_TIMEOUT(!w->audEngine()->devicesHeld(), 10000);
+        QVERIFY(w->audEngine()->sync(SoundMs));
     }
     ~DevShell()
     {
@@ -114,8 +121,8 @@ struct DevShell {
     }
     QString record() const { return dir.filePath(QStringLiteral("Terminal.tcd")); }
     KV612* operator->() const { return w; }
-    const TThreadAud* aud() const { return w->audEngine(); }
-    bool opened(bool output) const { return output ? aud()->chan(2).out != nullptr : aud()->mic().inp != nullptr; }
+    TThreadAud* aud() const { return w->audEngine(); }
+    bool opened(bool output) const { return output ? aud()->out(2).open : aud()->inp().open; }
     QString logged() const { return rig::logLines(w).join('\n'); }
 };
 
@@ -144,11 +151,6 @@ bool reload(DevShell& s)
     ScriptedPrompter prompter;
     prompter.answers << 0; // "Да"
     return s->loadCfgFile(s.record());
-}
-
-int outputsAlive(const TThreadAud* aud)
-{
-    return aud->findChildren<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly).size();
 }
 
 void addWays()
@@ -193,6 +195,7 @@ private slots:
         } else {
             QVERIFY(reload(s));
         }
+        QVERIFY(s.aud()->sync(SoundMs));
         QVERIFY(s.opened(output));
     }
 
@@ -217,13 +220,16 @@ private slots:
             win->saveButton()->click();
         else
             QVERIFY(reload(s));
+        QVERIFY(s.aud()->sync(SoundMs));
         QVERIFY(!s.opened(output));
         QCOMPARE(output ? s.aud()->chan(2).cfg.deviceName() : s.aud()->mic().cfg.deviceName(),
                  output ? name : sink.monitor());
     }
 
-    // Within one batch of openings the kept list still names a device the server no longer
-    // has: the server is asked before the device starts, and the log says which.
+    // The list the sound thread keeps for a second still names a device the server no
+    // longer has: the server is asked before the device starts, and the log says which.
+    // Tried again when the machine was too slow to open it within the kept list's second
+    // (the opening then lists afresh, which no longer names it).
     void listedButGoneIsAskedFor_data()
     {
         QTest::addColumn<bool>("output");
@@ -233,39 +239,50 @@ private slots:
     void listedButGoneIsAskedFor()
     {
         QFETCH(bool, output);
-        const QString name = QStringLiteral("kvbatch");
-        Sink sink(name);
-        QVERIFY(sink.listed());
-        QVERIFY(TAudServer::has(QAudio::AudioOutput, name.toUtf8()));
-        QVERIFY(TAudServer::has(QAudio::AudioInput, sink.monitor().toUtf8()));
         TTermFifoSet fifos;
         TThreadAud aud(nullptr, &fifos);
         QSignalSpy said(&aud, &TThreadAud::mes);
-        TAudOutCfg out{};
-        out.setDeviceName(name);
-        out.buffer = 3;
-        TAudInpCfg inp{};
-        inp.setDeviceName(sink.monitor());
-        inp.coding = 12;
-        inp.packet = 1;
-        const auto open = [&] {
-            if (output)
-                aud.setOutCfg(4, out);
-            else
-                aud.setInpCfg(inp);
-            return output ? aud.chan(4).out != nullptr : aud.mic().inp != nullptr;
-        };
-        TAudDevices::Batch batch;
-        QVERIFY(open());
-        QVERIFY(sink.unload());
-        QVERIFY(!TAudServer::has(output ? QAudio::AudioOutput : QAudio::AudioInput,
-                                 (output ? name : sink.monitor()).toUtf8()));
-        Watchdog guard("opening a listed device that went away");
-        QVERIFY(!open());
-        const QString line = said.isEmpty() ? QString() : said.constLast().at(0).toString();
-        QCOMPARE(line, output
-                           ? QStringLiteral("Канал 5: устройство вывода kvbatch отсутствует, звуковой выход не открыт")
-                           : QStringLiteral("Устройство ввода kvbatch.monitor отсутствует, микрофон не открыт"));
+        for (int attempt = 0;; ++attempt) {
+            const QString name = QStringLiteral("kvkept%1").arg(attempt);
+            Sink sink(name);
+            QVERIFY(sink.listed());
+            QVERIFY(TAudServer::has(QAudio::AudioOutput, name.toUtf8()));
+            QVERIFY(TAudServer::has(QAudio::AudioInput, sink.monitor().toUtf8()));
+            TAudOutCfg out{};
+            out.setDeviceName(name);
+            out.buffer = 3;
+            TAudInpCfg inp{};
+            inp.setDeviceName(sink.monitor());
+            inp.coding = 12;
+            inp.packet = 1;
+            const auto open = [&] {
+                if (output)
+                    aud.setOutCfg(4, out);
+                else
+                    aud.setInpCfg(inp);
+                return aud.sync(SoundMs) && (output ? aud.out(4).open : aud.inp().open);
+            };
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(!soundList(output ? QAudio::AudioOutput : QAudio::AudioInput).isEmpty());
+            QVERIFY(open());
+            const int lists = TAudDevices::enumerations();
+            QVERIFY(sink.unload());
+            QVERIFY(!TAudServer::has(output ? QAudio::AudioOutput : QAudio::AudioInput,
+                                     (output ? name : sink.monitor()).toUtf8()));
+            Watchdog guard("opening a listed device that went away");
+            QVERIFY(!open());
+            const QString line = said.isEmpty() ? QString() : said.constLast().at(0).toString();
+            QCOMPARE(
+                line,
+                output ? QStringLiteral("Канал 5: устройство вывода %1 отсутствует, звуковой выход не открыт").arg(name)
+                       : QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(sink.monitor()));
+            if (t.elapsed() < TAudDevices::KeepMs) {
+                QCOMPARE(TAudDevices::enumerations(), lists); // the kept list named it
+                break;
+            }
+            QVERIFY2(attempt < 4, "the device was never opened again within a second of its list");
+        }
     }
 
     // A sink unloaded while its output plays, and the microphone records its monitor, leaves
@@ -278,16 +295,17 @@ private slots:
         QVERIFY(sink.listed());
         DevShell s(name);
         QVERIFY(s.opened(true));
-        QTRY_VERIFY_WITH_TIMEOUT(s.aud()->chan(2).out->state() == QAudio::ActiveState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.aud()->out(2).state == QAudio::ActiveState, 10000);
         QVERIFY(s.opened(false));
         QVERIFY(sink.unload());
         Watchdog guard("the event loop after the playing sink went away");
         QTRY_VERIFY_WITH_TIMEOUT(!s.opened(true) && !s.opened(false), 10000);
+        QVERIFY(s.aud()->sync(SoundMs));
         for (const QString& line :
              {QStringLiteral("Канал 3: устройство вывода kvplay отключено, звуковой выход закрыт"),
               QStringLiteral("Устройство ввода kvplay.monitor отключено, микрофон закрыт")})
             QVERIFY2(s.logged().contains(line), qPrintable(s.logged()));
-        QTRY_COMPARE_WITH_TIMEOUT(outputsAlive(s.aud()), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TThreadAud::devicesAlive(), 0, 10000);
     }
 
     // File → New on a default sink that carries every output and the microphone, the sink
@@ -303,28 +321,33 @@ private slots:
             QVERIFY(sink.listed());
             pactl({QStringLiteral("set-default-sink"), name});
             pactl({QStringLiteral("set-default-source"), sink.monitor()});
-            QTRY_VERIFY_WITH_TIMEOUT(
-                QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).value(0).deviceName() == name, 10000);
+            // The level-0 windows of File → New take the first names of the last list.
+            QTRY_VERIFY_WITH_TIMEOUT(soundList(QAudio::AudioOutput).value(0) == name &&
+                                         TAudDevices::names(QAudio::AudioInput).value(0) == sink.monitor(),
+                                     10000);
             {
                 Watchdog guard("File → New on a sink that is there");
                 prompter.answers << 1; // "Терминала"
                 s->create();
+                QVERIFY(s.aud()->sync(SoundMs));
             }
             for (int c = 0; c < 8; ++c) {
                 QCOMPARE(s.aud()->chan(c).cfg.deviceName(), name);
-                QVERIFY(s.aud()->chan(c).out);
+                QVERIFY(s.aud()->out(c).open);
             }
             QCOMPARE(s.aud()->mic().cfg.deviceName(), sink.monitor());
-            QVERIFY(s.aud()->mic().inp);
-            QTRY_VERIFY_WITH_TIMEOUT(s.aud()->chan(0).out->state() == QAudio::ActiveState, 10000);
+            QVERIFY(s.aud()->inp().open);
+            QTRY_VERIFY_WITH_TIMEOUT(s.aud()->out(0).state == QAudio::ActiveState, 10000);
             QVERIFY(sink.unload());
             Watchdog guard("File → New after the default sink went away");
             prompter.answers << 1;
             s->create();
+            QVERIFY(s.aud()->sync(SoundMs));
             for (int c = 0; c < 8; ++c)
                 QVERIFY(s.aud()->chan(c).cfg.deviceName() != name);
             // The closed outputs are deleted, which serves queued events inside the backend.
-            QTRY_COMPARE_WITH_TIMEOUT(outputsAlive(s.aud()), int(s.aud()->chan(0).out ? 8 : 0), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(TThreadAud::devicesAlive(),
+                                      int(s.aud()->out(0).open ? 8 : 0) + int(s.aud()->inp().open ? 1 : 0), 10000);
         }
     }
 };

@@ -1,9 +1,11 @@
 // Start-up with a terminal record whose eight channels and microphone name sound
-// devices, on the private null sinks: the engines hold the settings while the window
-// builds and shows, then open every device, asking the system for its devices once per
-// direction, however many channels open one. A record loaded later does the same; every
-// other opening, and every device window that opens, asks afresh; a device-change notice
-// makes the next opening of a batch ask again.
+// devices, on the private null sinks: the engine holds the settings while the window
+// builds and shows, then the sound thread opens every device. Only the sound thread
+// lists the devices: an opening takes the list kept from the last one for a second (a
+// record loaded lists at most once per direction), and lists afresh for a name not on
+// it or after a device-change notice; a device window asks the sound thread for a list
+// and fills its box when it comes. The GUI thread never lists, nor waits on the sound
+// thread, and the exit with every device open stays within two seconds.
 #include "app/AppRig.h"
 #include "app/QuickExit.h"
 #include "app/TUsbWatch.h"
@@ -12,19 +14,26 @@
 #include "common/TermRecord.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QtTest>
 #include <cstring>
+#include <memory>
 
 namespace {
 const QString Sinks[2] = {QStringLiteral("vsink"), QStringLiteral("vsink2")};
 const QString Monitor = QStringLiteral("vsink.monitor");
+// How long the sound thread may take for what was handed to it, on a loaded machine.
+constexpr int SoundMs = 20000;
 
 // A terminal record as the program writes it: every channel on a null sink (the two
 // in turn), the microphone on the first sink's monitor, no channel started.
@@ -38,15 +47,75 @@ QByteArray eightChannelRecord()
     return termrec::sealed(t);
 }
 
+bool anyOpen(const TThreadAud* aud)
+{
+    bool any = aud->inp().open;
+    for (int c = 0; c < TThreadAud::Channels; ++c)
+        any = any || aud->out(c).open;
+    return any;
+}
+
+bool allOpen(const TThreadAud* aud)
+{
+    bool all = aud->inp().open;
+    for (int c = 0; c < TThreadAud::Channels; ++c)
+        all = all && aud->out(c).open;
+    return all;
+}
+
+// The lists the openings of `directions` may have made in `ms`: one per direction for
+// each kept list's lifetime begun.
+int listsWithin(qint64 ms, int directions)
+{
+    return directions * int(1 + ms / TAudDevices::KeepMs);
+}
+
+// Holds the sound thread for as long as it lives (at most half a minute): what is posted
+// to it meanwhile waits, so that a list or an opening made meanwhile was not made there.
+class SoundParked
+{
+public:
+    SoundParked()
+    {
+        auto parked = std::make_shared<QSemaphore>();
+        std::shared_ptr<QSemaphore> g = go;
+        TAudSoundThread::post([parked, g] {
+            parked->release();
+            g->tryAcquire(1, 30000);
+        });
+        ok = parked->tryAcquire(1, SoundMs);
+    }
+    ~SoundParked() { release(); }
+    void release()
+    {
+        if (!released)
+            go->release();
+        released = true;
+    }
+    bool ok = false;
+
+private:
+    std::shared_ptr<QSemaphore> go = std::make_shared<QSemaphore>();
+    bool released = false;
+};
+
+// Both directions listed afresh by the sound thread, done when it returns.
+bool listedAfresh(TThreadAud* aud)
+{
+    TAudDevices::request();
+    return aud->sync(SoundMs);
+}
+
 // The main window started in a folder whose "Terminal.tcd" is that record, with the
-// kept device lists forgotten first, as in a fresh program.
+// kept device lists forgotten first, as in a fresh program; its devices opened.
 struct StartShell {
     QTemporaryDir dir;
     QString oldDir = QDir::currentPath();
-    KV612* w = nullptr;
-    int asked = 0;  // enumerations up to the shown window
-    int opened = 0; // enumerations up to the devices' opening
+    QPointer<KV612> w;
     bool heldAtShow = false;
+    bool openAtShow = true;
+    int lists = 0;       // enumerations from the window's construction to its devices opened
+    qint64 openedMs = 0; // how long that took
     StartShell()
     {
         v612::V612Sim::get().reset();
@@ -58,12 +127,17 @@ struct StartShell {
         QDir::setCurrent(dir.path());
         TAudDevices::forget();
         const int before = TAudDevices::enumerations();
+        QElapsedTimer t;
+        t.start();
         w = new KV612;
         w->show();
-        asked = TAudDevices::enumerations() - before;
         heldAtShow = w->audEngine()->devicesHeld();
+        w->audEngine()->sync(SoundMs);
+        openAtShow = anyOpen(w->audEngine());
         QTRY_VERIFY_WITH_TIMEOUT(!w->audEngine()->devicesHeld(), 10000);
-        opened = TAudDevices::enumerations() - before;
+        QVERIFY(w->audEngine()->sync(SoundMs));
+        lists = TAudDevices::enumerations() - before;
+        openedMs = t.elapsed();
     }
     ~StartShell()
     {
@@ -71,6 +145,7 @@ struct StartShell {
         QDir::setCurrent(oldDir);
     }
     KV612* operator->() const { return w; }
+    TThreadAud* aud() const { return w->audEngine(); }
 };
 
 template <class W>
@@ -98,108 +173,146 @@ class TstAppStartup : public QObject
 private slots:
     void initTestCase() { rig::setNames(); }
 
-    void startupAsksOncePerDirection()
+    // The window shows before any device opens; then every device opens, the openings
+    // listing at most once per direction besides the windows' list the engine asks for.
+    // The record loaded again does the same.
+    void startupOpensEveryDevice()
     {
         StartShell s;
         QVERIFY2(s->termRecord()->kind == CfgKindTerm, "Terminal.tcd was not taken");
         QVERIFY(s.heldAtShow);
-        QCOMPARE(s.asked, 0);
-        QCOMPARE(s.opened, 2);
+        QVERIFY(!s.openAtShow);
         for (int c = 0; c < 8; ++c) {
-            QVERIFY2(s->audEngine()->chan(c).out, qPrintable(QStringLiteral("channel %1 has no output").arg(c + 1)));
-            QCOMPARE(s->audEngine()->chan(c).cfg.deviceName(), Sinks[c % 2]);
+            QVERIFY2(s.aud()->out(c).open, qPrintable(QStringLiteral("channel %1 has no output").arg(c + 1)));
+            QCOMPARE(s.aud()->chan(c).cfg.deviceName(), Sinks[c % 2]);
         }
-        QVERIFY(s->audEngine()->mic().inp);
-        // A channel's settings handed again (the output window saved) list afresh.
-        int before = TAudDevices::enumerations();
-        emit s->setAudOutCfg(5, s->termRecord()->audOut[5]);
-        emit s->setAudInpCfg(s->termRecord()->audInp);
-        QVERIFY(s->audEngine()->chan(5).out);
-        QVERIFY(s->audEngine()->mic().inp);
-        QCOMPARE(TAudDevices::enumerations(), before + 2);
-        // The record loaded again: once per direction for all its devices.
+        QVERIFY(s.aud()->inp().open);
+        QVERIFY2(s.lists <= 2 + listsWithin(s.openedMs, 2), qPrintable(QString::number(s.lists)));
+
         ScriptedPrompter prompter;
         prompter.answers << 0; // replace the loaded record: "Да"
-        before = TAudDevices::enumerations();
+        TAudDevices::forget();
+        const int before = TAudDevices::enumerations();
+        QElapsedTimer t;
+        t.start();
         QVERIFY(s->loadCfgFile(QDir::current().filePath(QStringLiteral("Terminal.tcd"))));
-        QCOMPARE(TAudDevices::enumerations(), before + 2);
-        for (int c = 0; c < 8; ++c)
-            QVERIFY(s->audEngine()->chan(c).out);
-        QVERIFY(s->audEngine()->mic().inp);
+        QVERIFY(s.aud()->sync(SoundMs));
+        const int lists = TAudDevices::enumerations() - before;
+        QVERIFY(allOpen(s.aud()));
+        if (t.elapsed() < TAudDevices::KeepMs)
+            QCOMPARE(lists, 2);
+        else
+            QVERIFY2(lists <= listsWithin(t.elapsed(), 2), qPrintable(QString::number(lists)));
     }
 
-    // File → New: its windows' default devices and the openings of every channel and the
-    // microphone, twice over (the new record's settings, then the record shown), come
-    // from one list per direction.
-    void newRecordListsOncePerDirection()
+    // File → New: its level-0 windows take the last list's names, so nothing is listed
+    // in the GUI thread and nothing waits on the sound thread, held meanwhile; its
+    // openings then open every channel and the microphone on the first devices.
+    void newRecordListsInTheSoundThread()
     {
         StartShell s;
         ScriptedPrompter prompter;
         prompter.answers << 1; // "Терминала"
-        const int n = TAudDevices::enumerations();
-        s->create();
-        QCOMPARE(TAudDevices::enumerations(), n + 2);
-        for (int c = 0; c < 8; ++c)
-            QVERIFY(s->audEngine()->chan(c).out);
-        QVERIFY(s->audEngine()->mic().inp);
+        const QString firstOut = TAudDevices::names(QAudio::AudioOutput).value(0);
+        const QString firstInp = TAudDevices::names(QAudio::AudioInput).value(0);
+        QVERIFY(!firstOut.isEmpty() && !firstInp.isEmpty());
+        QElapsedTimer t;
+        int before;
+        {
+            SoundParked parked;
+            QVERIFY(parked.ok);
+            before = TAudDevices::enumerations();
+            t.start();
+            s->create();
+            QCOMPARE(TAudDevices::enumerations(), before);
+        }
+        QVERIFY(s.aud()->sync(SoundMs));
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(s.aud()->chan(c).cfg.deviceName(), firstOut);
+            QVERIFY(s.aud()->out(c).open);
+        }
+        QCOMPARE(s.aud()->mic().cfg.deviceName(), firstInp);
+        QVERIFY(s.aud()->inp().open);
+        QVERIFY(TAudDevices::enumerations() - before <= listsWithin(t.elapsed(), 2));
     }
 
-    // Each device window the user opens lists the devices afresh, in its own direction,
-    // and so does the opening that its saving makes.
-    void deviceWindowsListAfresh()
+    // A device window opens at once on its stored device, without a list made in the GUI
+    // thread; the sound thread's list fills it. Saved, its device opens.
+    void deviceWindowsListInTheSoundThread_data()
     {
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("output") << true << Sinks[1] << QStringList{Sinks[0], Sinks[1]};
+        QTest::newRow("microphone") << false << Monitor << QStringList{Monitor, Sinks[1] + QStringLiteral(".monitor")};
+    }
+    void deviceWindowsListInTheSoundThread()
+    {
+        QFETCH(bool, output);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, listed);
         StartShell s;
-        int n = TAudDevices::enumerations();
-        auto* out = openTermWin<WAudOut>(s.w, WinId::TermAudOut, 3);
-        QVERIFY(out);
-        QCOMPARE(TAudDevices::enumerations(), n + 1);
-        const QStringList outs = items(out->findChild<QComboBox*>());
-        QVERIFY2(outs.contains(Sinks[0]) && outs.contains(Sinks[1]), qPrintable(outs.join(", ")));
-        out->saveButton()->click();
-        QVERIFY(s->audEngine()->chan(3).out);
-        QCOMPARE(TAudDevices::enumerations(), n + 2);
-
-        n = TAudDevices::enumerations();
-        auto* inp = openTermWin<WAudInp>(s.w, WinId::TermAudInp, 0);
-        QVERIFY(inp);
-        QCOMPARE(TAudDevices::enumerations(), n + 1);
-        QVERIFY(items(inp->findChild<QComboBox*>()).contains(Monitor));
-        inp->saveButton()->click();
-        QVERIFY(s->audEngine()->mic().inp);
-        QCOMPARE(TAudDevices::enumerations(), n + 2);
+        WSettingsWin* win = nullptr;
+        int before;
+        {
+            SoundParked parked;
+            QVERIFY(parked.ok);
+            before = TAudDevices::enumerations();
+            if (output)
+                win = openTermWin<WAudOut>(s.w, WinId::TermAudOut, 3);
+            else
+                win = openTermWin<WAudInp>(s.w, WinId::TermAudInp, 0);
+            QVERIFY(win);
+            QCOMPARE(items(win->findChild<QComboBox*>()), QStringList{stored});
+            QCOMPARE(TAudDevices::enumerations(), before);
+        }
+        auto* box = win->findChild<QComboBox*>();
+        QTRY_VERIFY_WITH_TIMEOUT(items(box).contains(listed[0]) && items(box).contains(listed[1]), SoundMs);
+        QCOMPARE(box->currentText(), stored);
+        QVERIFY(TAudDevices::enumerations() >= before + 2);
+        win->saveButton()->click();
+        QVERIFY(s.aud()->sync(SoundMs));
+        QVERIFY(output ? s.aud()->out(3).open : s.aud()->inp().open);
     }
 
-    // A notice of a USB or sound device coming or going makes the lists of a batch stale:
-    // the next opening in each direction asks the system again, the ones after it do not.
+    // The list kept by the sound thread serves every opening within its second; a notice
+    // of a USB or sound device coming or going makes the next opening in each direction
+    // list afresh. Tried again when the machine was too slow to open them within the
+    // kept list's second.
     void deviceChangeListsAgain_data()
     {
-        QTest::addColumn<bool>("usb");
-        QTest::newRow("usb device") << true;
-        QTest::newRow("sound device") << false;
+        QTest::addColumn<int>("notice"); // 0: none, 1: USB device, 2: sound device
+        QTest::addColumn<int>("lists");
+        QTest::newRow("no notice") << 0 << 0;
+        QTest::newRow("usb device") << 1 << 2;
+        QTest::newRow("sound device") << 2 << 2;
     }
     void deviceChangeListsAgain()
     {
-        QFETCH(bool, usb);
+        QFETCH(int, notice);
+        QFETCH(int, lists);
         StartShell s;
-        TAudDevices::Batch batch;
-        const auto openAll = [&s] {
+        for (int attempt = 0;; ++attempt) {
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(listedAfresh(s.aud()));
+            const int n = TAudDevices::enumerations();
+            if (notice == 1)
+                s->usbWatch()->notice();
+            else if (notice == 2)
+                s->usbWatch()->soundNotice();
             for (quint8 c = 0; c < 8; ++c)
                 emit s->setAudOutCfg(c, s->termRecord()->audOut[c]);
             emit s->setAudInpCfg(s->termRecord()->audInp);
-        };
-        openAll();
-        const int n = TAudDevices::enumerations();
-        openAll();
-        QCOMPARE(TAudDevices::enumerations(), n);
-        if (usb)
-            s->usbWatch()->notice();
-        else
-            s->usbWatch()->soundNotice();
-        openAll();
-        QCOMPARE(TAudDevices::enumerations(), n + 2);
-        for (int c = 0; c < 8; ++c)
-            QVERIFY(s->audEngine()->chan(c).out);
-        QVERIFY(s->audEngine()->mic().inp);
+            QVERIFY(s.aud()->sync(SoundMs));
+            const int made = TAudDevices::enumerations() - n;
+            QVERIFY(allOpen(s.aud()));
+            if (t.elapsed() < TAudDevices::KeepMs) {
+                QCOMPARE(made, lists);
+                break;
+            }
+            QVERIFY2(attempt < 4, "the devices never opened within a second of their list");
+        }
     }
 
     // The engine's own hold: settings handed meanwhile are kept, the last per channel,
@@ -223,27 +336,57 @@ private slots:
         inp.coding = 12;
         inp.packet = 1;
         aud.setInpCfg(inp);
-        for (int c = 0; c < 8; ++c)
-            QVERIFY(!aud.chan(c).out);
-        QVERIFY(!aud.mic().inp);
+        QVERIFY(aud.sync(SoundMs));
+        QVERIFY(!anyOpen(&aud));
         QCOMPARE(aud.chan(2).cfg.deviceName(), Sinks[1]);
         aud.holdDevices(false);
+        QVERIFY(aud.sync(SoundMs));
         for (int c = 0; c < 8; ++c)
-            QCOMPARE(aud.chan(c).out != nullptr, c == 2);
-        QVERIFY(aud.mic().inp);
+            QCOMPARE(aud.out(c).open, c == 2);
+        QVERIFY(aud.inp().open);
         QCOMPARE(aud.chan(2).cfg.deviceName(), Sinks[1]);
     }
 
-    // A name no device carries opens nothing, and the engine asks for the list once.
-    void unknownNameAsksOnce()
+    // A name no device carries opens nothing: the opening lists afresh once, in its own
+    // direction, and the log says the device is absent.
+    void unknownNameListsAfresh()
     {
         StartShell s;
-        const int n = TAudDevices::enumerations();
+        QSignalSpy said(s.aud(), &TThreadAud::mes);
         TAudOutCfg gone = s->termRecord()->audOut[2];
         gone.setDeviceName(QStringLiteral("unplugged headset"));
-        emit s->setAudOutCfg(2, gone);
-        QVERIFY(!s->audEngine()->chan(2).out);
-        QCOMPARE(TAudDevices::enumerations(), n + 1);
+        for (int attempt = 0;; ++attempt) {
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(listedAfresh(s.aud()));
+            const int n = TAudDevices::enumerations();
+            emit s->setAudOutCfg(2, gone);
+            QVERIFY(s.aud()->sync(SoundMs));
+            const int made = TAudDevices::enumerations() - n;
+            QVERIFY(!s.aud()->out(2).open);
+            if (t.elapsed() < TAudDevices::KeepMs) {
+                QCOMPARE(made, 1);
+                break;
+            }
+            QVERIFY2(attempt < 4, "the device was never opened within a second of its list");
+        }
+        QVERIFY(!said.isEmpty());
+        QCOMPARE(said.constLast().at(0).toString(),
+                 QStringLiteral("Канал 3: устройство вывода unplugged headset отсутствует, звуковой выход не открыт"));
+    }
+
+    // The exit with every device open on the server: the sound thread closes them during
+    // the pause, and the window is gone within two seconds of its closing.
+    void exitWithDevicesOpen()
+    {
+        StartShell s;
+        QVERIFY(allOpen(s.aud()));
+        QTRY_VERIFY_WITH_TIMEOUT(s.aud()->out(0).state == QAudio::ActiveState, 10000);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(s->close());
+        QTRY_VERIFY_WITH_TIMEOUT(s.w.isNull(), 10000);
+        QVERIFY2(t.elapsed() <= 2000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "app/QuickExit.h"
 #include "common/ScriptedPrompter.h"
 #include "terminal/engine/RxRig.h"
+#include "terminal/engine/TAudDevices.h"
 #include "terminal/panels/TTermDm.h"
 #include "terminal/panels/WTerm.h"
 #include "widgets/Images.h"
@@ -53,7 +54,10 @@ private slots:
     void initTestCase()
     {
         kvInitImages();
-        QVERIFY2(!device(QAudio::AudioOutput, SinkName).isNull(), "no output device vsink");
+        QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
+        TAudDevices::request();
+        QVERIFY(listed.wait(10000));
+        QVERIFY2(TAudDevices::names(QAudio::AudioOutput).contains(SinkName), "no output device vsink");
         QVERIFY(rec.start());
         QTRY_VERIFY_WITH_TIMEOUT(rec.samples() > 0, 10000);
     }
@@ -95,10 +99,12 @@ private slots:
         p->volumeDial()->setValue(100); // heard at full level: the samples stay as decoded
 
         // The radio speaks: its A-law frames reach the sink. The output has played past
-        // its start-up first, so that each underrun it has from now on is counted.
-        const TAudChan& c = aud.chan(0);
-        QVERIFY(c.out);
-        QTRY_VERIFY_WITH_TIMEOUT(c.out->processedUSecs() >= 2 * TThreadAud::OutStartUpMs * 1000, 5000);
+        // its start-up first (its device took twice that, besides the frames it holds),
+        // so that each underrun it has from now on is counted.
+        QVERIFY(aud.sync());
+        QVERIFY(aud.out(0).open);
+        const quint32 startUp = quint32(2 * TThreadAud::OutStartUpMs / 20 + TThreadAud::OutStartBytes / 320);
+        QTRY_VERIFY_WITH_TIMEOUT(aud.report(0).decoded >= startUp, 5000);
         const Signal sig = Signal::noise(40, 21, 6000);
         PacedSender s;
         s.sim = &sim;
@@ -113,9 +119,10 @@ private slots:
         // what follows an underrun of the output (a hold-up of this process or of the
         // server): each underrun excuses the two frames it may cut into.
         const auto heard = [&] { return heardInOrder(rec.samplesVector(mark), sig); };
-        QTRY_VERIFY_WITH_TIMEOUT(heard() >= sig.size() - 2 * c.underruns, 8000);
+        const auto underruns = [&] { return aud.out(0).underruns; };
+        QTRY_VERIFY_WITH_TIMEOUT(heard() >= sig.size() - 2 * underruns(), 8000);
         if (heard() < sig.size())
-            qWarning("%d of %d frames heard, %d underruns of the output", heard(), sig.size(), c.underruns);
+            qWarning("%d of %d frames heard, %d underruns of the output", heard(), sig.size(), underruns());
 
         // Nothing is sent before PTT; with PTT the sink's monitor goes out as A-law.
         QTest::qWait(200); // capture running without PTT for a while: no packet may appear

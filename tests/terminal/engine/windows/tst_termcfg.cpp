@@ -1,16 +1,18 @@
 // The terminal's channel, microphone and loudspeaker settings windows: their
-// level-0 blocks, their store rules and refusals through the real widgets, and,
-// through the main window, a saved window taking effect in the running engines
-// (the simulated radio port on 127.0.0.1, the private PulseAudio with two sinks).
+// level-0 blocks, their store rules and refusals through the real widgets, the device
+// lists the sound thread makes for them, and, through the main window, a saved window
+// taking effect in the running engines (the simulated radio port on 127.0.0.1, the
+// private PulseAudio with two sinks).
 #include "app/QuickExit.h"
 #include "app/AppRig.h"
 #include "common/ScriptedPrompter.h"
 #include "sim/radioport/SimRadioPort.h"
+#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include "terminal/engine/windows/WTermNetCfg.h"
-#include <QAudioDeviceInfo>
 #include "app/WinId.h"
 #include <QCheckBox>
 #include <QGridLayout>
@@ -22,10 +24,12 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -37,10 +41,26 @@ QByteArray bytesOf(const T& v)
     return QByteArray(reinterpret_cast<const char*>(&v), int(sizeof v));
 }
 
+// The device names of a list the sound thread has just made, published when it returns.
+QStringList soundList(QAudio::Mode mode)
+{
+    TAudDevices::request();
+    auto done = std::make_shared<QSemaphore>();
+    TAudSoundThread::post([done] { done->release(); });
+    return done->tryAcquire(1, 10000) ? TAudDevices::names(mode) : QStringList();
+}
+
 QString firstDevice(QAudio::Mode mode)
 {
-    const auto list = QAudioDeviceInfo::availableDevices(mode);
-    return list.isEmpty() ? QString() : list.first().deviceName();
+    return soundList(mode).value(0);
+}
+
+QStringList items(const QComboBox* c)
+{
+    QStringList l;
+    for (int i = 0; c && i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
 }
 
 quint32 firstHostAddress(bool* any)
@@ -167,22 +187,25 @@ private slots:
             p = 1;
         QCOMPARE(bytesOf(net).toHex(), bytesOf(want).toHex());
 
-        TAudOutCfg out;
-        std::memset(&out, 0, sizeof out);
-        delete new WAudOut(nullptr, &out, 0);
+        // The device windows at level 0 take the first names of the sound thread's last
+        // list (the engine asks for one when it is made).
         TAudOutCfg wantOut;
         std::memset(&wantOut, 0, sizeof wantOut);
         wantOut.setDeviceName(firstDevice(QAudio::AudioOutput));
+        TAudOutCfg out;
+        std::memset(&out, 0, sizeof out);
+        delete new WAudOut(nullptr, &out, 0);
         wantOut.buffer = 12;
         QVERIFY(wantOut.nameLen > 0);
         QCOMPARE(bytesOf(out).toHex(), bytesOf(wantOut).toHex());
 
-        TAudInpCfg inp;
-        std::memset(&inp, 0, sizeof inp);
-        delete new WAudInp(nullptr, &inp, 0);
         TAudInpCfg wantInp;
         std::memset(&wantInp, 0, sizeof wantInp);
         wantInp.setDeviceName(firstDevice(QAudio::AudioInput));
+        QVERIFY(wantInp.nameLen > 0);
+        TAudInpCfg inp;
+        std::memset(&inp, 0, sizeof inp);
+        delete new WAudInp(nullptr, &inp, 0);
         wantInp.mode = 1;
         wantInp.coding = 12;
         wantInp.packet = 1;
@@ -309,7 +332,52 @@ private slots:
         QCOMPARE(inp.coding, quint16(10));
         QCOMPARE(inp.packet, quint16(1));
         QCOMPARE(inp.vox, quint16(1));
-        QCOMPARE(inp.deviceName(), firstDevice(QAudio::AudioInput));
+        QCOMPARE(inp.deviceName(), QStringLiteral("no such device")); // not listed: kept as stored
+    }
+
+    // A device window the user opens shows its stored device at once; the sound thread's
+    // list fills it when it comes, the stored device still selected. One not listed (gone,
+    // or not yet there) stays shown, after the list, and a window saved unchanged keeps it.
+    void storedDeviceShownUntilListed_data()
+    {
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("output listed") << true << "vsink2" << true;
+        QTest::newRow("output not listed") << true << "unplugged headset" << false;
+        QTest::newRow("microphone listed") << false << "vsink2.monitor" << true;
+        QTest::newRow("microphone not listed") << false << "unplugged headset" << false;
+    }
+    void storedDeviceShownUntilListed()
+    {
+        QFETCH(bool, output);
+        QFETCH(QString, stored);
+        QFETCH(bool, present);
+        const QStringList names = soundList(output ? QAudio::AudioOutput : QAudio::AudioInput);
+        QVERIFY2(names.size() >= 2 && names.contains(stored) == present, qPrintable(names.join(QLatin1Char(','))));
+        TAudOutCfg out{};
+        out.setDeviceName(stored);
+        out.buffer = 5;
+        TAudInpCfg inp{};
+        inp.setDeviceName(stored);
+        inp.coding = 12;
+        inp.packet = 1;
+        std::unique_ptr<WSettingsWin> w;
+        if (output)
+            w.reset(new WAudOut(nullptr, &out, 1));
+        else
+            w.reset(new WAudInp(nullptr, &inp, 1));
+        auto* box = field<QComboBox>(w.get(), output ? QStringLiteral("Устройство вывода:")
+                                                     : QStringLiteral("Устройство ввода:"));
+        QVERIFY(box);
+        QCOMPARE(items(box), QStringList{stored});
+        QCOMPARE(box->currentText(), stored);
+        QTRY_VERIFY_WITH_TIMEOUT(items(box).mid(0, names.size()) == names, 10000);
+        QCOMPARE(items(box).count(stored), 1);
+        QCOMPARE(box->count(), names.size() + (present ? 0 : 1));
+        QCOMPARE(box->currentText(), stored);
+        w->saveButton()->click();
+        QCOMPARE(output ? out.deviceName() : inp.deviceName(), stored);
     }
 
     void loudspeakerRules()
@@ -348,6 +416,7 @@ private slots:
         rig::Shell s;
         ScriptedPrompter prompter;
         prompter.answers << 1; // "Терминала"
+        QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), 10000); // the list the engine asked for
         s->create();
         const TermFile& t = *s->termRecord();
         QCOMPARE(t.kind, qint32(CfgKindTerm));
@@ -425,12 +494,7 @@ private slots:
     // playback there; the microphone window moves the capture.
     void savedAudioMovesDevices()
     {
-        const QStringList outs = [] {
-            QStringList n;
-            for (const auto& d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-                n << d.deviceName();
-            return n;
-        }();
+        const QStringList outs = soundList(QAudio::AudioOutput);
         QVERIFY2(outs.contains(QStringLiteral("vsink")) && outs.contains(QStringLiteral("vsink2")),
                  qPrintable(outs.join(QLatin1Char(','))));
         rig::Shell s;
@@ -449,6 +513,7 @@ private slots:
         auto* device = field<QComboBox>(sub, QStringLiteral("Устройство вывода:"));
         QVERIFY(device);
         QCOMPARE(device->currentText(), QStringLiteral("vsink"));
+        QTRY_VERIFY_WITH_TIMEOUT(device->findText(QStringLiteral("vsink2")) >= 0, 10000); // the window's list
         device->setCurrentIndex(device->findText(QStringLiteral("vsink2")));
         qobject_cast<WAudOut*>(sub)->saveButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(pulseStreams("sink-inputs", "sinks"), QStringList{"vsink2"}, 10000);
@@ -457,9 +522,8 @@ private slots:
         QVERIFY(mic);
         auto* input = field<QComboBox>(mic, QStringLiteral("Устройство ввода:"));
         QVERIFY(input);
-        const int at = input->findText(QStringLiteral("vsink2.monitor"));
-        QVERIFY(at >= 0);
-        input->setCurrentIndex(at);
+        QTRY_VERIFY_WITH_TIMEOUT(input->findText(QStringLiteral("vsink2.monitor")) >= 0, 10000);
+        input->setCurrentIndex(input->findText(QStringLiteral("vsink2.monitor")));
         qobject_cast<WAudInp*>(mic)->saveButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(pulseStreams("source-outputs", "sources").contains(QStringLiteral("vsink2.monitor")),
                                  10000);
