@@ -132,7 +132,7 @@ void TAudInpDev::close()
     stream = nullptr;
     i->disconnect();
     i->stop();
-    i->deleteLater();
+    owner->bury(i);
     publish();
 }
 

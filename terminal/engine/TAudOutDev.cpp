@@ -143,9 +143,7 @@ void TAudOutDev::close()
     out = nullptr;
     o->disconnect();
     o->stop();
-    // Deleted from the event loop: a closing never deletes an output inside one of its own
-    // signals, nor runs other events inside its caller.
-    o->deleteLater();
+    owner->bury(o);
     draining = false;
     jbuf->setHold(false);
     publish();

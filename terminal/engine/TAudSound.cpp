@@ -78,10 +78,45 @@ int TAudSound::devicesAlive()
     return alive;
 }
 
+// A child of the device, gone with it (a closing cuts the device's connections).
+class Tally : public QObject
+{
+public:
+    explicit Tally(QObject* device) : QObject(device) { ++alive; }
+    ~Tally() override { --alive; }
+};
+
 void TAudSound::counted(QObject* device)
 {
-    ++alive;
-    QObject::connect(device, &QObject::destroyed, [] { --alive; });
+    new Tally(device);
+}
+
+thread_local int deletingDepth = 0;
+
+bool TAudSound::deleting()
+{
+    return deletingDepth > 0;
+}
+
+void TAudSound::bury(QObject* device)
+{
+    device->setParent(nullptr); // deleted here once, not again with its owner
+    graveyard.append(device);
+    if (!sweepDue && !ending) {
+        sweepDue = true;
+        QTimer::singleShot(0, this, [this] {
+            sweepDue = false;
+            sweep();
+        });
+    }
+}
+
+void TAudSound::sweep()
+{
+    ++deletingDepth;
+    while (!graveyard.isEmpty())
+        delete graveyard.takeLast();
+    --deletingDepth;
 }
 
 bool TAudSound::find(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
@@ -176,26 +211,23 @@ TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* f
     outClock.start();
 }
 
-// In the sound thread. A device's deletion serves events (the toolkit's backend does):
-// nothing under way reaches the engine any more. One at a time, each without its
-// deletion still due: a deletion serves events, and with them the deletions that are due.
+// In the sound thread, never inside a device's deletion (see TThreadAud::quitSound). Nothing
+// under way reaches the engine any more; the watch goes first, then the devices, one at a time.
 TAudSound::~TAudSound()
 {
+    ending = true;
     blockSignals(true);
     QCoreApplication::removePostedEvents(this);
-    closeAll();
     delete watch;
     watch = nullptr;
+    closeAll();
+    ++deletingDepth;
     delete inp;
     inp = nullptr;
     for (auto& o : outs)
         o.reset();
-    const auto drop = [](QObject* dev) {
-        QCoreApplication::removePostedEvents(dev, QEvent::DeferredDelete);
-        delete dev;
-    };
-    while (QAudioOutput* out = findChild<QAudioOutput*>(QString(), Qt::FindDirectChildrenOnly))
-        drop(out);
+    sweep();
+    --deletingDepth;
 }
 
 void TAudSound::setOut(int ch, const QString& device)
@@ -345,6 +377,7 @@ void TAudSound::serverLost()
 // answer is waited for once, the devices stay as they are and are asked for again a moment later.
 void TAudSound::checkDevices()
 {
+    relist();
     TAudServer::Round round;
     bool silent = false;
     for (auto& o : outs)
@@ -354,6 +387,21 @@ void TAudSound::checkDevices()
         silent = true;
     if (silent)
         recheck->start();
+}
+
+// A device of the server went away: the windows' lists are made again, a moment later (the
+// toolkit's backend follows the server's devices by notices of its own).
+void TAudSound::relist()
+{
+    if (relistDue)
+        return;
+    relistDue = true;
+    QTimer::singleShot(500, this, [this] {
+        relistDue = false;
+        TAudDevices::list(QAudio::AudioOutput, true);
+        TAudDevices::list(QAudio::AudioInput, true);
+        emit TAudDevices::instance()->listed();
+    });
 }
 
 // The devices the server did not answer for wait and are tried again a moment later.

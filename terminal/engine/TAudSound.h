@@ -16,6 +16,7 @@
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <array>
 #include <atomic>
@@ -79,6 +80,12 @@ public:
     // device is deleted); counted by each device made.
     static int devicesAlive();
     static void counted(QObject* device);
+    // A closed device is deleted from the event loop, never inside one of its own signals
+    // nor inside its closer's caller. The toolkit's PulseAudio backend serves events while
+    // it deletes a device: what is posted to the sound thread may run then, but never an
+    // engine's end (see deleting), and a device is deleted once.
+    void bury(QObject* device);
+    static bool deleting();
     void log(const QString& text) { emit mes(text); }
     TAudWatch* watcher() const { return watch; }
     void watchServer();
@@ -99,6 +106,8 @@ signals:
     void inpOpen(bool on); // the microphone opened, or closed
 
 private:
+    void sweep();
+    void relist();
     void serverLost();
     void checkDevices();
     void retryWaiting();
@@ -121,6 +130,10 @@ private:
     mutable QElapsedTimer silentAt; // when the server last left a question unanswered; invalid: it answered since
     QElapsedTimer serverGone; // since the last device of the server closed as gone; invalid: none since said
     quint16 waitMask = 0;
+    QList<QObject*> graveyard; // closed devices not yet deleted
+    bool sweepDue = false;
+    bool ending = false; // being destroyed: its own end deletes what it closes
+    bool relistDue = false;
     QElapsedTimer answered[Channels + 1]; // since the server answered while each device waited
     bool noServerSaid = false;   // the log has said that no server is there since one last answered
     bool toolkitLostSaid = false; // the log has said that the toolkit's backend lost the server

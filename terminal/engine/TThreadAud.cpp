@@ -17,6 +17,20 @@ constexpr quint16 InputBit = TAudSound::InputBit;
 constexpr int GoneMs = 2000;
 
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
+
+// The devices' end, in the sound thread; put off while a device is being deleted there
+// (the toolkit's backend serves events meanwhile).
+void endSound(TAudSound* s, std::shared_ptr<QSemaphore> done)
+{
+    TAudSoundThread::post([s, done] {
+        if (TAudSound::deleting()) {
+            endSound(s, done);
+            return;
+        }
+        delete s;
+        done->release();
+    });
+}
 } // namespace
 
 struct TAudCore {
@@ -92,12 +106,7 @@ void TThreadAud::quitSound()
         return;
     quitting = true;
     disconnect(sound, nullptr, this, nullptr);
-    TAudSound* s = sound;
-    std::shared_ptr<QSemaphore> done = soundGone;
-    TAudSoundThread::post([s, done] {
-        delete s;
-        done->release();
-    });
+    endSound(sound, soundGone);
     sound = nullptr;
 }
 
