@@ -339,6 +339,10 @@ private slots:
             QVERIFY(s.aud()->inp().open);
             QTRY_VERIFY_WITH_TIMEOUT(s.aud()->out(0).state == QAudio::ActiveState, 10000);
             QVERIFY(sink.unload());
+            // The sound thread makes the lists again once the server has told it the sink went.
+            QTRY_VERIFY_WITH_TIMEOUT(!TAudDevices::names(QAudio::AudioOutput).contains(name) &&
+                                         !TAudDevices::names(QAudio::AudioInput).contains(sink.monitor()),
+                                     10000);
             Watchdog guard("File → New after the default sink went away");
             prompter.answers << 1;
             s->create();
