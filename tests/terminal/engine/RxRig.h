@@ -5,12 +5,14 @@
 // monitor "vsink.monitor" is recorded. Shared by the tests and the latency benchmark.
 #include "NetRig.h"
 #include "terminal/engine/AudRef.h"
+#include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TThreadAud.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -25,12 +27,21 @@ namespace RxPlay {
 const QString SinkName = QStringLiteral("vsink");
 const QString MonitorName = QStringLiteral("vsink.monitor");
 
+// The device of that name, as the sound thread lists it: the toolkit's PulseAudio backend
+// lives where it was first used, and the engine uses it in the sound thread only. Null when
+// not listed, or when the sound thread did not answer within 10 s.
 inline QAudioDeviceInfo device(QAudio::Mode mode, const QString& name)
 {
-    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
-        if (d.deviceName() == name)
-            return d;
-    return QAudioDeviceInfo();
+    struct Found {
+        QSemaphore done;
+        QAudioDeviceInfo dev;
+    };
+    const auto found = std::make_shared<Found>();
+    TAudSoundThread::post([found, mode, name] {
+        TAudSound::find(mode, name, &found->dev);
+        found->done.release();
+    });
+    return found->done.tryAcquire(1, 10000) ? found->dev : QAudioDeviceInfo();
 }
 
 // The first position at or after `from` where the 160 samples of `want` stand in s; -1: none.

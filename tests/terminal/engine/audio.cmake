@@ -23,6 +23,13 @@ if(KV_ALSA_LIB)
   target_link_options(tst_rxplay PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
 set_tests_properties(tst_rxplay PROPERTIES RESOURCE_LOCK vsink)
+# The GUI thread held up while eight outputs and the microphone play on the null sink.
+kv_add_test(tst_audbusy SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audbusy.cpp ${CMAKE_CURRENT_LIST_DIR}/AudFeed.h
+  LIBS kv612_terminal_engine FIXTURES pulse ENV ${KV_PULSE_ENV} TIMEOUT 120)
+if(KV_ALSA_LIB)
+  target_link_options(tst_audbusy PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
+set_tests_properties(tst_audbusy PROPERTIES RESOURCE_LOCK vsink)
 # The sound server stopped, restarted and paused under the engine: a server of the test's
 # own, which it starts and ends itself; ALSA's "default" goes through it too.
 # Freed memory is filled, so that an object of the toolkit's used after the toolkit freed it

@@ -1,11 +1,15 @@
 // Received audio from a real UDP socket to the sound card (see RxRig.h): the
 // channel's socket after an ICMP port-unreachable, the sound output's bounded
-// buffer and its growth on underruns (but not on those of its start-up), and a
-// continuous stream played without a gap or a repeated frame, also while every
-// core is busy.
+// buffer and its growth on underruns (but not on those of its start-up), its way
+// back down after a calm spell, and a continuous stream played without a gap or a
+// repeated frame, also while every core is busy. The devices live in the sound
+// thread: a test makes one run dry by holding that thread up (see SoundHold), and
+// reads what the engine made of it from its snapshots and its log.
 #include "RxRig.h"
 #include "app/QuickExit.h"
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <atomic>
 
 using namespace RxPlay;
 
@@ -40,6 +44,100 @@ bool inOrder(const QVector<qint16>& s, const Signal& sig, int from)
         pos += 160;
     }
     return true;
+}
+
+// Holds the sound thread up for ms, as a machine that does not schedule it in time: the
+// engine's devices are fed nothing meanwhile and run dry for real. Nothing else of ours
+// makes them: the jitter buffer always has a frame to give, and the GUI thread feeds no
+// device. The hold begins once `when` is true (asked in the sound thread every
+// millisecond, for at most 10 s: missed otherwise) and notes what the channel's jitter
+// buffer had given (frames read) and held then, and `note` then and at its end.
+// deliver: at the hold's end the sound thread first takes what was posted to it
+// meanwhile (the backend's report that the device ran dry) and only then feeds its
+// devices again, so that the report finds the device empty, as a report on time does;
+// without it the thread's event loop may feed a device before the report comes (a late
+// report). The hold itself runs as a posted call: taken inside a timer's turn, the
+// posted report may still come after a feed. Gone, it is cancelled and the sound thread
+// is done with it: nothing of it outlives the engine of the case.
+class SoundHold
+{
+public:
+    using Ask = std::function<bool()>;
+    using Note = std::function<int()>;
+    struct State {
+        std::atomic<bool> cancel{false}, ended{false}, missed{false};
+        std::atomic<quint32> given{0}, givenAfter{0};
+        std::atomic<int> depth{0}, noted{0}, notedAfter{0};
+    };
+
+    SoundHold(int ms, const TVocJBuf* jb, Ask when = {}, bool deliver = false, Note note = {})
+        : s(std::make_shared<State>())
+    {
+        TAudSoundThread::post(
+            [st = s, ms, jb, when, deliver, note] { wait(st, ms, jb, when, deliver, note, QDeadlineTimer(10000)); });
+    }
+    ~SoundHold()
+    {
+        s->cancel = true;
+        const auto done = std::make_shared<QSemaphore>();
+        TAudSoundThread::post([done] { done->release(); });
+        done->tryAcquire(1, 15000);
+    }
+    SoundHold(const SoundHold&) = delete;
+    SoundHold& operator=(const SoundHold&) = delete;
+
+    bool ended() const { return s->ended; }
+    bool missed() const { return s->missed; }
+    quint32 given() const { return s->given; }           // frames the jitter buffer had given when it began
+    quint32 givenAfter() const { return s->givenAfter; } // and when it ended
+    int depth() const { return s->depth; }               // frames it held when it began
+    int noted() const { return s->noted; }
+    int notedAfter() const { return s->notedAfter; }
+
+private:
+    static void wait(const std::shared_ptr<State>& st, int ms, const TVocJBuf* jb, const Ask& when, bool deliver,
+                     const Note& note, QDeadlineTimer deadline)
+    {
+        const bool now = !st->cancel && (!when || when());
+        if (now) {
+            TAudSoundThread::post([=] { hold(st, ms, jb, deliver, note); });
+        } else if (st->cancel || deadline.hasExpired()) {
+            st->missed = true;
+            st->ended = true;
+        } else {
+            QTimer::singleShot(1, Qt::PreciseTimer, [=] { wait(st, ms, jb, when, deliver, note, deadline); });
+        }
+    }
+    static void hold(const std::shared_ptr<State>& st, int ms, const TVocJBuf* jb, bool deliver, const Note& note)
+    {
+        if (st->cancel) {
+            st->missed = true;
+            st->ended = true;
+            return;
+        }
+        st->given = jb->report().decoded;
+        st->depth = jb->depth();
+        st->noted = note ? note() : 0;
+        QThread::msleep(ulong(ms));
+        if (deliver)
+            QCoreApplication::sendPostedEvents();
+        st->givenAfter = jb->report().decoded;
+        st->notedAfter = note ? note() : 0;
+        st->ended = true;
+    }
+
+    std::shared_ptr<State> s;
+};
+
+// A device of the PulseAudio backend reports an underrun once the server finds its stream
+// empty: with its largest buffer (240 ms) it has run dry well within this hold.
+constexpr int HoldMs = 350;
+
+// The frames of the output's jitter buffer, put at once.
+void putAll(TVocJBuf* jb, const Signal& sig)
+{
+    for (int f = 0; f < sig.size(); ++f)
+        jb->putFrame(sig.played[f].constData(), 160);
 }
 
 } // namespace
@@ -97,12 +195,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rx.sim.datagramsTo(closed).isEmpty(), 5000); // the reports go on too
     }
 
-    // The output starts with three periods. Each stall of the GUI thread longer
-    // than the largest buffer underruns the device; the channel's buffer grows by
-    // a period per underrun, up to twelve, the first growth logged, and the device
-    // starts again with it once it has played all it was given: the frames it
-    // held play out, and those still waiting in the jitter buffer go to the new
-    // device, none lost or repeated.
+    // The output starts with three periods. Each hold-up of the sound thread longer
+    // than the largest buffer underruns the device; the channel's buffer grows by a
+    // period per underrun, up to twelve, the first growth logged, and the device starts
+    // again with it once it has played all it was given: the frames it held play out,
+    // and those still waiting in the jitter buffer go to the new device, none lost or
+    // repeated. A report the sound thread takes after it fed the device again (late)
+    // grows the channel's size but leaves the running device alone, and nothing it holds
+    // is lost either.
     void outputUnderrun()
     {
         TTermFifoSet fifos;
@@ -113,34 +213,36 @@ private slots:
         played.watch(fifos[TTermFifoSet::outMon(2)]);
         aud.setOutCfg(2, outCfg(AudOutDefBuffer, false));
         aud.setOutLvl(2, 1.0);
-        const TAudChan& c = aud.chan(2);
-        QVERIFY(c.out);
-        QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
-        QCOMPARE(c.out->periodSize(), 320);
-        QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
+        QVERIFY(aud.sync());
+        QVERIFY(aud.out(2).open);
+        QCOMPARE(aud.out(2).bufferSize, TThreadAud::OutStartBytes);
+        TVocJBuf* jb = aud.chan(2).jbuf.get();
+        QTRY_VERIFY_WITH_TIMEOUT(aud.report(2).decoded >= 10, 5000);
 
         const int frames = 10;
         int round = 0;
-        while (c.underruns < 10) {
-            QVERIFY2(++round <= 12, "a stall did not underrun the output");
+        while (aud.out(2).underruns < 10) {
+            // A hold-up while the server held its streams up too (a loaded machine) is the
+            // server's: it counts nothing, and the round is made again.
+            QVERIFY2(++round <= 16, "a hold-up did not underrun the output");
             const Signal sig = Signal::noise(frames, 900 + quint32(round), 6000);
-            const int before = c.underruns;
+            const int before = aud.out(2).underruns;
             const int mark = rec.samples();
             const int playedMark = played.samples.size();
-            for (int f = 0; f < frames; ++f)
-                c.jbuf->putFrame(sig.played[f].constData(), 160);
+            putAll(jb, sig);
             // The device has taken the first frames; the rest wait in the jitter buffer.
-            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= frames - 2, 5000);
-            const int given = frames - c.jbuf->depth();
-            const int seen = c.underruns;
-            QThread::msleep(350);
-            QTRY_VERIFY_WITH_TIMEOUT(c.underruns > seen, 5000);
+            SoundHold hold(HoldMs, jb, [jb] { return jb->depth() <= frames - 2; });
+            QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
+            QVERIFY(!hold.missed());
+            const int given = frames - hold.depth();
+            if (!QTest::qWaitFor([&] { return aud.out(2).underruns > before; }, 3000))
+                qWarning("round %d: the underrun was not counted (the server held its streams up)", round);
             QTRY_COMPARE_WITH_TIMEOUT(contiguous(played.samples, sig, 0, playedMark), frames, 5000);
-            // What the device held plays out; the sound server skips the start of
-            // what follows an underrun (the first frame), and the rest plays back
-            // to back. A hold-up of this process or of the sound server on a loaded
-            // machine can underrun the device once more, also while it plays what it
-            // held: only such an underrun excuses a frame missing.
+            // What the device held plays out; the sound server skips the start of what
+            // follows an underrun (the first frame), and the rest plays back to back. A
+            // hold-up of the sound thread or of the sound server on a loaded machine can
+            // underrun the device once more, also while it plays what it held: only such
+            // an underrun excuses a frame missing.
             int pos = mark;
             bool held = true;
             for (int f = 0; held && f < given; ++f) {
@@ -148,93 +250,149 @@ private slots:
                 held = QTest::qWaitFor([&] { return (at = rec.find(sig.played[f].constData(), pos)) >= 0; }, 5000);
                 pos = held ? at + 160 : mark;
             }
-            QVERIFY2(held || c.underruns > before + 1, "a frame the device held did not reach the sink");
-            // The frames after the one the underrun cut into: none when a hold-up
-            // before the stall let the device take them all.
+            QVERIFY2(held || aud.out(2).underruns > before + 1, "a frame the device held did not reach the sink");
+            // The frames after the one the underrun cut into: none when the device had
+            // taken them all before the hold.
             const int after = qMax(frames - given - 1, 0);
-            const int settled = c.underruns;
+            const int settled = aud.out(2).underruns;
             const bool backToBack =
                 QTest::qWaitFor([&] { return contiguous(rec.samplesVector(pos), sig, given + 1, 0) == after; }, 5000);
-            QVERIFY2(backToBack || c.underruns > settled || c.underruns > before + 1,
+            QVERIFY2(backToBack || aud.out(2).underruns > settled || aud.out(2).underruns > before + 1,
                      "a frame after the underrun did not reach the sink");
-            // The device runs with the size of its last start; an underrun handled
-            // after the device was given more leaves the growth for a later start.
-            QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
-            QVERIFY(c.out->bufferSize() <= c.outBytes);
-            QVERIFY(c.out->bufferSize() >= qMin(TThreadAud::OutStartBytes + 320 * c.restarts, TThreadAud::OutMaxBytes));
+            // The device runs with the size of its last start; a report taken after the
+            // device was given more leaves the growth for a later start.
+            const TAudOutInfo o = aud.out(2);
+            QCOMPARE(o.outBytes, qMin(TThreadAud::OutStartBytes + 320 * o.underruns, TThreadAud::OutMaxBytes));
+            QVERIFY(o.bufferSize <= o.outBytes);
+            QVERIFY(o.bufferSize >= qMin(TThreadAud::OutStartBytes + 320 * o.restarts, TThreadAud::OutMaxBytes));
         }
-        QVERIFY(c.restarts > 0);
-        QCOMPARE(c.outBytes, TThreadAud::OutMaxBytes);
+        QVERIFY(aud.out(2).restarts > 0);
+        QCOMPARE(aud.out(2).outBytes, TThreadAud::OutMaxBytes);
+        QVERIFY(aud.sync());
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0], QStringLiteral("Канал 3: звуковой выход не успевает, его буфер увеличен до 80 мс"));
 
         // Opened again, the output keeps the grown buffer, and it never grows past it.
         aud.setOutCfg(2, outCfg(AudOutDefBuffer, false));
-        QCOMPARE(c.out->bufferSize(), TThreadAud::OutMaxBytes);
-        QCOMPARE(c.underruns, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
-        QThread::msleep(350);
-        QTRY_VERIFY_WITH_TIMEOUT(c.underruns > 0, 5000);
-        QCOMPARE(c.outBytes, TThreadAud::OutMaxBytes);
-        QCOMPARE(c.restarts, 0);
-        QCOMPARE(c.out->bufferSize(), TThreadAud::OutMaxBytes);
+        QVERIFY(aud.sync());
+        QCOMPARE(aud.out(2).bufferSize, TThreadAud::OutMaxBytes);
+        QCOMPARE(aud.out(2).underruns, 0);
+        for (int i = 0; aud.out(2).underruns == 0; ++i) {
+            QVERIFY2(i < 4, "a hold-up did not underrun the output");
+            const quint32 d = aud.report(2).decoded;
+            SoundHold hold(HoldMs, jb, [jb, d] { return jb->report().decoded >= d + 10; });
+            QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
+            QVERIFY(!hold.missed());
+            if (!QTest::qWaitFor([&] { return aud.out(2).underruns > 0; }, 3000))
+                qWarning("the underrun was not counted (the server held its streams up)");
+        }
+        QCOMPARE(aud.out(2).outBytes, TThreadAud::OutMaxBytes);
+        QCOMPARE(aud.out(2).restarts, 0);
+        QCOMPARE(aud.out(2).bufferSize, TThreadAud::OutMaxBytes);
+        QVERIFY(aud.sync());
         QCOMPARE(log.size(), 1);
 
         // Another engine's channel starts from three periods.
         TTermFifoSet fifos2;
         TThreadAud aud2(nullptr, &fifos2);
         aud2.setOutCfg(2, outCfg(AudOutDefBuffer, false));
-        QCOMPARE(aud2.chan(2).out->bufferSize(), TThreadAud::OutStartBytes);
+        QVERIFY(aud2.sync());
+        QCOMPARE(aud2.out(2).bufferSize, TThreadAud::OutStartBytes);
     }
 
-    // The start-up: the program is still busy when an output has taken its first
-    // frames (it opens the other devices, builds its windows), and the device
-    // runs dry. That underrun leaves the buffer at its start size and logs
-    // nothing, since a stream without a pause would keep a growth to its end.
-    // Once the output has played for a while, a stall grows it as ever, and so
-    // does an underrun right after the device was started again.
+    // The start-up: the sound thread is still busy when an output has taken its first
+    // frames (it opens the other devices of a record), and the device runs dry. That
+    // underrun leaves the buffer at its start size and logs nothing, since a stream
+    // without a pause would keep a growth to its end. Once the output has played for a
+    // while, a hold-up grows it as ever, and so does an underrun right after the device
+    // was started again.
     void startUpUnderrun()
     {
-        TTermFifoSet fifos;
-        TThreadAud aud(nullptr, &fifos);
         QStringList log;
-        connect(&aud, &TThreadAud::mes, this, [&](const QString& m) { log << m; });
-        aud.setOutCfg(1, outCfg(AudOutDefBuffer, false));
-        aud.setOutLvl(1, 1.0);
-        const TAudChan& c = aud.chan(1);
-        QVERIFY(c.out);
-        // Every underrun the device reports, after the engine has seen it.
-        int idle = 0;
-        qint64 givenUs = 0;
-        connect(c.out, &QAudioOutput::stateChanged, this, [&](QAudio::State st) {
-            if (st == QAudio::IdleState && ++idle == 1)
-                givenUs = c.out->processedUSecs();
-        });
-        QVERIFY(QTest::qWaitFor([&] { return c.rep.decoded > 0; }, 5000));
-        QThread::msleep(300);
-        QTRY_VERIFY_WITH_TIMEOUT(idle > 0, 5000);
-        QVERIFY2(givenUs < TThreadAud::OutStartUpMs * 1000, qPrintable(QString::number(givenUs)));
-        QCOMPARE(c.underruns, 0);
-        QCOMPARE(c.outBytes, TThreadAud::OutStartBytes);
-        QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
-        QCOMPARE(c.restarts, 0);
-        QVERIFY(log.isEmpty());
+        std::unique_ptr<TTermFifoSet> fifos;
+        std::unique_ptr<TThreadAud> aud;
+        TVocJBuf* jb = nullptr;
+        // Each attempt on an engine of its own. The one the sink heard run dry shows that
+        // the hold-up starved the device (one while the server held its streams up too,
+        // on a loaded machine, may not): every attempt counts nothing.
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY2(attempt < 3, "the device never ran dry in its start-up");
+            aud.reset();
+            fifos.reset(new TTermFifoSet);
+            aud.reset(new TThreadAud(nullptr, fifos.get()));
+            log.clear();
+            connect(aud.get(), &TThreadAud::mes, this, [&](const QString& m) { log << m; });
+            aud->setOutCfg(1, outCfg(100, false)); // deep enough for the whole signal
+            aud->setOutLvl(1, 1.0);
+            jb = aud->chan(1).jbuf.get();
+            const Signal sig = Signal::noise(40, 61 + quint32(attempt), 6000);
+            const int mark = rec.samples();
+            putAll(jb, sig);
+            int silentMs = 0;
+            {
+                // Held once the device has taken its first five frames: 100 ms of sound.
+                SoundHold hold(300, jb, [jb] { return jb->report().decoded >= 5; });
+                QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
+                QVERIFY(!hold.missed());
+                const int given = int(hold.given());
+                QVERIFY2(given * 20 < TThreadAud::OutStartUpMs, qPrintable(QString::number(given)));
+                // Run dry, the sink played the last frames the device was given before the
+                // hold (a new stream's first 50 ms never reach the monitor), then silence,
+                // then the rest.
+                QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[sig.size() - 1].constData(), mark) >= 0, 8000);
+                const QVector<qint16> heard = rec.samplesVector(mark);
+                int lastAt = -1, last = given - 1, nextAt = -1, next = given;
+                for (; last >= 0 && (lastAt = findFrame(heard, sig.played[last].constData(), 0)) < 0; --last) {
+                }
+                for (; next < sig.size() && (nextAt = findFrame(heard, sig.played[next].constData(), 0)) < 0; ++next) {
+                }
+                if (lastAt >= 0 && nextAt > lastAt)
+                    silentMs = (nextAt - lastAt - 160 * (next - last)) / 8;
+            }
+            QVERIFY(aud->sync());
+            QCOMPARE(aud->out(1).underruns, 0);
+            QCOMPARE(aud->out(1).outBytes, TThreadAud::OutStartBytes);
+            QCOMPARE(aud->out(1).bufferSize, TThreadAud::OutStartBytes);
+            QCOMPARE(aud->out(1).restarts, 0);
+            QVERIFY2(log.isEmpty(), qPrintable(log.join('\n')));
+            if (silentMs >= 100)
+                break;
+            qWarning("attempt %d: the sink heard %d ms of silence where the device ran dry", attempt, silentMs);
+        }
 
-        QTRY_VERIFY_WITH_TIMEOUT(c.out->processedUSecs() >= 2 * TThreadAud::OutStartUpMs * 1000, 5000);
-        QThread::msleep(350);
-        QTRY_VERIFY_WITH_TIMEOUT(c.underruns >= 1, 5000);
-        QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
-        QCOMPARE(log.size(), 1);
-        // Started again with the grown size (or, given more meanwhile, going on
-        // at its own), the device's next underrun grows it however soon it comes.
-        QTRY_VERIFY_WITH_TIMEOUT(c.out->state() == QAudio::ActiveState, 5000);
-        const int underruns = c.underruns, outBytes = c.outBytes;
-        emit c.out->stateChanged(QAudio::IdleState);
-        QCOMPARE(c.underruns, underruns + 1);
-        QCOMPARE(c.outBytes, qMin(outBytes + 320, TThreadAud::OutMaxBytes));
+        // After twice its start-up the hold-up is an underrun: the device is started again
+        // with the grown size, and held up again as soon as it has taken its first frame.
+        // Both give the report its turn before the device is fed again, so that it finds
+        // the device empty and starts it again (see SoundHold).
+        const auto restarts = [a = aud.get()] { return a->out(1).restarts; };
+        for (int attempt = 0;; ++attempt) {
+            QVERIFY2(attempt < 4, "the device was not started again after a hold-up");
+            const int underruns = aud->out(1).underruns;
+            const quint32 d = aud->report(1).decoded;
+            SoundHold grow(HoldMs, jb, [jb, d] { return jb->report().decoded >= d + 2 * TThreadAud::OutStartUpMs / 20; },
+                           true, restarts);
+            SoundHold again(300, jb, [&grow, jb] {
+                return grow.ended() && (grow.notedAfter() == grow.noted() || jb->report().decoded > grow.givenAfter());
+            }, true, restarts);
+            QTRY_VERIFY_WITH_TIMEOUT(again.ended(), 30000);
+            QVERIFY(!grow.missed() && !again.missed());
+            if (grow.notedAfter() == grow.noted()) {
+                // Not counted while the server held its streams up (a loaded machine).
+                qWarning("attempt %d: the device was not started again after the hold-up", attempt);
+                continue;
+            }
+            const int since = int(again.given() - grow.givenAfter());
+            QVERIFY2(since * 20 < TThreadAud::OutStartUpMs, qPrintable(QString::number(since)));
+            QTRY_VERIFY_WITH_TIMEOUT(aud->out(1).underruns >= underruns + 2, 5000);
+            break;
+        }
+        QVERIFY(aud->sync());
+        const TAudOutInfo o = aud->out(1);
+        QCOMPARE(o.outBytes, qMin(TThreadAud::OutStartBytes + 320 * o.underruns, TThreadAud::OutMaxBytes));
+        QCOMPARE(log, QStringList{QStringLiteral("Канал 2: звуковой выход не успевает, его буфер увеличен до 80 мс")});
     }
 
-    // Stalls underrun the output and grow its buffer; after a calm spell
+    // Hold-ups of the sound thread underrun the output and grow its buffer; after a calm spell
     // without an underrun it comes down a period at a time, each step a calm
     // spell after the one before, to its start size and no further. The device
     // starts again smaller only once it has played out all it was given: talk
@@ -250,25 +408,30 @@ private slots:
         const TAudOutCfg cfg = outCfg(100, false); // deep enough for a spurt pushed at once
         aud.setOutCfg(6, cfg);
         aud.setOutLvl(6, 1.0);
-        const TAudChan& c = aud.chan(6);
-        QVERIFY(c.out);
-        QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
+        QVERIFY(aud.sync());
+        QVERIFY(aud.out(6).open);
+        TVocJBuf* jb = aud.chan(6).jbuf.get();
+        const auto o = [&] { return aud.out(6); };
+        QTRY_VERIFY_WITH_TIMEOUT(aud.report(6).decoded >= 10, 5000);
         const int grown = TThreadAud::OutStartBytes + 2 * 320;
-        for (int round = 0; c.outBytes < grown; ++round) {
-            QVERIFY2(round < 8, "a stall did not underrun the output");
+        for (int round = 0; o().outBytes < grown; ++round) {
+            QVERIFY2(round < 12, "a hold-up did not underrun the output");
             const Signal sig = Signal::noise(10, 500 + quint32(round), 6000);
-            for (int f = 0; f < sig.size(); ++f)
-                c.jbuf->putFrame(sig.played[f].constData(), 160);
-            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= 8, 5000);
-            const int seen = c.underruns;
-            QThread::msleep(350);
-            QTRY_VERIFY_WITH_TIMEOUT(c.underruns > seen, 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() == 0, 5000);
+            putAll(jb, sig);
+            const int seen = o().underruns;
+            SoundHold hold(HoldMs, jb, [jb] { return jb->depth() <= 8; });
+            QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
+            QVERIFY(!hold.missed());
+            if (!QTest::qWaitFor([&] { return o().underruns > seen; }, 3000))
+                qWarning("round %d: the underrun was not counted (the server held its streams up)", round);
+            QTRY_VERIFY_WITH_TIMEOUT(jb->depth() == 0, 5000);
         }
-        if (c.out->bufferSize() < c.outBytes) // the device was given more before each underrun was handled
+        if (o().bufferSize < o().outBytes) { // the device was given more before each underrun was handled
             aud.setOutCfg(6, cfg);
-        QCOMPARE(c.out->bufferSize(), c.outBytes);
-        QCOMPARE(c.shrinks, 0);
+            QVERIFY(aud.sync());
+        }
+        QCOMPARE(o().bufferSize, o().outBytes);
+        QCOMPARE(o().shrinks, 0);
 
         const int calmMs = 400;
         aud.setOutCalm(calmMs);
@@ -278,7 +441,7 @@ private slots:
             qint64 ms;
             int size, underruns;
         };
-        QVector<Step> steps{{0, c.out->bufferSize(), c.underruns}};
+        QVector<Step> steps{{0, o().bufferSize, o().underruns}};
         // Waits for the jitter buffer to run dry and a device that plays out to
         // start again, then `ms` more: a new device's first frames never reach
         // the sink. Notes each size the device starts with.
@@ -287,9 +450,9 @@ private slots:
             w.start();
             qint64 quietMs = -1;
             while (quietMs < 0 || w.elapsed() < quietMs + ms) {
-                if (c.out->bufferSize() != steps.last().size)
-                    steps << Step{t.elapsed(), c.out->bufferSize(), c.underruns};
-                if (quietMs < 0 && ((c.jbuf->depth() == 0 && !c.draining) || w.elapsed() > 5000))
+                if (o().bufferSize != steps.last().size)
+                    steps << Step{t.elapsed(), o().bufferSize, o().underruns};
+                if (quietMs < 0 && ((jb->depth() == 0 && !jb->held()) || w.elapsed() > 5000))
                     quietMs = w.elapsed();
                 QTest::qWait(5);
             }
@@ -297,7 +460,7 @@ private slots:
         QVector<Signal> spurts;
         QVector<int> heardFrom;
         const int playedMark = played.samples.size();
-        while (c.outBytes > TThreadAud::OutStartBytes || c.out->bufferSize() > TThreadAud::OutStartBytes ||
+        while (o().outBytes > TThreadAud::OutStartBytes || o().bufferSize > TThreadAud::OutStartBytes ||
                spurts.size() < 2 || steps.last().ms + calmMs > t.elapsed()) {
             QVERIFY2(spurts.size() < 60, "the output did not come back to its start size");
             // Longer than the calm spell: a step falls due while the device plays it.
@@ -305,12 +468,12 @@ private slots:
             heardFrom << rec.samples();
             const Signal& sig = spurts.last();
             for (int f = 0; f < sig.size(); ++f)
-                c.jbuf->putFrame(sig.played[f].constData(), 160);
+                jb->putFrame(sig.played[f].constData(), 160);
             watchSize(250);
         }
-        QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
-        QCOMPARE(c.outBytes, TThreadAud::OutStartBytes);
-        QVERIFY(c.shrinks >= 2);
+        QCOMPARE(o().bufferSize, TThreadAud::OutStartBytes);
+        QCOMPARE(o().outBytes, TThreadAud::OutStartBytes);
+        QVERIFY(o().shrinks >= 2);
         for (int i = 1; i < steps.size(); ++i) {
             const Step &a = steps[i - 1], &b = steps[i];
             if (b.underruns > a.underruns)
@@ -333,9 +496,9 @@ private slots:
         const Signal& lastSpurt = spurts.last();
         const bool ended = QTest::qWaitFor(
             [&] { return rec.find(lastSpurt.played[lastSpurt.size() - 1].constData(), heardFrom.last()) >= 0; }, 5000);
-        const int stalls = c.underruns - steps.first().underruns;
+        const int stalls = o().underruns - steps.first().underruns;
         if (stalls > 0 || !ended)
-            qWarning("the output came down with %d underruns, %d shrinks; the last frame %s", stalls, c.shrinks,
+            qWarning("the output came down with %d underruns, %d shrinks; the last frame %s", stalls, o().shrinks,
                      ended ? "heard" : "not heard");
         for (int i = 0; i < spurts.size(); ++i) {
             const Signal& sig = spurts[i];
@@ -345,49 +508,6 @@ private slots:
             else
                 QVERIFY(heardInOrder(heard, sig) >= sig.size() - stalls);
         }
-    }
-
-    // An underrun reported after the device was given more (the report came
-    // late) grows the channel's buffer but leaves the running device alone:
-    // nothing it holds is thrown away, every frame plays back to back.
-    void lateUnderrun()
-    {
-        TTermFifoSet fifos;
-        TThreadAud aud(nullptr, &fifos);
-        aud.setOutCfg(5, outCfg(AudOutDefBuffer, false));
-        aud.setOutLvl(5, 1.0);
-        const TAudChan& c = aud.chan(5);
-        QVERIFY(c.out);
-        QTRY_VERIFY_WITH_TIMEOUT(c.rep.decoded >= 10, 5000);
-
-        const int frames = 12;
-        Signal sig;
-        int mark = 0;
-        // The report must find the device playing what it holds. A hold-up of the
-        // loaded machine can have let it run dry meanwhile (its own report of that
-        // is still on its way): then the case is made again with new frames.
-        for (int attempt = 0;; ++attempt) {
-            QVERIFY2(attempt < 5, "the device never held frames when the report came");
-            sig = Signal::noise(frames, 77 + quint32(attempt), 6000);
-            mark = rec.samples();
-            for (int f = 0; f < frames; ++f)
-                c.jbuf->putFrame(sig.played[f].constData(), 160);
-            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() <= frames - 3, 5000); // the device has taken frames
-            if (c.out->state() == QAudio::ActiveState && c.out->bytesFree() < c.out->bufferSize())
-                break;
-            QTRY_VERIFY_WITH_TIMEOUT(c.jbuf->depth() == 0, 5000);
-            QTest::qWait(200);
-        }
-        const int underruns = c.underruns, outBytes = c.outBytes, size = c.out->bufferSize(), restarts = c.restarts;
-        emit c.out->stateChanged(QAudio::IdleState);
-        QCOMPARE(c.underruns, underruns + 1);
-        QCOMPARE(c.outBytes, qMin(outBytes + 320, TThreadAud::OutMaxBytes));
-        QCOMPARE(c.out->bufferSize(), size);
-        QCOMPARE(c.restarts, restarts);
-        const bool backToBack = QTest::qWaitFor(
-            [&] { return contiguous(rec.samplesVector(mark), sig, 0, 0) == frames; }, 5000);
-        // Only an underrun the device really had excuses a missing frame.
-        QVERIFY2(backToBack || c.underruns > underruns + 1, "the running device lost frames");
     }
 
     void continuous_data()
@@ -416,7 +536,7 @@ private slots:
         Played played;
         played.watch(rx.rig.fifos[TTermFifoSet::outMon(4)]);
         rx.play(AudOutDefBuffer, false);
-        QTRY_VERIFY_WITH_TIMEOUT(rx.aud.chan(4).rep.decoded >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rx.aud.report(4).decoded >= 10, 5000);
 
         const int frames = 300, settle = 25;
         const Signal sig = Signal::noise(frames, busy ? 271 : 272, 6000);
@@ -429,7 +549,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.finished(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(rx.rxPkts(), quint32(frames), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[frames - 1].constData(), mark) >= 0, 8000);
-        const TAudChan& c = rx.aud.chan(4);
+        QVERIFY(rx.aud.sync());
+        const TAudOutInfo c = rx.aud.out(4);
         // The jitter buffer holds about `lead` frames beyond the device: a
         // hold-up of this thread shorter than that never lets it run dry.
         const qint64 stallMs = s.maxStallNs / 1000000;
@@ -438,7 +559,7 @@ private slots:
         const QVector<qint16> heard = rec.samplesVector(mark);
         if (playedOn != frames)
             qWarning("played back to back: %d frames; held up %d ms; %d underruns, %d restarts, %u lost", playedOn,
-                     int(stallMs), c.underruns, c.restarts, c.rep.lost);
+                     int(stallMs), c.underruns, c.restarts, rx.aud.report(4).lost);
         if (steady) {
             QCOMPARE(playedOn, frames);
         } else {
@@ -447,12 +568,12 @@ private slots:
         }
         if (c.underruns == 0 && playedOn == frames) {
             QCOMPARE(contiguous(heard, sig, settle, 0), frames - settle);
-            QCOMPARE(c.out->bufferSize(), TThreadAud::OutStartBytes);
+            QCOMPARE(c.bufferSize, TThreadAud::OutStartBytes);
         } else {
             // The sound server skips the start of what follows each underrun.
             const qint64 heldUp = qMax(s.maxStallNs, rec.maxGapNs(s.startNs)) / 1000000;
             qWarning("%d underruns of the output (buffer now %d bytes); the process or the sound server was held "
-                     "up for up to %d ms", c.underruns, c.out->bufferSize(), int(heldUp));
+                     "up for up to %d ms", c.underruns, c.bufferSize, int(heldUp));
             if (steady)
                 QVERIFY(heardInOrder(heard, sig) >= frames - 2 * c.underruns);
         }

@@ -1,0 +1,251 @@
+// The GUI thread held up does not reach the sound devices. Eight outputs on the server's
+// sink (the toolkit's PulseAudio backend) play a steady feed and the microphone records
+// the sink's monitor; the test's own thread, the GUI thread, blocks for 150 ms, a few
+// times. No device runs dry (no underrun counted), none grows (the channels' sizes stay),
+// none is started again or smaller, and the log says nothing of a device that falls
+// behind: the received audio waits in the rings meanwhile and the jitter buffers cover
+// the gap.
+//
+// With the devices in the GUI thread, as they were, this fails at the first block: an
+// output of the toolkit in pull mode is fed by a timer of the thread it lives in, one
+// period (20 ms) a tick, and holds 60 ms (its start size of three periods). A block of
+// 150 ms stops that timer, so every device runs dry well within it; the backend reports
+// the idle device, and the engine, long past the start-up's 150 ms, counts the underrun,
+// grows the channel's buffer by a period, starts the device again with it and logs «не
+// успевает». Each later block (longer than any buffer below 150 ms) does it again: the
+// engine as it was, with these blocks, underran all eight outputs at each of four blocks.
+// The last step shows that the same 150 ms taken from the thread that feeds the devices
+// is seen by this test's eyes: every output underruns.
+//
+// On a loaded machine the sound thread itself may not be scheduled in time, and a device
+// then runs dry by the machine: a timer in that thread measures how late it ran, and a
+// round in which it was late by more than a device can bridge is made again instead (on
+// the old design that thread is idle and never late, so no round is excused). A hold-up
+// of the server's streams is the engine's own exception: it counts nothing.
+#include "AudFeed.h"
+#include "app/QuickExit.h"
+#include "terminal/engine/TAudSound.h"
+#include <QDeadlineTimer>
+#include <QSemaphore>
+#include <QThread>
+#include <QtTest>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+const QString SinkName = QStringLiteral("vsink");
+const QString MonitorName = QStringLiteral("vsink.monitor");
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits (at most 10 s) until the sound thread has run what was posted to it before.
+bool soundSync()
+{
+    const auto done = std::make_shared<QSemaphore>();
+    TAudSoundThread::post([done] { done->release(); });
+    return done->tryAcquire(1, 10000);
+}
+
+// How late the sound thread ran since the last reset: the longest time between two ticks
+// of a precise timer of 5 ms there (and since its last tick).
+class SoundLateness
+{
+public:
+    SoundLateness()
+    {
+        s->last = nowNs();
+        TAudSoundThread::post([st = s] {
+            st->timer = new QTimer;
+            st->timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(st->timer, &QTimer::timeout, [st = st.get()] {
+                const qint64 now = nowNs();
+                st->worst = qMax(st->worst.load(), now - st->last);
+                st->last = now;
+            });
+            st->timer->start(5);
+        });
+    }
+    ~SoundLateness()
+    {
+        TAudSoundThread::post([st = s] { delete st->timer; });
+        soundSync();
+    }
+    void reset()
+    {
+        s->last = nowNs();
+        s->worst = 0;
+    }
+    int worstMs() const { return int(qMax(s->worst.load(), nowNs() - s->last) / 1000000); }
+
+private:
+    struct State {
+        QTimer* timer = nullptr; // the sound thread's
+        std::atomic<qint64> last{0}, worst{0};
+    };
+    std::shared_ptr<State> s = std::make_shared<State>();
+};
+
+struct Snap {
+    std::array<TAudOutInfo, TThreadAud::Channels> outs;
+    static Snap of(const TThreadAud& aud)
+    {
+        Snap s;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            s.outs[size_t(ch)] = aud.out(ch);
+        return s;
+    }
+    // What changed from `before`, one line per channel; empty: nothing.
+    QStringList changes(const Snap& before) const
+    {
+        QStringList out;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            const TAudOutInfo &a = before.outs[size_t(ch)], &b = outs[size_t(ch)];
+            if (a.underruns != b.underruns || a.outBytes != b.outBytes || a.restarts != b.restarts ||
+                a.shrinks != b.shrinks || a.bufferSize != b.bufferSize || !b.open)
+                out << QStringLiteral("channel %1: underruns %2->%3, outBytes %4->%5, restarts %6->%7, shrinks "
+                                      "%8->%9, device %10->%11 bytes, open %12")
+                           .arg(ch + 1)
+                           .arg(a.underruns)
+                           .arg(b.underruns)
+                           .arg(a.outBytes)
+                           .arg(b.outBytes)
+                           .arg(a.restarts)
+                           .arg(b.restarts)
+                           .arg(a.shrinks)
+                           .arg(b.shrinks)
+                           .arg(a.bufferSize)
+                           .arg(b.bufferSize)
+                           .arg(b.open);
+        }
+        return out;
+    }
+};
+
+int lines(const QStringList& log, const QString& part, int from = 0)
+{
+    int n = 0;
+    for (int i = from; i < log.size(); ++i)
+        n += log[i].contains(part);
+    return n;
+}
+
+} // namespace
+
+class TstAudBusy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void guiHeldUp()
+    {
+        const QString behind = QStringLiteral("не успевает");
+        QStringList log;
+        TTermFifoSet fifos;
+        TThreadAud aud(nullptr, &fifos);
+        connect(&aud, &TThreadAud::mes, this, [&](const QString& m) { log << m; });
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            TAudOutCfg c{};
+            c.setDeviceName(SinkName);
+            c.buffer = AudOutDefBuffer;
+            aud.setOutCfg(quint8(ch), c);
+            aud.setOutLvl(quint8(ch), 0.5);
+            aud.setRun(quint8(ch), true);
+        }
+        TAudInpCfg mic{};
+        mic.setDeviceName(MonitorName);
+        mic.coding = 11;
+        mic.packet = 1;
+        aud.setInpCfg(mic);
+        Feeder feed(&fifos);
+        feed.start();
+        QVERIFY(aud.sync());
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            QVERIFY2(aud.out(ch).open && !aud.out(ch).watched, qPrintable(log.join('\n')));
+        QVERIFY2(aud.inp().open, qPrintable(log.join('\n')));
+        // Steady playing: a fresh sink takes little for over a second at first.
+        QTRY_VERIFY_WITH_TIMEOUT(aud.inp().streaming, 10000);
+        const auto playedAll = [&](quint32 frames) {
+            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                if (aud.report(ch).decoded < frames)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(playedAll(75), 15000);
+        QTest::qWait(300);
+
+        SoundLateness late;
+        // A device holds 60 ms, fed a period at a tick: the sound thread late by more than
+        // what it holds beyond a period may run it dry.
+        const int bridgedMs = 3 * 20 - 20;
+        int clean = 0, excused = 0;
+        for (int round = 0; clean < 4; ++round) {
+            QVERIFY2(excused <= 6, "the sound thread was too late too often to tell");
+            QVERIFY(aud.sync());
+            const Snap before = Snap::of(aud);
+            const int logFrom = log.size();
+            late.reset();
+            QThread::msleep(150); // the GUI thread held up, as a window's long work holds it
+            // The devices' reports and the log lines of what the block did reach this thread.
+            QTest::qWait(400);
+            QVERIFY(aud.sync());
+            const QStringList changed = Snap::of(aud).changes(before);
+            const int behindLines = lines(log, behind, logFrom);
+            const int lateMs = late.worstMs();
+            if ((!changed.isEmpty() || behindLines) && lateMs > bridgedMs) {
+                qWarning("round %d: the sound thread was %d ms late: %s", round, lateMs,
+                         qPrintable(changed.join("; ")));
+                ++excused;
+                continue;
+            }
+            QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("round %1 (sound thread %2 ms late): %3")
+                                                       .arg(round)
+                                                       .arg(lateMs)
+                                                       .arg(changed.join("; "))));
+            QVERIFY2(behindLines == 0, qPrintable(log.mid(logFrom).join('\n')));
+            QVERIFY(aud.inp().streaming);
+            ++clean;
+        }
+
+        // The same 150 ms taken from the thread that feeds the devices: each of them runs
+        // dry, and this test sees it (unless the server held its streams up meanwhile).
+        bool seen = false;
+        for (int attempt = 0; !seen && attempt < 3; ++attempt) {
+            QVERIFY(aud.sync());
+            const Snap before = Snap::of(aud);
+            TAudSoundThread::post([] { QThread::msleep(150); });
+            seen = QTest::qWaitFor(
+                [&] {
+                    const Snap now = Snap::of(aud);
+                    for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                        if (now.outs[size_t(ch)].underruns == before.outs[size_t(ch)].underruns)
+                            return false;
+                    return true;
+                },
+                3000);
+        }
+        QVERIFY2(seen, "a hold-up of the sound thread did not underrun every output");
+        QTRY_VERIFY_WITH_TIMEOUT(lines(log, behind) == TThreadAud::Channels, 5000);
+        feed.stop();
+    }
+};
+
+// The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QCoreApplication app(argc, argv);
+        TstAudBusy tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
+#include "tst_audbusy.moc"
