@@ -13,12 +13,12 @@
 // start. Each start prints the median and 99th percentile of its clicks, how the
 // median splits into the wait in the jitter buffer (until the device takes the
 // click, as the output monitor sees it) and the rest (device and sink), and when
-// each underrun of the measured output came: the time since the batch opened it
-// and the frames it had been given by then; each depth prints the same over all
-// its starts, against the bound depth x 20 ms + 20 ms + one device period (the
-// adaptive depth at no jitter is two frames), and the table at the end counts
-// the starts over it. For comparison one start per depth runs with the device's
-// default buffer.
+// each underrun the engine counted on the measured output came: the time since the
+// batch opened it and the frames it had been given by then; each depth prints the
+// same over all its starts, against the bound depth x 20 ms + 20 ms + one device
+// period (the adaptive depth at no jitter is two frames), and the table at the end
+// counts the starts over it. For comparison one start per depth runs with the
+// device's default buffer.
 //
 // Needs the private PulseAudio with its null sink "vsink" (as the tests use it):
 //   scripts/pa-start.sh /tmp/kv-pa
@@ -115,7 +115,7 @@ struct Start {
     QString underrunLog;     // per underrun: ms since the opening / frames given by then
     double ringMs = 0;       // from sending to the device's taking it from the jitter buffer, median
     double deviceMs = 0;     // from there to leaving the sink, median
-    int outBytes = 0, chanBytes = 0, reported = 0, underruns = 0, restarts = 0, shrinks = 0;
+    int outBytes = 0, chanBytes = 0, underruns = 0, restarts = 0, shrinks = 0;
 };
 
 // Sends the click stream, opens all eight channels of a fresh audio engine at
@@ -168,31 +168,45 @@ Start runStart(int depth, bool bounded)
     rx.aud.setInpCfg(inp);
     const qint64 openNs = epoch.nsecsElapsed();
     rx.aud.holdDevices(false);
-    const TAudChan& c = rx.aud.chan(0);
-    if (!c.out)
+    // The devices open in the sound thread; the measured output first.
+    const auto allOpen = [&] {
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            if (!rx.aud.out(ch).open)
+                return false;
+        return rx.aud.inp().open;
+    };
+    wait(10000, allOpen);
+    if (!rx.aud.out(0).open)
         return r;
-    QObject::connect(c.out, &QAudioOutput::stateChanged, c.out, [&](QAudio::State st) {
-        if (st != QAudio::IdleState)
-            return;
-        ++r.reported;
-        r.underrunLog += QStringLiteral(" %1/%2 (%3)")
-                             .arg((epoch.nsecsElapsed() - openNs) / 1000000)
-                             .arg(c.rep.decoded)
-                             .arg(c.out->bufferSize());
-    });
     const qint64 openedMs = (epoch.nsecsElapsed() - openNs) / 1000000;
+    // Each underrun the engine counts, as its snapshot shows it a moment later.
+    int seen = 0;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const TAudOutInfo o = rx.aud.out(0);
+        for (; seen < o.underruns; ++seen)
+            r.underrunLog += QStringLiteral(" %1/%2 (%3)")
+                                 .arg((epoch.nsecsElapsed() - openNs) / 1000000)
+                                 .arg(rx.aud.report(0).decoded)
+                                 .arg(o.bufferSize);
+    });
+    poll.start(5);
     wait(clicks * Spacing * 20 + 8000, [&] { return s.finished(); });
     wait(1500); // the last click leaves the sink
+    poll.stop();
     mon.disconnect();
-    r.underrunLog =
-        QStringLiteral("batch opened in %1 ms; underruns at ms since / frames given (device's buffer after it):")
-            .arg(openedMs) +
-        (r.underrunLog.isEmpty() ? QStringLiteral(" none") : r.underrunLog);
-    r.outBytes = c.out->bufferSize();
-    r.chanBytes = c.outBytes;
-    r.underruns = c.underruns;
-    r.restarts = c.restarts;
-    r.shrinks = c.shrinks;
+    r.underrunLog = QStringLiteral("batch open in %1 ms%2; underruns at ms since / frames given (device's buffer "
+                                   "after it):")
+                        .arg(openedMs)
+                        .arg(allOpen() ? QString() : QStringLiteral(" (not all of it)")) +
+                    (r.underrunLog.isEmpty() ? QStringLiteral(" none") : r.underrunLog);
+    const TAudOutInfo o = rx.aud.out(0);
+    r.outBytes = o.bufferSize;
+    r.chanBytes = o.outBytes;
+    r.underruns = o.underruns;
+    r.restarts = o.restarts;
+    r.shrinks = o.shrinks;
     std::vector<double> ring, device;
     for (int i = std::max(from, 8); i + 8 + IndexBits < rec->samples(); ++i) {
         if (rec->at(i) < Mark - 2000)
@@ -264,9 +278,9 @@ void BM_RxLatency(benchmark::State& st)
         st.SetIterationTime(med / 1000.0);
         std::printf("%s  start %d: clicks %3d  median %6.1f  p99 %6.1f ms  bound %5.1f %s  of the median: jitter"
                     " buffer %5.1f, device and sink %5.1f ms; output buffer %d bytes (channel's %d), %d underruns"
-                    " (%d counted), %d restarts, %d shrinks\n  %s\n",
+                    " counted, %d restarts, %d shrinks\n  %s\n",
                     name, ++n, int(r.lat.size()), med, p99, bound, med <= bound && !r.lat.empty() ? "ok  " : "OVER",
-                    r.ringMs, r.deviceMs, r.outBytes, r.chanBytes, r.reported, r.underruns, r.restarts, r.shrinks,
+                    r.ringMs, r.deviceMs, r.outBytes, r.chanBytes, r.underruns, r.restarts, r.shrinks,
                     qPrintable(r.underrunLog));
         std::fflush(stdout);
     }

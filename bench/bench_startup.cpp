@@ -133,8 +133,8 @@ int child(int argc, char** argv, bool program)
         if (program) {
             TThreadAud* aud = static_cast<KV612*>(w)->audEngine();
             for (int c = 0; c < TThreadAud::Channels; ++c)
-                outs += aud->chan(c).out ? 1 : 0;
-            inp = aud->mic().inp != nullptr;
+                outs += aud->out(c).open ? 1 : 0;
+            inp = aud->inp().open;
         }
         std::printf("%s %d %d %d\n", what, TAudDevices::enumerations(), outs, inp ? 1 : 0);
         std::fflush(stdout);
@@ -143,10 +143,19 @@ int child(int argc, char** argv, bool program)
     FirstPaint painted(w->windowHandle(), [&] { report("shown"); });
     if (!waitPainted(painted))
         return 2;
-    if (program) { // the sound devices open once the window is up
+    if (program) { // the sound devices open once the window is up, in the sound thread
+        const TThreadAud* aud = static_cast<KV612*>(w)->audEngine();
+        const auto ready = [aud] {
+            if (aud->devicesHeld() || !aud->inp().open)
+                return false;
+            for (int c = 0; c < TThreadAud::Channels; ++c)
+                if (!aud->out(c).open)
+                    return false;
+            return true;
+        };
         QElapsedTimer t;
         t.start();
-        while (static_cast<KV612*>(w)->audEngine()->devicesHeld() && t.elapsed() < 10000)
+        while (!ready() && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         report("ready");
     }
