@@ -369,11 +369,13 @@ private slots:
             QVERIFY2(attempt < 4, "the device was not started again after a hold-up");
             const int underruns = aud->out(1).underruns;
             const quint32 d = aud->report(1).decoded;
-            SoundHold grow(HoldMs, jb, [jb, d] { return jb->report().decoded >= d + 2 * TThreadAud::OutStartUpMs / 20; },
-                           true, restarts);
-            SoundHold again(300, jb, [&grow, jb] {
+            const auto playedOn = [jb, d] { return jb->report().decoded >= d + 2 * TThreadAud::OutStartUpMs / 20; };
+            SoundHold grow(HoldMs, jb, playedOn, true, restarts);
+            // Once it was not started again, or has taken its first frame since.
+            const auto firstFrame = [&grow, jb] {
                 return grow.ended() && (grow.notedAfter() == grow.noted() || jb->report().decoded > grow.givenAfter());
-            }, true, restarts);
+            };
+            SoundHold again(300, jb, firstFrame, true, restarts);
             QTRY_VERIFY_WITH_TIMEOUT(again.ended(), 30000);
             QVERIFY(!grow.missed() && !again.missed());
             if (grow.notedAfter() == grow.noted()) {
