@@ -287,6 +287,21 @@ void TAudOutDev::restart()
     out->start(jbuf);
 }
 
+bool TAudOutDev::pause()
+{
+    if (!out || watched || (out->state() != QAudio::ActiveState && out->state() != QAudio::IdleState))
+        return false;
+    out->suspend();
+    return out->state() == QAudio::SuspendedState;
+}
+
+void TAudOutDev::resume()
+{
+    if (out && out->state() == QAudio::SuspendedState)
+        out->resume();
+    publish();
+}
+
 // A grown output that has played a calm spell without an underrun comes down by a
 // period; its device plays out what it holds (see underrun). A watched one keeps its
 // size: its device cannot be brought down without running it dry.

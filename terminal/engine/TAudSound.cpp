@@ -239,8 +239,11 @@ void TAudSound::setOut(int ch, const QString& device)
     waitMask = quint16(waitMask & ~(1u << ch));
     view->waiting = waitMask;
     o.setDevice(device);
-    if (o.open(false) == TAudOutDev::Opened::Wait)
+    const TAudOutDev::Opened r = o.open(false);
+    if (r == TAudOutDev::Opened::Wait)
         waitFor(quint16(1u << ch), true);
+    else if (r == TAudOutDev::Opened::Yes)
+        align();
 }
 
 void TAudSound::setInp(const QString& device)
@@ -389,6 +392,26 @@ void TAudSound::checkDevices()
         recheck->start();
 }
 
+// Once the openings of a batch (a record loaded, devices back with their server) are done,
+// the outputs of the toolkit's PulseAudio backend are held and let go again together: their
+// feeding timers then run in step, and the sound thread wakes once a period for all of them
+// instead of once for each. A hold is a cork of the stream: nothing it holds is lost.
+void TAudSound::align()
+{
+    if (alignDue)
+        return;
+    alignDue = true;
+    QTimer::singleShot(200, this, [this] {
+        alignDue = false;
+        bool paused[Channels] = {};
+        for (int ch = 0; ch < Channels; ++ch)
+            paused[ch] = outs[size_t(ch)]->pause();
+        for (int ch = 0; ch < Channels; ++ch)
+            if (paused[ch])
+                outs[size_t(ch)]->resume();
+    });
+}
+
 // A device of the server went away: the windows' lists are made again, a moment later (the
 // toolkit's backend follows the server's devices by notices of its own).
 void TAudSound::relist()
@@ -478,6 +501,9 @@ void TAudSound::retryWaiting()
         TAudOutDev& o = *outs[size_t(ch)];
         switch (o.open(true)) {
         case TAudOutDev::Opened::Yes:
+            align();
+            answered[ch].invalidate();
+            break;
         case TAudOutDev::Opened::No:
             answered[ch].invalidate();
             break;
