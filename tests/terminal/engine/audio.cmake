@@ -35,25 +35,43 @@ set_tests_properties(tst_audbusy PROPERTIES RESOURCE_LOCK vsink)
 # Freed memory is filled, so that an object of the toolkit's used after the toolkit freed it
 # (inside the toolkit, where the address checker does not look) crashes as in a release build.
 set(KV_PA_RESTART_DIR ${CMAKE_BINARY_DIR}/pulse-restart-runtime)
-kv_add_test(tst_audrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audrestart.cpp LIBS kv612_terminal_engine
-  ENV "PULSE_SERVER=unix:${KV_PA_RESTART_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_RESTART_DIR}"
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0:max_free_fill_size=65536:free_fill_byte=190"
+set(KV_RESTART_ASAN
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0:max_free_fill_size=65536:free_fill_byte=190")
+kv_add_test(tst_audrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audrestart.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h
+  LIBS kv612_terminal_engine
+  ENV "PULSE_SERVER=unix:${KV_PA_RESTART_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_RESTART_DIR}" ${KV_RESTART_ASAN}
   TIMEOUT 300)
+# A server away for longer than the toolkit's one try to connect again leaves its backend
+# without a server for the rest of the process: those rows run each in a process of its
+# own, on a server of its own, beside the rest (the longest: a minute away, then ten
+# seconds until the devices it cannot open are given up).
+foreach(away 10 60)
+  set(dir ${CMAKE_BINARY_DIR}/pulse-restart-${away}s-runtime)
+  add_test(NAME tst_audrestart_${away}s COMMAND tst_audrestart "comeBack:back after ${away} s")
+  set_tests_properties(tst_audrestart_${away}s PROPERTIES TIMEOUT 240 ENVIRONMENT
+    "${KV_TEST_ENV};PULSE_SERVER=unix:${dir}/pulse/native;XDG_RUNTIME_DIR=${dir};${KV_RESTART_ASAN}")
+endforeach()
 target_compile_definitions(tst_audrestart PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
 if(KV_ALSA_LIB)
   target_link_options(tst_audrestart PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
-# Eight outputs and the microphone on ALSA's devices, which play into the same sink.
-kv_add_test(tst_audalsa SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audalsa.cpp LIBS kv612_terminal_engine
-  FIXTURES pulse ENV ${KV_PULSE_ENV} TIMEOUT 120)
+# Eight outputs and the microphone on ALSA's devices, which play into the same sink, on a
+# server of the test's own: it moves the server's default and takes a sink away.
+set(KV_PA_ALSA_DIR ${CMAKE_BINARY_DIR}/pulse-alsa-runtime)
+kv_add_test(tst_audalsa SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audalsa.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h
+  LIBS kv612_terminal_engine
+  ENV "PULSE_SERVER=unix:${KV_PA_ALSA_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_ALSA_DIR}" TIMEOUT 180)
+target_compile_definitions(tst_audalsa PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
 if(KV_ALSA_LIB)
   target_link_options(tst_audalsa PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
 set_tests_properties(tst_audalsa PROPERTIES RESOURCE_LOCK vsink)
 # The window never waits on the sound server: the server stopped, its sink suspended, a
-# record loaded and the engine destroyed meanwhile, a fresh sink; on a server of its own.
+# record loaded meanwhile, on each backend; the server's questions and its watch; an
+# underrun beside a suspended sink; a fresh sink; on a server of its own.
 set(KV_PA_STALL_DIR ${CMAKE_BINARY_DIR}/pulse-stall-runtime)
-kv_add_test(tst_audstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audstall.cpp LIBS kv612_terminal_engine
+kv_add_test(tst_audstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audstall.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h
+  LIBS kv612_terminal_engine
   ENV "PULSE_SERVER=unix:${KV_PA_STALL_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_STALL_DIR}" TIMEOUT 300)
 target_compile_definitions(tst_audstall PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
 # Eight outputs and the microphone held to their pace: not beside the other tests that are.

@@ -1,16 +1,19 @@
-// The engine on ALSA's own devices ("default" and "pulse", which on this system
-// play and record through the sound server by ALSA's PulseAudio plugin): eight
-// channels over a continuous stream and the microphone, the program held up (a
-// blocking sleep of the GUI thread) and afterwards back to steady playing. The
-// ALSA backend recovers a device that ran dry by itself, each time a line
-// "underrun occurred" on stderr and a new stream of the server, and reports
-// nothing; the engine finds the underrun, grows the channel's buffer and fills
-// the device again, so the recoveries end within a few seconds.
+// The engine on ALSA's own devices ("default" and "pulse", which on this system play and
+// record through the sound server by ALSA's PulseAudio plugin), on a PulseAudio server of
+// this test's own. Eight channels over a continuous stream and the microphone, the sound
+// thread held up (a call that sleeps, posted to it) or the GUI thread (a blocking sleep),
+// and afterwards back to steady playing: the ALSA backend recovers a device that ran dry
+// by itself, each time a line "underrun occurred" on stderr and a new stream of the
+// server, and reports nothing; the engine finds the underrun, grows the channel's buffer
+// and fills the device again, so the recoveries end within a few seconds. And "default"
+// follows the server's default sink and source: its streams move when the default
+// changes, and live on when the default's sink goes away (a headset unplugged).
 #include "AudFeed.h"
+#include "PulseRig.h"
 #include "app/QuickExit.h"
+#include "common/Watchdog.h"
+#include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TThreadAud.h"
-#include <QAudioDeviceInfo>
-#include <QAudioOutput>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -21,14 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-QAudioDeviceInfo alsaDevice(QAudio::Mode mode, const QString& name)
-{
-    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
-        if (d.realm() == QLatin1String("alsa") && d.deviceName() == name)
-            return d;
-    return QAudioDeviceInfo();
-}
 
 // What the process writes on stderr goes to a file for as long as this lives
 // (ALSA's library writes its messages there); the file stays for a look after a failure.
@@ -94,6 +89,38 @@ int lastSinkInput()
     return last;
 }
 
+// Our streams on the server (the only client of this test's server): the sink (or source)
+// each plays into, by the server's index of it; "" without an answer.
+QStringList streamsOn(const char* kind)
+{
+    QString out;
+    if (!pulserig::pactlAsync({QStringLiteral("list"), QStringLiteral("short"), QLatin1String(kind)}, &out))
+        return {};
+    QStringList on;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+        on << line.section('\t', 1, 1);
+    return on;
+}
+
+// The server's index of a sink or source by its name; "" when it has none.
+QString indexOf(const char* kind, const QString& name)
+{
+    QString out;
+    if (!pulserig::pactlAsync({QStringLiteral("list"), QStringLiteral("short"), QLatin1String(kind)}, &out))
+        return {};
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+        if (line.section('\t', 1, 1) == name)
+            return line.section('\t', 0, 0);
+    return {};
+}
+
+// Every one of n streams is on the sink or source of that index.
+bool allOn(const char* kind, const QString& index, int n)
+{
+    const QStringList on = streamsOn(kind);
+    return !index.isEmpty() && on.size() == n && on.count(index) == n;
+}
+
 } // namespace
 
 class TstAudAlsa : public QObject
@@ -103,16 +130,18 @@ class TstAudAlsa : public QObject
 private slots:
     void initTestCase()
     {
-        // ALSA's own backend is what this test is about: "default" and "pulse" are not opened
-        // on the server's backend in its place.
-        TThreadAud::setServerRoute(false);
+        QVERIFY2(pulserig::script("pa-start.sh"), "no PulseAudio server for the test");
         // CI always has the sound server and ALSA's plugin for it: a missing device is a failure.
+        TAudDevices::request();
+        QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
+        QVERIFY(listed.wait(20000));
         for (const QString& name : {QStringLiteral("default"), QStringLiteral("pulse")}) {
-            QVERIFY2(!alsaDevice(QAudio::AudioOutput, name).isNull(), qPrintable("no ALSA output " + name));
-            QVERIFY2(!alsaDevice(QAudio::AudioInput, name).isNull(), qPrintable("no ALSA input " + name));
+            QVERIFY2(TAudDevices::names(QAudio::AudioOutput).contains(name), qPrintable("no ALSA output " + name));
+            QVERIFY2(TAudDevices::names(QAudio::AudioInput).contains(name), qPrintable("no ALSA input " + name));
         }
         QVERIFY2(lastSinkInput() >= 0, "pactl does not answer");
     }
+    void cleanupTestCase() { pulserig::script("pa-stop.sh"); }
 
     void holdUp_data()
     {
@@ -120,26 +149,31 @@ private slots:
         QTest::addColumn<bool>("stream");
         QTest::addColumn<bool>("adaptive");
         QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("sound"); // the sound thread held up, else the GUI thread
         // A channel that receives nothing (most of them, most of the time) gives
         // its device a repeat a period at a time: once run dry, the device is
         // refilled at that pace and never gets ahead again. An adaptive jitter
         // buffer holds two frames or so; a deep one gives the device all that
         // came during the hold-up.
-        QTest::newRow("default, nothing received") << QStringLiteral("default") << false << true << 100;
-        QTest::newRow("default, stream, adaptive") << QStringLiteral("default") << true << true << 100;
-        QTest::newRow("pulse, stream, fixed 2 s") << QStringLiteral("pulse") << true << false << 100;
+        QTest::newRow("default, nothing received") << QStringLiteral("default") << false << true << 100 << true;
+        QTest::newRow("default, stream, adaptive") << QStringLiteral("default") << true << true << 100 << true;
+        QTest::newRow("pulse, stream, fixed 2 s") << QStringLiteral("pulse") << true << false << 100 << true;
+        // The devices are fed in the sound thread: a window that holds the GUI thread up
+        // runs none of them dry, and the microphone's frames wait for it.
+        QTest::newRow("default, stream, GUI thread held") << QStringLiteral("default") << true << true << 100 << false;
     }
 
-    // Every output plays the stream, and the microphone records. Each hold-up
-    // of 400 ms runs the devices dry; the recoveries that follow end within a
-    // few seconds and the sound server's streams stay, the engine having counted
-    // the underruns; the microphone goes on delivering its frames.
+    // Every output plays the stream, and the microphone records. Each hold-up of 400 ms
+    // of the sound thread runs the devices dry; the recoveries that follow end within a
+    // few seconds and the sound server's streams stay, the engine having counted the
+    // underruns; the microphone goes on delivering its frames.
     void holdUp()
     {
         QFETCH(QString, device);
         QFETCH(bool, stream);
         QFETCH(bool, adaptive);
         QFETCH(int, depth);
+        QFETCH(bool, sound);
         StderrCapture err(QStringLiteral("tst_audalsa.stderr"));
         QVERIFY(err.active());
         TTermFifoSet fifos;
@@ -163,20 +197,23 @@ private slots:
             aud.setOutCfg(quint8(ch), c);
             aud.setOutLvl(quint8(ch), 0.3);
             aud.setRun(quint8(ch), true);
-            QVERIFY(aud.chan(ch).out);
-            QVERIFY2(aud.chan(ch).watched, "the device is not ALSA's");
         }
         TAudInpCfg m{};
         m.setDeviceName(device);
         m.coding = 11;
         m.packet = 1;
         aud.setInpCfg(m);
-        QVERIFY(aud.mic().inp);
+        QVERIFY(aud.sync(20000));
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            QVERIFY2(aud.out(ch).open, qPrintable(log.join('\n')));
+            QVERIFY2(aud.out(ch).watched && aud.out(ch).viaServer, "the device is not ALSA's through the server");
+        }
+        QVERIFY(aud.inp().open);
         Feeder feed(&fifos);
         if (stream)
             feed.start();
         for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            QTRY_VERIFY_WITH_TIMEOUT(aud.chan(ch).rep.decoded >= 25, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(aud.report(ch).decoded >= 25, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(micFrames >= 25, 10000);
 
         // Steady: a second without a recovery (the start-up may have had some).
@@ -202,11 +239,16 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             int underruns = 0;
             for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                underruns += aud.chan(ch).underruns;
+                underruns += aud.out(ch).underruns;
             const int micBefore = micFrames;
             QElapsedTimer held;
             held.start();
-            QThread::msleep(400);
+            if (sound) {
+                TAudSoundThread::post([] { QThread::msleep(400); });
+                QTest::qWait(400);
+            } else {
+                QThread::msleep(400);
+            }
             // Back to steady playing within a few seconds, and it stays so: a
             // device that loops in recoveries writes hundreds of lines a second
             // and makes a new stream of the server each time.
@@ -221,13 +263,13 @@ private slots:
             QVERIFY(inputs >= 0);
             std::array<TAudRep, TThreadAud::Channels> reps;
             for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                reps[size_t(ch)] = aud.chan(ch).rep;
+                reps[size_t(ch)] = aud.report(ch);
             QTest::qWait(2000);
             // The outputs take their frames at the pace of the sound; a stream's
             // reach them, few are repeats of a dry jitter buffer.
             for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
-                const quint32 decoded = aud.chan(ch).rep.decoded - reps[size_t(ch)].decoded;
-                const quint32 lost = aud.chan(ch).rep.lost - reps[size_t(ch)].lost;
+                const quint32 decoded = aud.report(ch).decoded - reps[size_t(ch)].decoded;
+                const quint32 lost = aud.report(ch).lost - reps[size_t(ch)].lost;
                 QVERIFY2(
                     decoded >= 50 && (!stream || lost * 10 <= decoded),
                     qPrintable(QStringLiteral("channel %1: %2 repeats in %3 frames").arg(ch).arg(lost).arg(decoded)));
@@ -242,15 +284,15 @@ private slots:
                                     .arg(moreLines)
                                     .arg(moreInputs)));
             for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
-                const TAudChan& c = aud.chan(ch);
-                QVERIFY(c.out);
-                QCOMPARE(c.out->state(), QAudio::ActiveState);
-                QVERIFY(c.outBytes <= c.out->bufferSize());
+                const TAudOutInfo o = aud.out(ch);
+                QVERIFY(o.open);
+                QCOMPARE(o.state, QAudio::ActiveState);
+                QVERIFY(o.outBytes <= o.bufferSize);
             }
-            if (round == 0) {
+            if (round == 0 && sound) {
                 int now = 0;
                 for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                    now += aud.chan(ch).underruns;
+                    now += aud.out(ch).underruns;
                 QVERIFY2(now > underruns, "the engine saw no underrun");
             }
             // 20-ms frames all along: those of the hold-up come late, not lost.
@@ -262,6 +304,105 @@ private slots:
         for (const QString& line : log)
             QVERIFY2(line.contains(QStringLiteral("звуковой выход не успевает")), qPrintable(line));
         QVERIFY(log.size() <= TThreadAud::Channels);
+    }
+
+    // ALSA's "default" plays and records through the server's default sink and source,
+    // and follows them: when the default changes, the server moves the streams there; when
+    // the default's sink goes away (a headset unplugged), the server moves them to another,
+    // and every device lives on: none closes, none is said to be gone, each keeps taking
+    // sound, the microphone keeps recording.
+    void followsDefault()
+    {
+        using pulserig::pactlAsync;
+        const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=vsink3"), QStringLiteral("format=s16le"),
+                                      QStringLiteral("rate=8000"), QStringLiteral("channels=1")});
+        QVERIFY(!module.isEmpty());
+        struct Unload {
+            QString module;
+            ~Unload()
+            {
+                if (!module.isEmpty())
+                    pactl({QStringLiteral("unload-module"), module});
+                pactl({QStringLiteral("set-default-sink"), QStringLiteral("vsink")});
+                pactl({QStringLiteral("set-default-source"), QStringLiteral("vsink.monitor")});
+            }
+        } unload{module};
+        const auto setDefault = [](const QString& sink) {
+            return pactlAsync({QStringLiteral("set-default-sink"), sink}) &&
+                   pactlAsync({QStringLiteral("set-default-source"), sink + QStringLiteral(".monitor")});
+        };
+        QVERIFY(setDefault(QStringLiteral("vsink3")));
+        pulserig::Rig r;
+        Watchdog guard("the engine on the server's default while it changes", 90000);
+        QVERIFY(r.load(QStringLiteral("default"), QStringLiteral("default")));
+        QVERIFY2(r.outputsOpen() == 8 && r.micOpen(), qPrintable(r.log()));
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            QVERIFY(r.aud->out(ch).viaServer);
+        r.play();
+        int micFrames = 0;
+        TFifo& micMon = r.fifos[TTermFifoSet::MicMon];
+        micMon.Run(true);
+        connect(&micMon, &TFifo::Data, this, [&] {
+            char b[TAudPktMax];
+            quint16 len = 0;
+            while (micMon.Get(b, &len, sizeof b))
+                ++micFrames;
+        });
+        Feeder feed(&r.fifos);
+        feed.start();
+        QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+        // Every device stays open all along.
+        bool closed = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] { closed = closed || r.outputsOpen() != 8 || !r.micOpen(); });
+        look.start(20);
+        const int n = TThreadAud::Channels;
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("sink-inputs", indexOf("sinks", QStringLiteral("vsink3")), n), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("source-outputs", indexOf("sources", QStringLiteral("vsink3.monitor")), 1), 10000);
+        // Playing and recording on, a second at a time.
+        const auto takesSound = [&](const char* step) {
+            const auto before = r.taken();
+            const int mic = micFrames;
+            QTest::qWait(1000);
+            const auto after = r.taken();
+            for (int ch = 0; ch < n; ++ch)
+                if (after[size_t(ch)] - before[size_t(ch)] < 25)
+                    return QStringLiteral("%1: channel %2 took %3 frames").arg(QLatin1String(step)).arg(ch + 1).arg(
+                        after[size_t(ch)] - before[size_t(ch)]);
+            if (micFrames - mic < 25)
+                return QStringLiteral("%1: %2 microphone frames").arg(QLatin1String(step)).arg(micFrames - mic);
+            return QString();
+        };
+        // A fresh sink's monitor gives little for its first second or so.
+        QTRY_VERIFY_WITH_TIMEOUT(takesSound("on vsink3").isEmpty(), 10000);
+        QString fault;
+
+        // The default changes: the streams follow it.
+        QVERIFY(setDefault(QStringLiteral("vsink2")));
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("sink-inputs", indexOf("sinks", QStringLiteral("vsink2")), n), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("source-outputs", indexOf("sources", QStringLiteral("vsink2.monitor")), 1), 10000);
+        fault = takesSound("moved to vsink2");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        // Back on vsink3, which then goes away.
+        QVERIFY(setDefault(QStringLiteral("vsink3")));
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("sink-inputs", indexOf("sinks", QStringLiteral("vsink3")), n), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("source-outputs", indexOf("sources", QStringLiteral("vsink3.monitor")), 1), 10000);
+        const QString gone = indexOf("sinks", QStringLiteral("vsink3"));
+        QVERIFY(pactlAsync({QStringLiteral("unload-module"), module}));
+        unload.module.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf("sinks", QStringLiteral("vsink3")).isEmpty(), 5000);
+        QTest::qWait(1500); // the engine asks the server for its devices after the notice
+        const QStringList on = streamsOn("sink-inputs");
+        QVERIFY2(on.size() == n && !on.contains(gone), qPrintable(on.join(' ')));
+        QCOMPARE(streamsOn("source-outputs").size(), 1);
+        fault = takesSound("after vsink3 went away");
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(!closed, qPrintable(r.log()));
+        QVERIFY2(r.lines(QStringLiteral("отключено")) == 0, qPrintable(r.log()));
+        for (const QString& line : r.said)
+            QVERIFY2(line.contains(QStringLiteral("звуковой выход не успевает")), qPrintable(r.log()));
     }
 };
 

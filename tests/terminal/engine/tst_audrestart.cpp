@@ -1,29 +1,78 @@
-// The sound server stopped, restarted and paused under the audio engine, on a PulseAudio
-// server of this test's own: a server that goes away (also one that comes back at once)
-// closes the outputs and the microphone with one log line each and nothing touches the
-// streams it took with it; after a restart a sink that goes away is still noticed; a
-// server that does not answer for a while closes nothing, and a record loaded meanwhile
-// waits for it once. Every step that could wait for ever runs under a watchdog.
+// The sound server ended, started again, stopped and ended for good under the audio
+// engine, on a PulseAudio server of this test's own. Devices come back by themselves:
+// once the server answers again each device of a backend that still reaches it opens
+// again without a reload, with a line (ALSA's "default" always; the toolkit's PulseAudio
+// backend only for a server back within a few seconds, as it connects again only once,
+// three seconds after the loss: after that the log says so, once). Meanwhile the log
+// says the server is not there, never that a device does not open or is missing. The exit
+// takes two seconds at most in every state, also when the server holds the sound thread
+// in a device call. Nothing crashes when the server ends, comes back or pauses (freed
+// memory is filled: see audio.cmake). Every step that could wait for ever runs under a
+// watchdog.
+#include "AudFeed.h"
 #include "PulseRig.h"
 #include "app/QuickExit.h"
 #include "common/Watchdog.h"
 #include "terminal/engine/TAudServer.h"
-#include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaMethod>
+
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
 
 using namespace pulserig;
 
 namespace {
 const QString Sink = QStringLiteral("vsink");
 const QString Monitor = QStringLiteral("vsink.monitor");
+const QString Default = QStringLiteral("default");
 const QString Sink2 = QStringLiteral("vsink2");
+// Channels 1-4 on the toolkit's PulseAudio backend, 5-8 on ALSA's own "default".
+constexpr int ServerOuts = 4;
 
-QString goneLine(int ch)
+const QString GoneSaid =
+    QStringLiteral("Звуковой сервер завершил работу. Его устройства откроются снова сами, когда он будет запущен");
+const QString NoServerSaid =
+    QStringLiteral("Звуковой сервер не запущен: устройства откроются, когда он будет запущен");
+const QString ToolkitLostSaid = QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с ним");
+
+QString goneLine(int ch, const QString& dev)
 {
-    return ch < 0 ? QStringLiteral("Устройство ввода vsink.monitor отключено, микрофон закрыт")
-                  : QStringLiteral("Канал %1: устройство вывода vsink отключено, звуковой выход закрыт").arg(ch + 1);
+    return ch < 0 ? QStringLiteral("Устройство ввода %1 отключено, микрофон закрыт").arg(dev)
+                  : QStringLiteral("Канал %1: устройство вывода %2 отключено, звуковой выход закрыт").arg(ch + 1).arg(dev);
 }
+
+void loadMixed(Rig& r, const QString& inp)
+{
+    for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+        r.outs[ch] = ch < ServerOuts ? Sink : Default;
+        r.aud->setOutCfg(quint8(ch), outOn(r.outs[ch]));
+    }
+    r.inpName = inp;
+    r.aud->setInpCfg(inpOn(inp));
+}
+
+// Waits for a condition; on a timeout the engine's log and waiting devices are shown.
+template <class F>
+bool waitShowing(const Rig& r, F cond, int ms)
+{
+    if (QTest::qWaitFor(cond, ms))
+        return true;
+    qInfo().noquote() << QStringLiteral("waiting 0x%1; the log:\n").arg(r.aud->waiting(), 0, 16) + r.log();
+    return false;
+}
+
+// What the log must never say while the server is away or back: the devices are there.
+bool noFailure(const Rig& r)
+{
+    return r.lines(QStringLiteral("не открывается")) == 0 && r.lines(QStringLiteral("отсутствует")) == 0;
+}
+
+// The exit, as the main window does it: the sound thread let go of first, then waited for.
+constexpr int QuitMs = 700;
+// What a loaded machine adds to a bound of the exit.
+constexpr int SlackMs = 300;
 } // namespace
 
 class TstAudRestart : public QObject
@@ -34,177 +83,307 @@ private slots:
     void cleanupTestCase() { script("pa-stop.sh"); }
     void init() { QVERIFY(serverReady()); }
 
-    // The server goes away with eight outputs and the microphone playing and recording:
-    // each closes with one line, nothing is left open or touched later, and the next
-    // record loaded returns. Tried several times: the order in which the toolkit and the
-    // engine learn of the end varies.
-    void serverGoes_data()
-    {
-        QTest::addColumn<bool>("back");
-        QTest::newRow("stopped") << false;
-        QTest::newRow("started again at once") << true;
-    }
-    void serverGoes()
-    {
-        QFETCH(bool, back);
-        for (int round = 0; round < 3; ++round) {
-            if (round > 0)
-                QVERIFY(toolkitConnected());
-            Rig r;
-            {
-                Watchdog guard("opening the devices");
-                r.load(Sink, Monitor);
-            }
-            QCOMPARE(r.outputsOpen(), 8);
-            QVERIFY(r.micOpen());
-            QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
-            Watchdog guard("the engine after its server went away");
-            QVERIFY(killServer());
-            // Stopped for a second: the toolkit's backend tries its server again once, a
-            // few seconds after it went away, and gives up if it is not there.
-            if (back)
-                QVERIFY(script("pa-start.sh"));
-            else
-                QTimer::singleShot(1000, [] { script("pa-start.sh"); });
-            QTRY_VERIFY_WITH_TIMEOUT(r.outputsOpen() == 0 && !r.micOpen(), 10000);
-            QTest::qWait(300); // notices that come late find nothing open
-            for (int ch = -1; ch < 8; ++ch)
-                QVERIFY2(r.lines(goneLine(ch)) == 1, qPrintable(r.said.join('\n')));
-            // And once, what brings the sound back.
-            QVERIFY2(r.lines(QStringLiteral("Звук вернётся, когда запись терминала будет загружена снова")) == 1,
-                     qPrintable(r.said.join('\n')));
-            QTRY_COMPARE_WITH_TIMEOUT(r.devicesAlive(), 0, 10000);
-            // The next record loaded: no device is left waiting, nothing touches a freed
-            // stream (the microphone's closing did).
-            r.load(Sink, Monitor);
-            QTest::qWait(100);
-            r.load(QString(), QString());
-        }
-    }
-
     // After a restart, the engine watches the new server: a sink that goes away closes its
-    // channel and the microphone on its monitor, as before the restart.
+    // channels and the microphone on its monitor, with one line each.
     void sinkGoneAfterRestart()
     {
         QVERIFY(killServer());
         QVERIFY(script("pa-start.sh"));
         QVERIFY(toolkitConnected());
         Rig r;
-        {
-            Watchdog guard("opening the devices after the restart");
-            r.load(Sink2, Sink2 + QStringLiteral(".monitor"), 2);
-        }
+        Watchdog guard("the engine after the sink went away", 60000);
+        QVERIFY(r.load(Sink2, Sink2 + QStringLiteral(".monitor"), 2));
         QCOMPARE(r.outputsOpen(), 2);
         QVERIFY(r.micOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(r.aud->chan(1).out && r.aud->chan(1).out->state() == QAudio::ActiveState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.aud->out(1).open && r.aud->out(1).state == QAudio::ActiveState, 10000);
         QString module;
         for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
                                        .split('\n'))
             if (line.contains(QStringLiteral("sink_name=vsink2 ")))
                 module = line.section('\t', 0, 0);
         QVERIFY(!module.isEmpty());
-        pactl({QStringLiteral("unload-module"), module});
-        Watchdog guard("the engine after the sink went away");
+        QVERIFY(pactlAsync({QStringLiteral("unload-module"), module}));
         QTRY_VERIFY_WITH_TIMEOUT(r.outputsOpen() == 0 && !r.micOpen(), 10000);
-        for (const QString& line :
-             {QStringLiteral("Канал 1: устройство вывода vsink2 отключено, звуковой выход закрыт"),
-              QStringLiteral("Канал 2: устройство вывода vsink2 отключено, звуковой выход закрыт"),
-              QStringLiteral("Устройство ввода vsink2.monitor отключено, микрофон закрыт")})
-            QVERIFY2(r.lines(line) == 1, qPrintable(r.said.join('\n')));
+        QTest::qWait(300);
+        for (int ch = -1; ch < 2; ++ch)
+            QVERIFY2(r.lines(goneLine(ch, ch < 0 ? Sink2 + QStringLiteral(".monitor") : Sink2)) == 1, qPrintable(r.log()));
+        QCOMPARE(r.said.size(), 3);
         // The next case starts on a full server.
         QVERIFY(killServer());
         QVERIFY(script("pa-start.sh"));
     }
 
+    void serverSilent_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("inp");
+        QTest::newRow("vsink") << Sink << Monitor;
+        QTest::newRow("default") << Default << Default;
+    }
     // A server that does not answer for a while (stopped, as a busy machine does to it)
-    // while an unrelated sink goes: every device stays open, nothing is said to be gone,
-    // and once it answers again the devices play on. A record loaded meanwhile waits for
-    // it once, says the devices could not be opened and why, and the next one opens them.
+    // while an unrelated sink goes: every device stays open, nothing is said, and once it
+    // answers again the devices play on.
     void serverSilent()
     {
+        QFETCH(QString, out);
+        QFETCH(QString, inp);
         const QString other = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                                      QStringLiteral("sink_name=kvother"), QStringLiteral("rate=8000")});
         QVERIFY(!other.isEmpty());
         Rig r;
-        {
-            Watchdog guard("opening the devices");
-            r.load(Sink, Monitor);
-        }
-        QVERIFY2(r.outputsOpen() == 8, qPrintable(r.said.join('\n')));
+        Watchdog guard("the engine while its server is stopped", 60000);
+        QVERIFY(r.load(out, inp));
+        QVERIFY2(r.outputsOpen() == 8 && r.micOpen(), qPrintable(r.log()));
+        r.play();
+        Feeder feed(&r.fifos);
+        feed.start();
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
-        pactl({QStringLiteral("unload-module"), other}); // its notice is served while the server is stopped
+        QVERIFY(pactlAsync({QStringLiteral("unload-module"), other})); // its notice is served while the server is stopped
         {
-            Watchdog guard("the engine while its server is stopped");
             Paused pause(serverPid());
             QVERIFY(pause.pid > 0);
             QTest::qWait(1500);
-            QCOMPARE(r.outputsOpen(), 8);
-            QVERIFY(r.micOpen());
         }
-        Watchdog guard("the engine after its server answers again");
         QTest::qWait(2000); // the devices asked for again once it answers
         QCOMPARE(r.outputsOpen(), 8);
         QVERIFY(r.micOpen());
-        QVERIFY2(r.lines(QStringLiteral("отключено")) == 0, qPrintable(r.said.join('\n')));
+        for (const QString& line : r.said)
+            QVERIFY2(line.contains(QStringLiteral("не успевает")), qPrintable(r.log()));
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
-
-        // A record naming the same devices loaded while the server is stopped.
-        {
-            Paused pause(serverPid());
-            QElapsedTimer took;
-            took.start();
-            r.load(Sink, Monitor);
-            const qint64 ms = took.elapsed();
-            pause.resume();
-            // One wait for the server, and what closing and opening nine devices takes on a
-            // machine as loaded as the whole suite makes it; not one wait per device.
-            QVERIFY2(ms < TAudServer::WaitMs + 1200, qPrintable(QString::number(ms)));
-        }
-        QCOMPARE(r.outputsOpen(), 0);
-        QVERIFY(!r.micOpen());
-        QVERIFY2(r.lines(QStringLiteral("звуковой сервер не отвечает, устройство вывода vsink не открыто")) == 8,
-                 qPrintable(r.said.join('\n')));
-        QCOMPARE(r.lines(QStringLiteral("Звуковой сервер не отвечает, устройство ввода vsink.monitor не открыто")), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(TAudServer::has(QAudio::AudioOutput, Sink.toUtf8()), 10000);
-        r.load(Sink, Monitor);
-        QCOMPARE(r.outputsOpen(), 8);
-        QVERIFY(r.micOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+        const auto before = r.taken();
+        QTest::qWait(1000);
+        const auto after = r.taken();
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            QVERIFY2(after[size_t(ch)] - before[size_t(ch)] >= 25, qPrintable(QString::number(ch)));
     }
-    // ALSA's "default", which goes through the server: the server going away for good
-    // makes the backend reopen its devices, which fails, or leaves them taking nothing.
-    // The program goes on; the microphone and the outputs close with one line each.
-    // Last: the toolkit's own backend of the server connects again only to a server that
-    // is back within a few seconds.
-    void alsaDefaultServerGoes()
+
+    void exits_data()
     {
-        TThreadAud::setServerRoute(false); // ALSA's own backend, not the server's in its place
-        struct Restore {
-            ~Restore() { TThreadAud::setServerRoute(true); }
-        } restore;
-        Rig r;
-        {
-            Watchdog guard("opening ALSA's default");
-            r.load(QStringLiteral("default"), QStringLiteral("default"), 2);
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("quits"); // the sound thread lets go within QuitMs: 1 yes, 0 no, -1 either
+        QTest::newRow("playing on vsink") << QStringLiteral("playing vsink") << 1;
+        // Each closing of ALSA's device plays out what it holds first: measured 0.5 to 1.3 s
+        // for nine of them, one after another.
+        QTest::newRow("playing on ALSA's default") << QStringLiteral("playing default") << -1;
+        QTest::newRow("server stopped, vsink open") << QStringLiteral("stopped vsink") << 1;
+        QTest::newRow("server stopped, ALSA's default open") << QStringLiteral("stopped default") << 0;
+        QTest::newRow("devices waiting for a stopped server") << QStringLiteral("waiting") << 1;
+        // Last: the toolkit's backend connects again only to a server back within a few seconds.
+        QTest::newRow("server gone, devices closed") << QStringLiteral("gone") << 1;
+    }
+    // The exit as the main window does it (the sound thread let go of, then waited for),
+    // and the engine's destruction: two seconds at most each, in every state. A sound thread
+    // held in a device call by a stopped server does not let go in time; the engine is
+    // destroyed all the same, within its bound, and leaves its buffers to that thread.
+    void exits()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, quits);
+        Watchdog guard("the exit", 60000);
+        // An engine left to a sound thread held in a device call is not freed, on purpose:
+        // the process is about to end.
+        const bool alsa = state.endsWith(QLatin1String("default"));
+        if (alsa && __lsan_disable)
+            __lsan_disable();
+        auto r = std::make_unique<Rig>();
+        if (alsa && __lsan_enable)
+            __lsan_enable();
+        Paused pause(0);
+        if (state == QLatin1String("waiting")) {
+            pause.stop(serverPid());
+            r->post(Sink, Monitor);
+            QTRY_COMPARE_WITH_TIMEOUT(r->aud->waiting(), quint16(0x1FF), 10000);
+        } else {
+            if (state == QLatin1String("gone"))
+                loadMixed(*r, Default);
+            else if (state.endsWith(QLatin1String("default")))
+                r->post(Default, Default);
+            else
+                r->post(Sink, Monitor);
+            QVERIFY(r->aud->sync());
+            QVERIFY2(r->outputsOpen() == 8 && r->micOpen(), qPrintable(r->log()));
+            r->play();
+            QTRY_VERIFY_WITH_TIMEOUT(r->playing(), 10000);
+            if (state.startsWith(QLatin1String("stopped"))) {
+                pause.stop(serverPid());
+                QTest::qWait(300);
+            } else if (state == QLatin1String("gone")) {
+                QVERIFY(killServer());
+                QTRY_VERIFY_WITH_TIMEOUT(r->outputsOpen() == 0 && !r->micOpen() && r->lines(GoneSaid) == 1, 5000);
+            }
         }
-        QCOMPARE(r.outputsOpen(), 2);
-        QVERIFY(r.micOpen());
-        QVERIFY(r.aud->chan(0).pulse.isEmpty()); // ALSA's own, not the server's
-        QTRY_VERIFY_WITH_TIMEOUT(r.aud->chan(1).out && r.aud->chan(1).out->state() == QAudio::ActiveState, 10000);
-        QTest::qWait(300);
-        Watchdog guard("the engine after the server behind ALSA's default went away");
-        QVERIFY(killServer());
-        QTRY_VERIFY_WITH_TIMEOUT(!r.micOpen() && r.outputsOpen() == 0, 20000);
-        QTest::qWait(300);
-        for (const QString& line : {QStringLiteral("Канал 1: устройство вывода default"),
-                                    QStringLiteral("Канал 2: устройство вывода default"),
-                                    QStringLiteral("Устройство ввода default")})
-            QVERIFY2(r.lines(line) == 1, qPrintable(r.said.join('\n')));
+        QElapsedTimer took;
+        took.start();
+        r->aud->quitSound();
+        const bool quit = r->aud->soundQuit(QuitMs);
+        const qint64 quitMs = took.elapsed();
+        took.restart();
+        r->aud.reset();
+        const qint64 destroyMs = took.elapsed();
+        qInfo("the sound thread %s in %lld ms, the engine destroyed in %lld ms", quit ? "let go" : "held", quitMs,
+              destroyMs);
+        if (quits >= 0)
+            QCOMPARE(quit, quits == 1);
+        QVERIFY2(quitMs <= QuitMs + SlackMs, qPrintable(QString::number(quitMs)));
+        QVERIFY2(destroyMs <= 2000 + SlackMs, qPrintable(QString::number(destroyMs)));
+        if (quits != 0) // the exit done, one way or the other, within two seconds
+            QVERIFY2(quitMs + destroyMs <= 2000 + SlackMs, qPrintable(QString::number(quitMs + destroyMs)));
+        pause.resume();
+        if (state == QLatin1String("gone"))
+            QVERIFY(script("pa-start.sh"));
+        // What was left to the sound thread goes once the server answers; nothing is touched
+        // after it is freed.
+        QTRY_COMPARE_WITH_TIMEOUT(TThreadAud::devicesAlive(), 0, 10000);
     }
 
+    void comeBack_data()
+    {
+        QTest::addColumn<int>("downMs");  // how long the server stays away
+        QTest::addColumn<QString>("inp"); // the microphone's device
+        QTest::addColumn<bool>("toolkit"); // the toolkit's backend connects to it again
+        QTest::addColumn<int>("rounds");  // the order in which the engine and the toolkit learn of the end varies
+        QTest::newRow("back at once") << 0 << Monitor << true << 3;
+        QTest::newRow("back after 2 s") << 2000 << Monitor << true << 1;
+        // These leave the toolkit's backend without its server for the rest of the
+        // process: each runs in a process of its own (see main).
+        QTest::newRow("back after 10 s") << 10000 << Default << false << 1;
+        QTest::newRow("back after 60 s") << 60000 << Monitor << false << 1;
+    }
+    // Eight outputs (four on vsink, four on ALSA's "default") and the microphone playing
+    // and recording; the server ends, and is started again after a while. Each device
+    // closes with one line and the server's end is said once; while it is away the log
+    // says it is not there; once it runs, every device of a backend that reaches it opens
+    // again by itself, with one line, and plays; the others are given up with one line.
+    void comeBack()
+    {
+        QFETCH(int, downMs);
+        QFETCH(QString, inp);
+        QFETCH(bool, toolkit);
+        QFETCH(int, rounds);
+        for (int round = 0; round < rounds; ++round) {
+            if (round > 0)
+                QVERIFY(toolkitConnected());
+            Rig r;
+            Watchdog guard("the engine while its server is away and back", downMs + 90000);
+            loadMixed(r, inp);
+            QVERIFY(r.aud->sync());
+            QVERIFY2(r.outputsOpen() == 8 && r.micOpen(), qPrintable(r.log()));
+            r.play();
+            Feeder feed(&r.fifos);
+            feed.start();
+            QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+            QVERIFY(r.said.isEmpty());
+
+            QVERIFY(killServer());
+            QElapsedTimer down;
+            down.start();
+            const auto allGone = [&] {
+                for (int ch = -1; ch < TThreadAud::Channels; ++ch)
+                    if (r.lines(goneLine(ch, ch < 0 ? inp : r.outs[ch])) != 1)
+                        return false;
+                return r.lines(GoneSaid) == 1;
+            };
+            // What is found wrong past this point is gathered, so that the row goes on to
+            // what the devices of the other backend do.
+            QStringList faults;
+            const auto expect = [&](bool ok, const QString& what) {
+                if (!ok)
+                    faults << what;
+            };
+            if (downMs > 0) {
+                // Every device closed, deleted and waiting; the server said to be away, once.
+                QVERIFY(waitShowing(r, allGone, 10000));
+                QVERIFY(r.aud->sync());
+                QCOMPARE(r.outputsOpen(), 0);
+                QVERIFY(!r.micOpen());
+                QVERIFY(waitShowing(r, [&] { return r.lines(NoServerSaid) == 1; }, 3 * TThreadAud::WaitRetryMs + 1000));
+                expect(r.aud->waiting() == 0x1FF,
+                       QStringLiteral("waiting 0x%1 after the loss: the others never open again").arg(r.aud->waiting(), 0, 16));
+                expect(QTest::qWaitFor([&] { return r.devicesAlive() == 0; }, 10000),
+                       QStringLiteral("%1 closed devices not deleted").arg(r.devicesAlive()));
+                const int left = int(downMs - down.elapsed());
+                if (left > 0)
+                    QTest::qWait(left);
+                QVERIFY2(noFailure(r) && r.lines(NoServerSaid) == 1 && r.said.size() == 11, qPrintable(r.log()));
+            }
+            const quint16 waited = r.aud->waiting();
+            QVERIFY(script("pa-start.sh"));
+            QElapsedTimer up;
+            up.start();
+            // Back: those that can reach it open by themselves, each with one line.
+            quint16 back = 0;
+            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                if (toolkit || ch >= ServerOuts)
+                    back = quint16(back | (1u << ch));
+            if (toolkit || inp == Default)
+                back = quint16(back | 0x100);
+            const auto reopened = [&](quint16 which) {
+                for (int ch = -1; ch < TThreadAud::Channels; ++ch) {
+                    const bool expected = back & which & (ch < 0 ? 0x100 : 1u << ch);
+                    const bool open = ch < 0 ? r.micOpen() : r.aud->out(ch).open;
+                    if (expected && (!open || r.lines(openedLine(ch, ch < 0 ? inp : r.outs[ch])) != 1))
+                        return false;
+                }
+                return true;
+            };
+            // ALSA's first: its devices never wait for the toolkit.
+            const quint16 alsa = quint16(0xF0 | (inp == Default ? 0x100 : 0));
+            QVERIFY(waitShowing(r, [&] { return reopened(alsa); }, 15000));
+            qInfo("round %d: away %lld ms, ALSA's open again %lld ms after the server's start", round,
+                  qint64(down.elapsed() - up.elapsed()), up.elapsed());
+            if (toolkit) {
+                if (waitShowing(r, [&] { return reopened(0x1FF); }, 15000))
+                    qInfo("the toolkit's open again %lld ms after the server's start", up.elapsed());
+                else
+                    faults << QStringLiteral("the toolkit's devices not open again (waiting 0x%1 before the start)")
+                                  .arg(waited, 0, 16);
+            }
+            QVERIFY2(allGone(), qPrintable(r.log()));
+            if (!toolkit) {
+                // The rest are given up once the server has answered for a while, said once.
+                if (waitShowing(r, [&] { return r.lines(ToolkitLostSaid) == 1; }, 20000))
+                    qInfo("the toolkit's loss said %lld ms after the server's start", up.elapsed());
+                else
+                    faults << QStringLiteral("the toolkit's loss not said");
+                QVERIFY(r.aud->sync());
+                QCOMPARE(r.aud->waiting(), quint16(0));
+                for (int ch = 0; ch < ServerOuts; ++ch)
+                    QVERIFY(!r.aud->out(ch).open);
+                QCOMPARE(r.micOpen(), inp == Default);
+            }
+            // Playing again.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                        if (r.aud->out(ch).open && r.aud->out(ch).state != QAudio::ActiveState)
+                            return false;
+                    return !r.micOpen() || r.aud->inp().streaming;
+                }(),
+                10000);
+            // A fresh sink takes the first 200 ms of a new stream and then nothing for over
+            // a second: each open output takes a second's frames in a second, soon.
+            const auto aSecondTaken = [&] {
+                const auto before = r.taken();
+                QTest::qWait(1000);
+                const auto after = r.taken();
+                for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                    if (r.aud->out(ch).open && after[size_t(ch)] - before[size_t(ch)] < 40)
+                        return false;
+                return true;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(aSecondTaken(), 10000);
+            QTest::qWait(300); // notices that come late find nothing to say
+            QVERIFY2(noFailure(r) && r.lines(GoneSaid) == 1 && r.lines(ToolkitLostSaid) <= int(!toolkit),
+                     qPrintable(r.log()));
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + QStringLiteral("\nthe log:\n") + r.log()));
+        }
+    }
 };
 
-// The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h).
+// The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h). Run
+// without names, the test runs every function but the rows of comeBack that leave the
+// toolkit's backend without its server: each of those runs by its name in a process of
+// its own (audio.cmake).
 int main(int argc, char** argv)
 {
     int rc;
@@ -212,7 +391,22 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         TstAudRestart tc;
         QTEST_SET_MAIN_SOURCE_PATH
-        rc = QTest::qExec(&tc, argc, argv);
+        QStringList args = app.arguments();
+        if (args.size() == 1) {
+            const QMetaObject* mo = tc.metaObject();
+            for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+                const QMetaMethod m = mo->method(i);
+                const QByteArray name = m.name();
+                if (m.methodType() != QMetaMethod::Slot || m.access() != QMetaMethod::Private || name.endsWith("_data") ||
+                    name == "init" || name == "cleanup" || name == "initTestCase" || name == "cleanupTestCase")
+                    continue;
+                if (name == "comeBack")
+                    args << QStringLiteral("comeBack:back at once") << QStringLiteral("comeBack:back after 2 s");
+                else
+                    args << QString::fromLatin1(name);
+            }
+        }
+        rc = QTest::qExec(&tc, args);
     }
     exitSkippingLibraryTeardown(rc);
 }
