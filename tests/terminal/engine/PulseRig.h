@@ -237,6 +237,17 @@ struct Rig {
                 return false;
         return aud->inp().streaming;
     }
+    // Each device's state, for a failure's message.
+    QString states() const
+    {
+        QStringList s;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            const TAudOutInfo o = aud->out(ch);
+            s << QStringLiteral("%1:%2").arg(ch + 1).arg(o.open ? int(o.state) : -1);
+        }
+        s << QStringLiteral("mic:%1%2").arg(int(aud->inp().open)).arg(int(aud->inp().streaming));
+        return s.join(' ') + QStringLiteral(" (state: 0 active, 1 suspended, 2 stopped, 3 idle; -1 closed)");
+    }
     // The frames each output took from its jitter buffer.
     std::array<quint32, TThreadAud::Channels> taken() const
     {

@@ -149,7 +149,7 @@ private slots:
         QVERIFY(r.micOpen());
         for (const QString& line : r.said)
             QVERIFY2(line.contains(QStringLiteral("не успевает")), qPrintable(r.log()));
-        QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.playing(), qPrintable(r.states()), 10000);
         const auto before = r.taken();
         QTest::qWait(1000);
         const auto after = r.taken();
