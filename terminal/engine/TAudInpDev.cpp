@@ -169,19 +169,23 @@ bool TAudInpDev::there()
 {
     const Answer a = owner->there(QAudio::AudioInput, serverName());
     if (a == Answer::Absent || a == Answer::NoServer)
-        gone();
+        gone(a == Answer::NoServer);
     return a == Answer::Present;
 }
 
-void TAudInpDev::gone()
+// wait: as for an output.
+void TAudInpDev::gone(bool wait)
 {
     if (!inp)
         return;
-    if (!pulse.isEmpty() || viaServer)
+    const bool server = !pulse.isEmpty() || viaServer;
+    if (server)
         owner->serverDeviceGone();
     owner->log(QStringLiteral("Устройство ввода %1 отключено, микрофон закрыт").arg(device));
     close();
     emit owner->inpOpen(false);
+    if (wait && server)
+        owner->waitFor(TAudSound::InputBit, true);
 }
 
 // Starts again the open input whose source the server did not answer for: a source that
@@ -221,7 +225,7 @@ bool TAudInpDev::restart()
 void TAudInpDev::onState(QAudio::State state)
 {
     if (state == QAudio::StoppedState && inp && !starting && inp->error() != QAudio::NoError)
-        gone();
+        gone(true);
 }
 
 void TAudInpDev::read()

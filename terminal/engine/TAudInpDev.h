@@ -42,7 +42,7 @@ public:
     bool isOpen() const { return inp != nullptr; }
     bool onServer() const { return inp && (!pulse.isEmpty() || viaServer); }
     bool there();
-    void gone();
+    void gone(bool wait = false);
 
 private:
     bool start(bool opening); // opening: a failure is the opening's, not the device's going

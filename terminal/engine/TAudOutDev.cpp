@@ -93,7 +93,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
         if (s == QAudio::IdleState)
             underrun();
         else if (s == QAudio::StoppedState && !opening && o->error() != QAudio::NoError)
-            gone();
+            gone(true);
         publish();
     });
     // Every frame waits in the device's buffer behind those it already holds: its default
@@ -153,18 +153,23 @@ bool TAudOutDev::there()
 {
     const Answer a = owner->there(QAudio::AudioOutput, serverName());
     if (a == Answer::Absent || a == Answer::NoServer)
-        gone();
+        gone(a == Answer::NoServer);
     return a == Answer::Present;
 }
 
-void TAudOutDev::gone()
+// wait: its stream died with the server (its connection ended): a device of the server
+// waits for it and opens by itself when it answers again.
+void TAudOutDev::gone(bool wait)
 {
     if (!out)
         return;
-    if (!pulse.isEmpty() || viaServer)
+    const bool server = !pulse.isEmpty() || viaServer;
+    if (server)
         owner->serverDeviceGone();
     owner->log(tag() + QStringLiteral("устройство вывода %1 отключено, звуковой выход закрыт").arg(device));
     close();
+    if (wait && server)
+        owner->waitFor(quint16(1u << num), true);
 }
 
 void TAudOutDev::publish()
@@ -236,10 +241,9 @@ void TAudOutDev::underrun()
         return;
     }
     // Run dry by the server, which held up the streams of this output's own sink (stopped
-    // or starved, the sink suspended or woken): nothing of ours was late, nothing grows.
-    // A watched output's device found empty took all it was given: ours.
-    if (!watched && owner->watcher() &&
-        owner->watcher()->heldWithin(HeldMs, QAudio::AudioOutput, serverName()))
+    // or starved, the sink suspended or woken): nothing grows. The sound thread may have
+    // been late meanwhile, but by the server: ALSA's plugin waits for it in the thread.
+    if (owner->watcher() && owner->watcher()->heldWithin(HeldMs, QAudio::AudioOutput, serverName()))
         return;
     draining = false;
     jbuf->setHold(false);
@@ -285,21 +289,6 @@ void TAudOutDev::restart()
     out->stop();
     out->setBufferSize(outBytes);
     out->start(jbuf);
-}
-
-bool TAudOutDev::pause()
-{
-    if (!out || watched || (out->state() != QAudio::ActiveState && out->state() != QAudio::IdleState))
-        return false;
-    out->suspend();
-    return out->state() == QAudio::SuspendedState;
-}
-
-void TAudOutDev::resume()
-{
-    if (out && out->state() == QAudio::SuspendedState)
-        out->resume();
-    publish();
 }
 
 // A grown output that has played a calm spell without an underrun comes down by a

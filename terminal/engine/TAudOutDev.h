@@ -75,12 +75,7 @@ public:
     // Asks the server for its device: closed when the server no longer has it. False also
     // while the server does not answer (left as it is).
     bool there();
-    void gone(); // closed; the log says its device went away
-    // The toolkit's PulseAudio backend feeds each output from a timer of its own, started
-    // with the output: outputs opened one after another wake the sound thread once each per
-    // period. Held and let go again together, their timers run in step (see TAudSound::align).
-    bool pause();
-    void resume();
+    void gone(bool wait = false); // closed; the log says its device went away
     void calmStep();
     void check(int* defaultSink); // the server's answer for its default sink in this round; -1: not asked
     void publish();

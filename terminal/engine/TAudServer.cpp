@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <type_traits>
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +168,42 @@ void onState(pa_context* ctx, void* user)
         break;
     }
 }
+// The server's socket as libpulse finds it: the first "unix:" (or absolute) entry of
+// PULSE_SERVER, else the runtime folder's.
+QByteArray socketPath()
+{
+    const QByteArray servers = qgetenv("PULSE_SERVER");
+    if (!servers.isEmpty()) {
+        for (const QByteArray& s : servers.split(' ')) {
+            if (s.startsWith("unix:"))
+                return s.mid(5);
+            if (s.startsWith('/'))
+                return s;
+        }
+        return QByteArray();
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QByteArray() : runtime + "/pulse/native";
+}
+
+// A server that is there but takes no more connections (stopped with its backlog full)
+// refuses libpulse as one that is not there at all: its socket still has a listener.
+bool listening()
+{
+    const QByteArray path = socketPath();
+    sockaddr_un addr{};
+    if (path.isEmpty() || path.size() >= int(sizeof addr.sun_path))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    const int err = errno;
+    ::close(fd);
+    return rc == 0 || err == EAGAIN || err == EINPROGRESS;
+}
 } // namespace
 
 const QByteArray TAudServer::DefaultSink = QByteArrayLiteral("@DEFAULT_SINK@");
@@ -221,9 +260,9 @@ TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
         settle(&q, Answer::NoServer);
     }
     pa_mainloop_free(loop);
-    reply.answer = q.answer;
+    reply.answer = q.answer == Answer::NoServer && listening() ? Answer::Silent : q.answer;
     reply.name = q.name;
-    if (q.answer == Answer::Silent && r.open > 0)
+    if (reply.answer == Answer::Silent && r.open > 0)
         r.silent = true;
     return reply;
 }

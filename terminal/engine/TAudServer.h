@@ -19,8 +19,8 @@ public:
     enum class Answer {
         Present,   // the server has the device (a source: one that gives sound)
         Absent,    // the server says it has no such device
-        NoServer,  // no connection: no server there, or one that takes no more connections
-        Silent,    // the server took the connection and did not answer in time (stopped, swapped out)
+        NoServer,  // no server there: its socket has no listener
+        Silent,    // the server did not answer in time, or takes no more connections (stopped, swapped out)
         Suspended, // held suspended: a source gives nothing (and a stream on it waits), a sink takes nothing
     };
     // The names of the server's default sink and source, which ALSA's PulseAudio plugin plays

@@ -106,7 +106,8 @@ void TAudSound::bury(QObject* device)
         sweepDue = true;
         QTimer::singleShot(0, this, [this] {
             sweepDue = false;
-            sweep();
+            if (!ending)
+                sweep();
         });
     }
 }
@@ -239,11 +240,8 @@ void TAudSound::setOut(int ch, const QString& device)
     waitMask = quint16(waitMask & ~(1u << ch));
     view->waiting = waitMask;
     o.setDevice(device);
-    const TAudOutDev::Opened r = o.open(false);
-    if (r == TAudOutDev::Opened::Wait)
+    if (o.open(false) == TAudOutDev::Opened::Wait)
         waitFor(quint16(1u << ch), true);
-    else if (r == TAudOutDev::Opened::Yes)
-        align();
 }
 
 void TAudSound::setInp(const QString& device)
@@ -346,6 +344,8 @@ void TAudSound::watchServer()
 
 void TAudSound::serverLost()
 {
+    if (ending)
+        return;
     if (watch) {
         watch->disconnect(this);
         watch->deleteLater();
@@ -380,6 +380,8 @@ void TAudSound::serverLost()
 // answer is waited for once, the devices stay as they are and are asked for again a moment later.
 void TAudSound::checkDevices()
 {
+    if (ending)
+        return;
     relist();
     TAudServer::Round round;
     bool silent = false;
@@ -392,26 +394,6 @@ void TAudSound::checkDevices()
         recheck->start();
 }
 
-// Once the openings of a batch (a record loaded, devices back with their server) are done,
-// the outputs of the toolkit's PulseAudio backend are held and let go again together: their
-// feeding timers then run in step, and the sound thread wakes once a period for all of them
-// instead of once for each. A hold is a cork of the stream: nothing it holds is lost.
-void TAudSound::align()
-{
-    if (alignDue)
-        return;
-    alignDue = true;
-    QTimer::singleShot(200, this, [this] {
-        alignDue = false;
-        bool paused[Channels] = {};
-        for (int ch = 0; ch < Channels; ++ch)
-            paused[ch] = outs[size_t(ch)]->pause();
-        for (int ch = 0; ch < Channels; ++ch)
-            if (paused[ch])
-                outs[size_t(ch)]->resume();
-    });
-}
-
 // A device of the server went away: the windows' lists are made again, a moment later (the
 // toolkit's backend follows the server's devices by notices of its own).
 void TAudSound::relist()
@@ -421,6 +403,8 @@ void TAudSound::relist()
     relistDue = true;
     QTimer::singleShot(500, this, [this] {
         relistDue = false;
+        if (ending)
+            return;
         TAudDevices::list(QAudio::AudioOutput, true);
         TAudDevices::list(QAudio::AudioInput, true);
         emit TAudDevices::instance()->listed();
@@ -431,6 +415,8 @@ void TAudSound::relist()
 // fresh: the device starts to wait now.
 void TAudSound::waitFor(quint16 bit, bool fresh)
 {
+    if (ending)
+        return;
     if (fresh)
         for (int slot = 0; slot <= Channels; ++slot)
             if (bit & (1u << slot))
@@ -448,10 +434,10 @@ void TAudSound::waitFor(quint16 bit, bool fresh)
 void TAudSound::retryWaiting()
 {
     const quint16 w = waitMask;
+    if (!w || ending)
+        return;
     waitMask = 0;
     view->waiting = 0;
-    if (!w)
-        return;
     TAudServer::Round round;
     silentAt.invalidate(); // asked afresh
     const Answer a = there(QAudio::AudioOutput, TAudServer::DefaultSink);
@@ -473,14 +459,16 @@ void TAudSound::retryWaiting()
         QElapsedTimer& t = answered[slot];
         if (!t.isValid())
             t.start();
-        if (t.elapsed() < GiveUpMs) {
+        // The server has the device, and the toolkit's backend cannot open it: the backend
+        // gave its server up (it tries again once, a few seconds after losing it). Once
+        // that is said, the backend's other devices are given up with it.
+        const bool served = TAudServer::ask(mode, device.toUtf8()) == Answer::Present;
+        if (t.elapsed() < GiveUpMs && !(toolkitLostSaid && served)) {
             waitFor(quint16(1u << slot), false);
             return;
         }
         t.invalidate();
-        // The server has the device, and the toolkit's backend cannot open it: the backend
-        // gave its server up (it tries again once, a few seconds after losing it).
-        if (TAudServer::ask(mode, device.toUtf8()) == Answer::Present) {
+        if (served) {
             if (!toolkitLostSaid)
                 log(QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с ним: "
                                    "устройства сервера (%1 и другие) не откроются до перезапуска программы; "
@@ -501,9 +489,6 @@ void TAudSound::retryWaiting()
         TAudOutDev& o = *outs[size_t(ch)];
         switch (o.open(true)) {
         case TAudOutDev::Opened::Yes:
-            align();
-            answered[ch].invalidate();
-            break;
         case TAudOutDev::Opened::No:
             answered[ch].invalidate();
             break;
@@ -527,6 +512,8 @@ void TAudSound::retryWaiting()
 // sound thread held up: what its devices lack since is ours.
 void TAudSound::checkOuts()
 {
+    if (ending)
+        return;
     const qint64 now = outClock.elapsed();
     if (outChecked >= 0 && now - outChecked > TAudOutDev::CheckMs + TAudOutDev::LateMs)
         lateAt = now;
@@ -546,6 +533,8 @@ void TAudSound::checkOuts()
 
 void TAudSound::outCalm()
 {
+    if (ending)
+        return;
     bool grownAny = false;
     for (auto& o : outs) {
         o->calmStep();

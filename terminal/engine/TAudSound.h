@@ -107,7 +107,6 @@ signals:
 
 private:
     void sweep();
-    void align();
     void relist();
     void serverLost();
     void checkDevices();
@@ -135,7 +134,6 @@ private:
     bool sweepDue = false;
     bool ending = false; // being destroyed: its own end deletes what it closes
     bool relistDue = false;
-    bool alignDue = false;
     QElapsedTimer answered[Channels + 1]; // since the server answered while each device waited
     bool noServerSaid = false;   // the log has said that no server is there since one last answered
     bool toolkitLostSaid = false; // the log has said that the toolkit's backend lost the server
