@@ -17,10 +17,6 @@ constexpr int MaxReadsPerCall = 64;
 
 TAudInpDev::TAudInpDev(TAudSound* o, TAudFrames* f, TAudInpView* v) : QObject(o), owner(o), frames(f), view(v)
 {
-    retry = new QTimer(this);
-    retry->setSingleShot(true);
-    retry->setInterval(1000);
-    connect(retry, &QTimer::timeout, this, [this] { resume(); });
     watchdog = new QTimer(this);
     watchdog->setInterval(1000);
     connect(watchdog, &QTimer::timeout, this, [this] {
@@ -124,7 +120,6 @@ void TAudInpDev::close()
     QAudioInput* i = inp;
     if (!i)
         return;
-    retry->stop();
     watchdog->stop();
     if (QIODevice* s = stream)
         s->disconnect(this);
@@ -186,19 +181,6 @@ void TAudInpDev::gone(bool wait)
     emit owner->inpOpen(false);
     if (wait && server)
         owner->waitFor(TAudSound::InputBit, true);
-}
-
-// Starts again the open input whose source the server did not answer for: a source that
-// went away closes the microphone; while the server does not answer or holds the source
-// suspended, a moment later.
-void TAudInpDev::resume()
-{
-    if (!inp || stream)
-        return;
-    if (there())
-        start(false);
-    else if (inp)
-        retry->start();
 }
 
 // Captures again from a fresh stream: the stream failed or gives nothing. A source that

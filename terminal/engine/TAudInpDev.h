@@ -47,7 +47,6 @@ public:
 private:
     bool start(bool opening); // opening: a failure is the opening's, not the device's going
     bool restart();
-    void resume();
     void read();
     void onState(QAudio::State state);
     void publish();
@@ -69,6 +68,5 @@ private:
     int missing = AudFrameBytes;
     int idleReads = 0;   // readyRead calls in a row that read nothing
     QElapsedTimer heard; // since the input's start or the last bytes it gave
-    QTimer* retry;       // starts again the input the server did not answer for
     QTimer* watchdog;    // runs while it is open: one that gives nothing is started again
 };

@@ -62,11 +62,6 @@ void TAudSoundThread::post(std::function<void()> f)
     QMetaObject::invokeMethod(sound().context, std::move(f), Qt::QueuedConnection);
 }
 
-bool TAudSoundThread::isCurrent()
-{
-    return QThread::currentThread() == sound().thread;
-}
-
 // ---- what the devices share ----------------------------------------------
 
 namespace {

@@ -33,7 +33,6 @@ namespace TAudSoundThread {
 QThread* thread();
 // Runs f in the sound thread, after what was posted before it.
 void post(std::function<void()> f);
-bool isCurrent();
 } // namespace TAudSoundThread
 
 // The terminal's sound: 8000 Hz, mono, 16-bit signed little-endian PCM.
