@@ -14,7 +14,7 @@ void TFifo::Resize(unsigned bytes)
     ring = QVector<quint32>(capacity, 0u);
 }
 
-bool TFifo::Put(const void* data, quint16 length)
+bool TFifo::Put(const void* data, quint16 length, bool notify)
 {
     if (!Enabled())
         return false;
@@ -41,7 +41,8 @@ bool TFifo::Put(const void* data, quint16 length)
             stored = true;
         }
     }
-    emit Data();
+    if (notify)
+        emit Data();
     return stored;
 }
 

@@ -15,7 +15,9 @@ public:
 
     // Appends one record of exactly `length` bytes. False when the ring is
     // off (no signal) or when the record finds no room (Data() still emitted).
-    bool Put(const void* data, quint16 length);
+    // notify false: no Data() (a producer in a thread that must not queue a
+    // call per record; its readers look at the ring on a timer of their own).
+    bool Put(const void* data, quint16 length, bool notify = true);
 
     // Takes the oldest record into `buffer`, which holds `capacity` bytes.
     // False when the ring is off or empty (buffer and length untouched).

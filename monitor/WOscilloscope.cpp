@@ -2,6 +2,7 @@
 #include "config/TFifo.h"
 #include <QButtonGroup>
 #include <QDial>
+#include <QTimer>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -170,6 +171,12 @@ WOscilloscope::WOscilloscope(QWidget*, TFifo* source, int format, bool ready)
 
     setRdy(ready);
     connect(source, &TFifo::Data, this, &WOscilloscope::setData);
+    // The loudspeakers' monitors are filled in the devices' threads without a signal (no
+    // queued call per frame): the scope looks at its ring on a timer as well.
+    auto* poll = new QTimer(this);
+    poll->setInterval(PollMs);
+    connect(poll, &QTimer::timeout, this, &WOscilloscope::setData);
+    poll->start();
     connect(this, &WOscilloscope::setRun, source, &TFifo::Run);
     setRst();
 }

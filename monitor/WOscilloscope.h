@@ -44,6 +44,7 @@ class WOscilloscope : public QMdiSubWindow
 public:
     static constexpr int RecordBytes = 4100;
 
+    static constexpr int PollMs = 40; // how often the ring is looked at besides its signal
     WOscilloscope(QWidget* mainWindow, TFifo* source, int format, bool ready);
     ~WOscilloscope() override;
 

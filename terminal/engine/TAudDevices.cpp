@@ -3,19 +3,24 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
 #include <atomic>
+#include <memory>
 
 namespace {
 struct Kept {
-    // The sound thread's own.
+    QMutex lock; // all below, shared by the lists thread, the devices' threads and the GUI thread
     QList<QAudioDeviceInfo> lists[2]; // output, input
-    QElapsedTimer at[2];              // when each was listed; invalid: not kept
-    // Shared with the GUI thread.
-    QMutex lock;
     QStringList names[2];
-    int known = 0; // bit s: list s has been made
+    QElapsedTimer clock;   // the time base of the stamps below
+    qint64 madeFrom = -1;  // when the kept lists began to be made; -1: none kept
+    bool known = false;
+    bool stale = false;
+    bool held = false;
+    bool heldAsked = false; // something was asked while held
     std::atomic<int> asked{0};
-    std::atomic<bool> stale{false};
+    Kept() { clock.start(); }
 };
 
 Kept& kept()
@@ -27,6 +32,50 @@ Kept& kept()
 int slot(QAudio::Mode mode)
 {
     return mode == QAudio::AudioInput ? 1 : 0;
+}
+
+// In the lists thread: a list is made unless one begun at or after `since` is kept (it
+// answers what was asked before it began). Both directions, then published together.
+void make(qint64 since)
+{
+    Kept& k = kept();
+    qint64 from;
+    {
+        QMutexLocker hold(&k.lock);
+        if (k.held) {
+            k.heldAsked = true;
+            return;
+        }
+        if (!k.stale && k.madeFrom >= 0 && k.madeFrom >= since)
+            return;
+        k.stale = false;
+        from = k.clock.elapsed();
+    }
+    QList<QAudioDeviceInfo> lists[2];
+    QStringList names[2];
+    for (int s = 0; s < 2; ++s) {
+        k.asked.fetch_add(1);
+        lists[s] = QAudioDeviceInfo::availableDevices(s == 1 ? QAudio::AudioInput : QAudio::AudioOutput);
+        for (const QAudioDeviceInfo& d : lists[s])
+            names[s] << d.deviceName();
+    }
+    {
+        QMutexLocker hold(&k.lock);
+        for (int s = 0; s < 2; ++s) {
+            k.lists[s] = lists[s];
+            k.names[s] = names[s];
+        }
+        k.madeFrom = from;
+        k.known = true;
+    }
+    emit TAudDevices::instance()->listed();
+}
+
+qint64 now()
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    return k.clock.elapsed();
 }
 } // namespace
 
@@ -47,22 +96,21 @@ bool TAudDevices::known()
 {
     Kept& k = kept();
     QMutexLocker hold(&k.lock);
-    return k.known == 3;
+    return k.known;
 }
 
 void TAudDevices::request()
 {
-    TAudDevices* notifier = instance();
-    TAudSoundThread::post([notifier] {
-        list(QAudio::AudioOutput, true);
-        list(QAudio::AudioInput, true);
-        emit notifier->listed();
-    });
+    instance();
+    const qint64 since = now();
+    TAudSoundThread::post([since] { make(since); });
 }
 
 void TAudDevices::forget()
 {
-    kept().stale = true;
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    k.stale = true;
 }
 
 int TAudDevices::enumerations()
@@ -70,24 +118,42 @@ int TAudDevices::enumerations()
     return kept().asked;
 }
 
-QList<QAudioDeviceInfo> TAudDevices::list(QAudio::Mode mode, bool fresh)
+void TAudDevices::holdLists(bool on)
 {
     Kept& k = kept();
-    const int s = slot(mode);
-    if (k.stale.exchange(false)) {
-        k.at[0].invalidate();
-        k.at[1].invalidate();
+    bool asked;
+    {
+        QMutexLocker hold(&k.lock);
+        k.held = on;
+        asked = k.heldAsked;
+        k.heldAsked = false;
     }
-    if (!fresh && k.at[s].isValid() && k.at[s].elapsed() < KeepMs)
-        return k.lists[s];
-    ++k.asked;
-    k.lists[s] = QAudioDeviceInfo::availableDevices(mode);
-    k.at[s].start();
-    QStringList names;
-    for (const QAudioDeviceInfo& d : k.lists[s])
-        names << d.deviceName();
+    if (!on && asked)
+        request();
+}
+
+QList<QAudioDeviceInfo> TAudDevices::list(QAudio::Mode mode, bool fresh)
+{
+    instance();
+    Kept& k = kept();
+    const int s = slot(mode);
+    qint64 since;
+    {
+        QMutexLocker hold(&k.lock);
+        since = k.clock.elapsed();
+        if (!fresh && !k.stale && k.madeFrom >= 0 && since - k.madeFrom < KeepMs)
+            return k.lists[s];
+    }
+    if (QThread::currentThread() == TAudSoundThread::thread()) {
+        make(since);
+    } else {
+        const auto done = std::make_shared<QSemaphore>();
+        TAudSoundThread::post([since, done] {
+            make(since);
+            done->release();
+        });
+        done->tryAcquire(1, ListWaitMs); // a list held back or stuck: the kept one serves meanwhile
+    }
     QMutexLocker hold(&k.lock);
-    k.names[s] = names;
-    k.known |= 1 << s;
     return k.lists[s];
 }

@@ -246,7 +246,8 @@ void TAudInpDev::read()
         fill += int(r);
         missing -= int(r);
         if (missing == 0) {
-            frames->put(frame);
+            if (!owner->retired())
+                frames->put(frame);
             fill = 0;
             missing = FrameBytes;
         }

@@ -48,6 +48,10 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
             owner->log(tag() + QStringLiteral("устройство вывода %1 отсутствует, звуковой выход не открыт").arg(device));
         return Opened::No;
     }
+    if (!foundSaid) {
+        foundSaid = true;
+        emit owner->outFound(num); // the channel's report and jitter start again
+    }
     pulse = TAudSound::pulseName(dev);
     viaServer = pulse.isEmpty() && TAudSound::viaServerDevice(dev);
     // Listed, but maybe gone since: the backend would wait for it for ever.
@@ -77,6 +81,9 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
     TAudSound::counted(out);
     watched = pulse.isEmpty();
     jbuf->pad(0);
+    paddedUs = 0;
+    tookAt = -1;
+    stalled.invalidate();
     underruns = 0;
     restarts = 0;
     shrinks = 0;
@@ -127,6 +134,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
     }
     if (watched)
         watchStart();
+    owner->watched();
     if (retry)
         owner->log(tag() + QStringLiteral("устройство вывода %1 открыто").arg(device));
     publish();
@@ -212,6 +220,8 @@ void TAudOutDev::reopen()
     jbuf->setHold(false);
     jbuf->pad(0);
     o->stop();
+    paddedUs = 0;
+    tookAt = -1;
     o->start(jbuf);
     if (out == o && o->state() != QAudio::StoppedState)
         watchStart();
@@ -245,9 +255,13 @@ void TAudOutDev::underrun()
     // been late meanwhile, but by the server: ALSA's plugin waits for it in the thread.
     if (owner->watcher() && owner->watcher()->heldWithin(HeldMs, QAudio::AudioOutput, serverName()))
         return;
+    // Held up by the server in a way it does not tell (PipeWire's daemon stopped while its
+    // PulseAudio front answers): the device took nothing while the thread kept its pace.
+    if (stalled.isValid() && stalled.elapsed() <= HeldMs)
+        return;
     draining = false;
     jbuf->setHold(false);
-    if (restarts == 0 && shrinks == 0 && out->processedUSecs() < qint64(StartUpMs) * 1000)
+    if (restarts == 0 && shrinks == 0 && out->processedUSecs() - paddedUs < qint64(StartUpMs) * 1000)
         return; // the start-up's (the device has not been started again since)
     ++underruns;
     calm.restart();
@@ -262,7 +276,7 @@ void TAudOutDev::underrun()
                                    .arg(outBytes / (FrameBytes / 20)));
         }
     }
-    if (outBytes > owner->outStart && !watched)
+    if (outBytes > owner->outStart)
         owner->grown();
     restart();
 }
@@ -292,11 +306,12 @@ void TAudOutDev::restart()
 }
 
 // A grown output that has played a calm spell without an underrun comes down by a
-// period; its device plays out what it holds (see underrun). A watched one keeps its
-// size: its device cannot be brought down without running it dry.
+// period; its device plays out what it holds (see underrun). A watched one's device is
+// filled less the next time it stands empty: it plays out what it holds in the same way,
+// at the next pause in the received audio.
 void TAudOutDev::calmStep()
 {
-    if (!out || outBytes <= 0 || watched)
+    if (!out || outBytes <= 0)
         return;
     if (draining) {
         restart(); // in case its fall idle was taken for an underrun
@@ -304,7 +319,7 @@ void TAudOutDev::calmStep()
         const int period = out->periodSize() > 0 ? out->periodSize() : FrameBytes;
         outBytes = qMax(owner->outStart, outBytes - period);
         calm.restart();
-        if (out->bufferSize() > outBytes) {
+        if (watched ? filledTo > fillSize() : out->bufferSize() > outBytes) {
             draining = true;
             jbuf->setHold(true);
             restart(); // already idle and empty
@@ -346,7 +361,9 @@ void TAudOutDev::refill()
     jbuf->setHold(false);
     calm.restart();
     gapBase = -1; // it played nothing meanwhile: the clock is taken afresh
-    jbuf->pad(to / FrameBytes - 1);
+    const int pad = qMax(to / FrameBytes - 1, 0);
+    jbuf->pad(pad);
+    paddedUs += qint64(pad) * 20000;
 }
 
 // Whether a watched output's device has run dry since the last check: it holds nothing
@@ -383,11 +400,18 @@ TAudOutDev::Dry TAudOutDev::dry()
 // reported, and an empty device is filled again also when the underrun was the
 // start-up's. defaultSink: the server's answer for its default sink in this round of
 // checks, asked at most once for all of them (-1 until asked).
-void TAudOutDev::check(int* defaultSink)
+void TAudOutDev::check(int* defaultSink, bool onTime)
 {
-    if (!out || !watched)
+    if (!out)
         return;
     const qint64 t = out->processedUSecs();
+    // A device that plays and took nothing over a check that came in time, while the
+    // jitter buffer had sound to give, was held up by the server.
+    if (tookAt >= 0 && t == tookAt && onTime && out->state() == QAudio::ActiveState && !draining && !jbuf->held())
+        stalled.start();
+    tookAt = t;
+    if (!watched)
+        return;
     if (t != taken || out->state() != QAudio::ActiveState) {
         taken = t;
         stuck.restart();

@@ -1,9 +1,11 @@
 #pragma once
-// One channel's loudspeaker device, in the sound thread: the toolkit's output pulling
-// from the channel's jitter buffer, from its opening to its closing, and the rules that
-// keep it playing: an underrun grows its buffer, a calm spell brings it down again, a
-// backend that reports no underrun of its own (ALSA's) is watched against the clock, and
-// a device that stopped taking sound is started again.
+// One channel's loudspeaker device, in its own thread: the toolkit's output pulling from
+// the channel's jitter buffer, from its opening to its closing, and the rules that keep
+// it playing: an underrun of ours grows its buffer, a calm spell brings it down again (on
+// every backend), a backend that reports no underrun of its own (ALSA's) is watched
+// against the clock, a device that stopped taking sound is started again, and a device
+// that took nothing while its thread kept its pace was held up by the server: an
+// underrun soon after is the server's and grows nothing.
 #include <QAudio>
 #include <QAudioDeviceInfo>
 #include <QByteArray>
@@ -35,7 +37,8 @@ public:
     static constexpr int StartBytes = 960; // three device periods of 20 ms
     static constexpr int MaxBytes = 3840;  // twelve periods
     // An underrun before the device was given this much sound since the output opened
-    // comes from the start-up (the other devices opening): it leaves the buffer as it is.
+    // (the silence it was filled with aside) comes from the start-up: it leaves the
+    // buffer as it is.
     static constexpr int StartUpMs = 150;
     // How long a grown output plays without an underrun before its buffer comes down by a period.
     static constexpr int CalmMs = 10000;
@@ -62,7 +65,11 @@ public:
     TAudOutDev(TAudSound* owner, int num, TVocJBuf* jbuf, TAudOutView* view);
     ~TAudOutDev();
 
-    void setDevice(const QString& name) { device = name; }
+    void setDevice(const QString& name)
+    {
+        device = name;
+        foundSaid = false;
+    }
     const QString& deviceName() const { return device; }
     enum class Opened { Yes, No, Wait };
     Opened open(bool retry);
@@ -77,7 +84,10 @@ public:
     bool there();
     void gone(bool wait = false); // closed; the log says its device went away
     void calmStep();
-    void check(int* defaultSink); // the server's answer for its default sink in this round; -1: not asked
+    // Every CheckMs while open. onTime: the check came in its time (the thread was not
+    // held up). defaultSink: the server's answer for its default sink in this round; -1:
+    // not asked.
+    void check(int* defaultSink, bool onTime);
     void publish();
 
 private:
@@ -109,6 +119,10 @@ private:
     bool draining = false;    // the device plays out what it holds, to start again smaller
     QElapsedTimer calm;       // since its start, its last underrun or its last shrink
     bool opening = false;     // its first start is under way: a failure there is the opening's
+    bool foundSaid = false;   // the engine was told that a device of its name was found
+    qint64 paddedUs = 0;      // the silence it was filled with since it opened
+    qint64 tookAt = -1;       // the sound its device had taken at the last check, in us; -1: none since it started
+    QElapsedTimer stalled;    // since its device last took nothing over a check of ours that came in time
     bool watched = false;     // a backend that reports no underrun of its own
     int filledTo = 0;         // watched: the sound its device was last filled up to from empty, in bytes
     QElapsedTimer since;      // watched: since its device started

@@ -1,5 +1,6 @@
 #include "terminal/engine/TAudServer.h"
 #include <QElapsedTimer>
+#include <QThread>
 #include <pulse/context.h>
 #include <pulse/def.h>
 #include <pulse/introspect.h>
@@ -20,6 +21,9 @@
 
 namespace {
 using Answer = TAudServer::Answer;
+
+// A refused connection to a listening server is tried again this long after.
+constexpr int RetryMs = 10;
 
 struct Rounds {
     int open = 0;        // rounds open
@@ -209,10 +213,56 @@ bool listening()
 const QByteArray TAudServer::DefaultSink = QByteArrayLiteral("@DEFAULT_SINK@");
 const QByteArray TAudServer::DefaultSource = QByteArrayLiteral("@DEFAULT_SOURCE@");
 
+namespace {
+// One connection's try: settled with the answer, or Silent when the server did not answer
+// within waitMs.
+void askOnce(const TAudServer::Query& query, int waitMs, Question* q)
+{
+    q->q = &query;
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop) {
+        settle(q, Answer::NoServer);
+        return;
+    }
+    pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "KV-612");
+    if (ctx) {
+        pa_context_set_state_callback(ctx, onState, q);
+        if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            settle(q, Answer::NoServer);
+        QElapsedTimer since;
+        since.start();
+        while (!q->settled) {
+            const qint64 left = waitMs - since.elapsed();
+            if (left <= 0 || pa_mainloop_prepare(loop, int(left * 1000)) < 0 || pa_mainloop_poll(loop) < 0 ||
+                pa_mainloop_dispatch(loop) < 0)
+                break;
+        }
+        if (!q->settled && q->found) {
+            q->pending = 0;
+            settleFound(q);
+        }
+        if (q->probe) {
+            pa_stream_set_state_callback(q->probe, nullptr, nullptr);
+            pa_stream_disconnect(q->probe);
+            pa_stream_unref(q->probe);
+            q->probe = nullptr;
+        }
+        pa_context_set_state_callback(ctx, nullptr, nullptr);
+        pa_context_disconnect(ctx);
+        pa_context_unref(ctx);
+    } else {
+        settle(q, Answer::NoServer);
+    }
+    pa_mainloop_free(loop);
+}
+} // namespace
+
 // No answer in time is not "no such device": a stopped or swapped-out server takes the
 // connection (the kernel's backlog) and answers once it runs again. A device found whose
 // further questions are not all answered in time is there; a suspended source whose try
-// did not wake it in time is Suspended.
+// did not wake it in time is Suspended. A connection refused by a server that listens
+// (its backlog full for a moment: the devices' threads ask at once) is tried again
+// within the same bound.
 TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
 {
     Reply reply;
@@ -224,43 +274,21 @@ TAudServer::Reply TAudServer::query(const Query& query, int waitMs)
     if (r.open > 0 && r.silent)
         return reply;
     ++r.asked;
+    QElapsedTimer since;
+    since.start();
     Question q;
-    q.q = &query;
-    pa_mainloop* loop = pa_mainloop_new();
-    if (!loop) {
-        reply.answer = Answer::NoServer;
-        return reply;
+    for (;;) {
+        q = Question();
+        askOnce(query, int(qMax<qint64>(waitMs - since.elapsed(), 1)), &q);
+        if (q.answer != Answer::NoServer || !listening())
+            break;
+        if (waitMs - since.elapsed() <= RetryMs) {
+            q.answer = Answer::Silent;
+            break;
+        }
+        QThread::msleep(RetryMs);
     }
-    pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "KV-612");
-    if (ctx) {
-        pa_context_set_state_callback(ctx, onState, &q);
-        if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            settle(&q, Answer::NoServer);
-        QElapsedTimer since;
-        since.start();
-        while (!q.settled) {
-            const qint64 left = waitMs - since.elapsed();
-            if (left <= 0 || pa_mainloop_prepare(loop, int(left * 1000)) < 0 || pa_mainloop_poll(loop) < 0 ||
-                pa_mainloop_dispatch(loop) < 0)
-                break;
-        }
-        if (!q.settled && q.found) {
-            q.pending = 0;
-            settleFound(&q);
-        }
-        if (q.probe) {
-            pa_stream_set_state_callback(q.probe, nullptr, nullptr);
-            pa_stream_disconnect(q.probe);
-            pa_stream_unref(q.probe);
-        }
-        pa_context_set_state_callback(ctx, nullptr, nullptr);
-        pa_context_disconnect(ctx);
-        pa_context_unref(ctx);
-    } else {
-        settle(&q, Answer::NoServer);
-    }
-    pa_mainloop_free(loop);
-    reply.answer = q.answer == Answer::NoServer && listening() ? Answer::Silent : q.answer;
+    reply.answer = q.answer;
     reply.name = q.name;
     if (reply.answer == Answer::Silent && r.open > 0)
         r.silent = true;
@@ -341,6 +369,8 @@ bool TAudWatch::heldWithin(int ms, QAudio::Mode mode, const QByteArray& name) co
     std::lock_guard<std::mutex> g(lock);
     const QByteArray deflt = source ? TAudServer::DefaultSource : TAudServer::DefaultSink;
     const char* wanted = name == deflt ? defaults[source ? 1 : 0] : name.constData();
+    if (name == deflt && movedAt[source ? 1 : 0] >= 0 && now - movedAt[source ? 1 : 0] <= ms)
+        return true;
     if (!*wanted)
         return false;
     for (const Change& c : changes)
@@ -372,9 +402,13 @@ void TAudWatch::onPong(pa_context*, const pa_server_info* info, void* self)
         std::lock_guard<std::mutex> g(w->lock);
         const char* names[2] = {info->default_sink_name, info->default_source_name};
         for (int i = 0; i < 2; ++i) {
-            std::memset(w->defaults[i], 0, NameMax);
+            char name[NameMax] = {};
             if (names[i])
-                std::strncpy(w->defaults[i], names[i], NameMax - 1);
+                std::strncpy(name, names[i], NameMax - 1);
+            // A new default moves the streams of ALSA's plugin to it: they are held up meanwhile.
+            if (w->defaults[i][0] && std::strcmp(name, w->defaults[i]) != 0)
+                w->movedAt[i] = nowMs();
+            std::memcpy(w->defaults[i], name, NameMax);
         }
     }
     const qint64 now = nowMs();

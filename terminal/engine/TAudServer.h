@@ -98,7 +98,8 @@ public:
     // The server held up, within the last ms milliseconds, the streams on the sink (output)
     // or source (input) of that name (or of a default name: the server's default device):
     // it answered a question of the watch late (stopped, starved: all its streams are held),
-    // or that device was suspended or woken. A stream on it that ran dry then did so by the
+    // or that device was suspended or woken, or (a default name) the default moved to
+    // another device, which moves the streams of ALSA's plugin there. A stream on it that ran dry then did so by the
     // server; a stream on another device did not.
     bool heldWithin(int ms, QAudio::Mode mode, const QByteArray& name) const;
     // The server itself held up all its streams within the last ms milliseconds.
@@ -146,5 +147,6 @@ private:
     std::array<Change, 16> changes{};
     int nextChange = 0;
     char defaults[2][NameMax] = {}; // sink, source
+    qint64 movedAt[2] = {-1, -1};   // when each default last changed to another device, by nowMs
 
 };

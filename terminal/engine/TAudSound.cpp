@@ -15,6 +15,13 @@ constexpr int MaxDevices = 256;
 constexpr int GiveUpMs = 10000;
 // A server that left a question unanswered is taken as silent this long without being asked.
 constexpr int SilentKeepMs = 500;
+// What the log says once for all the devices (each in its thread): that no server is
+// there, since one last answered; that the toolkit's backend lost the server; and when
+// the server's end was last told (told once for the devices that close with it).
+std::atomic<bool> noServerSaid{false};
+std::atomic<bool> toolkitLostSaid{false};
+std::atomic<qint64> lostSaidAt{-1};
+constexpr int LostSaidMs = 3000;
 
 struct Sound {
     QThread* thread = nullptr;
@@ -63,6 +70,16 @@ void TAudSoundThread::post(std::function<void()> f)
 }
 
 // ---- what the devices share ----------------------------------------------
+
+qint64 TAudSound::clockMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 namespace {
 std::atomic<int> alive{0};
@@ -203,6 +220,11 @@ TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* f
     waitTick->setSingleShot(true);
     waitTick->setInterval(1000);
     connect(waitTick, &QTimer::timeout, this, [this] { retryWaiting(); });
+    beatTick = new QTimer(this);
+    beatTick->setInterval(BeatMs);
+    connect(beatTick, &QTimer::timeout, this, [this] { view->beat = clockMs(); });
+    beatTick->start(); // runs from the first turn of the thread it moves to
+    view->beat = clockMs();
     setOutCalm(TAudOutDev::CalmMs);
     outClock.start();
 }
@@ -360,10 +382,14 @@ void TAudSound::serverLost()
         closed = quint16(closed | InputBit);
     }
     // Said once for the devices closed now or just before (their streams may end before
-    // the watch hears of it).
-    if (closed || (serverGone.isValid() && serverGone.elapsed() < 10000))
-        log(QStringLiteral("Звуковой сервер завершил работу. Его устройства откроются снова сами, когда он будет "
-                           "запущен"));
+    // the watch hears of it), and once for those of the other threads that close with them.
+    if (closed || (serverGone.isValid() && serverGone.elapsed() < 10000)) {
+        const qint64 now = clockMs();
+        qint64 said = lostSaidAt;
+        if ((said < 0 || now - said > LostSaidMs) && lostSaidAt.compare_exchange_strong(said, now))
+            log(QStringLiteral("Звуковой сервер завершил работу. Его устройства откроются снова сами, когда он "
+                               "будет запущен"));
+    }
     serverGone.invalidate();
     noServerSaid = false;
     toolkitLostSaid = false;
@@ -398,11 +424,8 @@ void TAudSound::relist()
     relistDue = true;
     QTimer::singleShot(500, this, [this] {
         relistDue = false;
-        if (ending)
-            return;
-        TAudDevices::list(QAudio::AudioOutput, true);
-        TAudDevices::list(QAudio::AudioInput, true);
-        emit TAudDevices::instance()->listed();
+        if (!ending)
+            TAudDevices::request(); // in the lists thread
     });
 }
 
@@ -441,9 +464,8 @@ void TAudSound::retryWaiting()
         return;
     }
     if (a == Answer::NoServer) {
-        if (!noServerSaid)
+        if (!noServerSaid.exchange(true))
             log(QStringLiteral("Звуковой сервер не запущен: устройства откроются, когда он будет запущен"));
-        noServerSaid = true;
         for (QElapsedTimer& t : answered)
             t.invalidate();
         waitFor(w, false);
@@ -464,12 +486,11 @@ void TAudSound::retryWaiting()
         }
         t.invalidate();
         if (served) {
-            if (!toolkitLostSaid)
+            if (!toolkitLostSaid.exchange(true))
                 log(QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с ним: "
                                    "устройства сервера (%1 и другие) не откроются до перезапуска программы; "
                                    "устройство default открывается и без неё")
                         .arg(device));
-            toolkitLostSaid = true;
         } else if (slot < Channels) {
             log(QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
                     .arg(slot + 1)
@@ -510,17 +531,18 @@ void TAudSound::checkOuts()
     if (ending)
         return;
     const qint64 now = outClock.elapsed();
-    if (outChecked >= 0 && now - outChecked > TAudOutDev::CheckMs + TAudOutDev::LateMs)
+    const bool onTime = outChecked >= 0 && now - outChecked <= TAudOutDev::CheckMs + TAudOutDev::LateMs;
+    if (outChecked >= 0 && !onTime)
         lateAt = now;
     outChecked = now;
     TAudServer::Round round;
     int defaultSink = -1;
     bool any = false;
     for (auto& o : outs) {
-        if (!o->isWatched())
+        if (!o->isOpen())
             continue;
         any = true;
-        o->check(&defaultSink);
+        o->check(&defaultSink, onTime);
     }
     if (!any)
         outTick->stop();

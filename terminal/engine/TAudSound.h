@@ -1,14 +1,17 @@
 #pragma once
-// The audio engine's sound layer: every call of the sound system runs in the sound
-// thread, never in the GUI thread. The toolkit's audio outputs and inputs are the
-// platform's sound layer, and their calls wait on the sound server (ALSA's PulseAudio
-// plugin in the calling thread; the toolkit's PulseAudio backend until a stream starts),
-// while a window's work would starve the timers that feed them. So the devices live
-// here, with their whole life (list, open, start, stop, restart, close), the server's
-// questions and its watch, and the underrun and restart rules. The engine in the GUI
-// thread hands over settings by posting to the sound thread, and the two meet only at
-// the channels' jitter buffers (the outputs pull from them here) and the microphone's
-// frame ring (filled here, emptied by the engine).
+// The audio engine's sound layer: every call of the sound system runs in a sound thread,
+// never in the GUI thread, and each device (each channel's output, the microphone) has a
+// thread of its own. The toolkit's audio outputs and inputs are the platform's sound
+// layer, and their calls wait on the sound server (ALSA's PulseAudio plugin in the calling
+// thread; the toolkit's PulseAudio backend until a stream starts), or never return (ALSA's
+// plugin tearing down a lost connection); a window's work would starve the timers that
+// feed them, and one device's opening, closing or listing would starve the others. So one
+// TAudSound serves one device, in its thread, with its whole life (open, start, stop,
+// restart, close), the server's questions and its watch, and the underrun and restart
+// rules; the lists are made in the lists thread, which feeds no device (TAudDevices). The
+// engine in the GUI thread hands over settings by posting to the device's thread, and the
+// two meet only at the channels' jitter buffers (the outputs pull from them there) and
+// the microphone's frame ring (filled there, emptied by the engine).
 #include "terminal/engine/TAudFrames.h"
 #include "terminal/engine/TAudInpDev.h"
 #include "terminal/engine/TAudOutDev.h"
@@ -27,11 +30,12 @@ class QThread;
 class QTimer;
 class TVocJBuf;
 
-// The process's sound thread: started at its first use, ended when the application
-// object goes (a thread held in a device call then is left behind).
+// The process's lists thread: started at its first use, ended when the application
+// object goes (a thread held in a call then is left behind). It makes the device lists
+// and asks the sound server the engine's questions; it feeds no device.
 namespace TAudSoundThread {
 QThread* thread();
-// Runs f in the sound thread, after what was posted before it.
+// Runs f in the lists thread, after what was posted before it.
 void post(std::function<void()> f);
 } // namespace TAudSoundThread
 
@@ -39,20 +43,29 @@ void post(std::function<void()> f);
 QAudioFormat audFormat();
 
 // What the sound thread publishes of its devices, for the statistics and the tests.
+// One TAudSound's own: the engine reads the slot of the device it serves.
 struct TAudView {
     std::array<TAudOutView, 8> outs;
     TAudInpView inp;
     std::atomic<quint16> waiting{0}; // devices waiting for the server: bit ch the outputs, bit 8 the input
+    // When its thread last turned its event loop, by TAudSound::clockMs (every BeatMs):
+    // one that has not for long is held in a call.
+    std::atomic<qint64> beat{-1};
 };
 
-// The devices of one engine, in the sound thread. Built in the engine's thread and moved
-// to the sound thread before any of it runs; deleted there.
+// One device of an engine (the output of one channel, or the microphone), in the device's
+// own thread. Built in the engine's thread and moved to its thread before any of it runs;
+// deleted there. Its arrays hold a slot for every device, and only the one it serves is
+// ever given a device name.
 class TAudSound : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int Channels = 8;
     static constexpr quint16 InputBit = 1u << 8;
+    static constexpr int BeatMs = 200;
+    // A process-wide monotonic clock, in milliseconds.
+    static qint64 clockMs();
 
     TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* frames, TAudView* view);
     ~TAudSound() override;
@@ -63,6 +76,10 @@ public:
     void setOutStart(int bytes);
     void setOutCalm(int ms);
     void closeAll();
+    // Given up by the engine while held in a call: what it does when the call returns no
+    // longer reaches the engine's shared buffers (the microphone's frames).
+    void retire() { retiredFlag = true; }
+    bool retired() const { return retiredFlag; }
 
     // For the devices.
     // The first listed device of the mode whose name, cut to 64 characters, is the wanted one.
@@ -97,12 +114,13 @@ public:
     int calmMs = TAudOutDev::CalmMs;
     int outBound() const { return qMax(TAudOutDev::MaxBytes, outStart); }
     void grown(); // an output's buffer grew: the calm rule runs
-    void watched(); // a watched output opened: the check runs
+    void watched(); // an output opened: the checks run
     bool outLate(qint64 withinMs) const { return lateAt >= 0 && outClock.elapsed() - lateAt <= withinMs; }
 
 signals:
     void mes(const QString);
     void inpOpen(bool on); // the microphone opened, or closed
+    void outFound(int ch); // a setting handed over found a device of its name: it opens now
 
 private:
     void sweep();
@@ -120,9 +138,11 @@ private:
     TAudWatch* watch = nullptr; // the sound server watched since one of its devices opened
     bool goneQueued = false;    // an answer to the watch's notices is under way
     QTimer* calmTick;           // runs while some output is grown
-    QTimer* outTick;            // runs while some watched output is open
+    QTimer* outTick;            // runs while some output is open
     QTimer* recheck;            // asks again for the open devices after the server did not answer
     QTimer* waitTick;           // tries the waiting devices again
+    QTimer* beatTick;           // tells the engine that the thread is not held
+    std::atomic<bool> retiredFlag{false};
     QElapsedTimer outClock;
     qint64 outChecked = -1;   // when the watched outputs were last checked, by outClock; -1: not since it started
     qint64 lateAt = -1;       // when a check last came late: the sound thread was held up
@@ -134,8 +154,6 @@ private:
     bool ending = false; // being destroyed: its own end deletes what it closes
     bool relistDue = false;
     QElapsedTimer answered[Channels + 1]; // since the server answered while each device waited
-    bool noServerSaid = false;   // the log has said that no server is there since one last answered
-    bool toolkitLostSaid = false; // the log has said that the toolkit's backend lost the server
     friend class TAudOutDev;
     friend class TAudInpDev;
 };

@@ -4,40 +4,51 @@
 #include "terminal/engine/TAudFrames.h"
 #include "terminal/engine/TAudSound.h"
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QSemaphore>
+#include <QTimer>
 #include <QSignalMapper>
 #include <QSocketNotifier>
 #include <cstring>
+#include <mutex>
 
 namespace {
 constexpr int FrameSamples = AudFrameSamples;
 constexpr int FrameBytes = AudFrameBytes;
 constexpr quint16 InputBit = TAudSound::InputBit;
-// How long the engine's destruction waits for the sound thread to let go of its buffers.
+constexpr int InputSlot = TThreadAud::Channels;
+// How long the engine's destruction waits for the devices' threads to let go of its buffers.
 constexpr int GoneMs = 2000;
 
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
-
-// The devices' end, in the sound thread; put off while a device is being deleted there
-// (the toolkit's backend serves events meanwhile).
-void endSound(TAudSound* s, std::shared_ptr<QSemaphore> done)
-{
-    TAudSoundThread::post([s, done] {
-        if (TAudSound::deleting()) {
-            endSound(s, done);
-            return;
-        }
-        delete s;
-        done->release();
-    });
-}
 } // namespace
 
 struct TAudCore {
     std::array<TAudChan, TThreadAud::Channels> chans;
     TAudMic mic;
     TAudFrames frames;
-    TAudView view;
+};
+
+// One device's thread and the TAudSound that serves the device there.
+struct TThreadAud::Run {
+    QThread* thread = nullptr;
+    QObject* context = nullptr; // lives in the thread: what is posted to it runs there
+    TAudSound* sound = nullptr;
+    std::shared_ptr<TAudView> view;
+    std::shared_ptr<Pending> pending;
+    std::shared_ptr<QSemaphore> gone; // released by its end
+    bool ended = false;               // its end was posted
+    bool heldSaid = false;            // the log said that it is held
+    bool asking = false;              // the server is being asked whether it answers
+};
+
+// The newest setting for a device, taken by its thread when it gets to it: settings handed
+// over while it is held in a call come to one opening.
+struct TThreadAud::Pending {
+    std::mutex lock;
+    QString name;
+    bool due = false;
 };
 
 QAudioFormat TThreadAud::format()
@@ -46,12 +57,11 @@ QAudioFormat TThreadAud::format()
 }
 
 TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
-    : QThread(parent), fifos(f), core(new TAudCore), soundGone(std::make_shared<QSemaphore>())
+    : QThread(parent), fifos(f), core(new TAudCore), alive(std::make_shared<std::atomic<int>>(0))
 {
     alsaGuarded();
     rxMap = new QSignalMapper(this);
     connect(rxMap, &QSignalMapper::mappedInt, this, &TThreadAud::rxp);
-    std::array<TVocJBuf*, Channels> jbufs{};
     for (int ch = 0; ch < Channels; ++ch) {
         TAudChan& c = core->chans[size_t(ch)];
         c.num = quint8(ch);
@@ -59,7 +69,6 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
         c.dec.reset(new TVocDec);
         c.jbuf.reset(new TVocJBuf(&c.cfg, &c.rep, fifos->at(TTermFifoSet::outMon(ch))));
         c.gen.reset(new TVocGen(1000, 0.5, fifos->at(TTermFifoSet::outMon(ch))));
-        jbufs[size_t(ch)] = c.jbuf.get();
         TFifo* rx = fifos->at(TTermFifoSet::audRx(ch));
         rxMap->setMapping(rx, ch);
         connect(rx, &TFifo::Data, rxMap, qOverload<>(&QSignalMapper::map));
@@ -70,10 +79,12 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     m.enc.reset(new TVocEnc);
     wake = new QSocketNotifier(core->frames.wakeFd(), QSocketNotifier::Read, this);
     connect(wake, &QSocketNotifier::activated, this, [this] { frames(); });
-    sound = new TAudSound(jbufs, &core->frames, &core->view);
-    sound->moveToThread(TAudSoundThread::thread());
-    connect(sound, &TAudSound::mes, this, &TThreadAud::mes);
-    connect(sound, &TAudSound::inpOpen, this, [this](bool on) { core->mic.enc->setInput(on); });
+    for (int slot = 0; slot < Slots; ++slot)
+        startRun(slot);
+    guard = new QTimer(this);
+    guard->setInterval(HeldMs / 2);
+    connect(guard, &QTimer::timeout, this, [this] { guardRuns(); });
+    guard->start();
     TAudDevices::request(); // the windows' lists
     (*fifos)[TTermFifoSet::AudTx].Run(true);
 }
@@ -84,20 +95,229 @@ TThreadAud::~TThreadAud()
     blockSignals(true);
     QCoreApplication::removePostedEvents(this);
     if (!soundQuit(GoneMs)) {
-        // Held in a device call: the sound thread may still read the buffers when the call
+        // Held in a device call: its thread may still read the buffers when the call
         // returns, so they stay; the process is about to end without it.
         core = nullptr;
         return;
     }
+    for (auto& r : runs)
+        if (r && r->thread->wait(GoneMs))
+            delete r->thread;
+    for (auto& r : retired)
+        if (r->thread->wait(0))
+            delete r->thread;
     delete core;
 }
 
-void TThreadAud::toSound(std::function<void(TAudSound*)> f)
+QString TThreadAud::slotName(int slot) const
+{
+    return slot == InputSlot ? core->mic.cfg.deviceName() : core->chans[size_t(slot)].cfg.deviceName();
+}
+
+void TThreadAud::startRun(int slot)
+{
+    std::array<TVocJBuf*, Channels> jbufs{};
+    for (int ch = 0; ch < Channels; ++ch)
+        jbufs[size_t(ch)] = core->chans[size_t(ch)].jbuf.get();
+    auto r = std::make_unique<Run>();
+    r->view = std::make_shared<TAudView>();
+    r->pending = std::make_shared<Pending>();
+    r->gone = std::make_shared<QSemaphore>();
+    r->thread = new QThread;
+    r->thread->setObjectName(slot == InputSlot ? QStringLiteral("sound-in") : QStringLiteral("sound-out-%1").arg(slot + 1));
+    r->context = new QObject;
+    r->context->moveToThread(r->thread);
+    r->sound = new TAudSound(jbufs, &core->frames, r->view.get());
+    r->sound->setOutStart(outStartBytes);
+    r->sound->setOutCalm(outCalmMs);
+    r->sound->moveToThread(r->thread);
+    connect(r->sound, &TAudSound::mes, this, &TThreadAud::mes);
+    if (slot == InputSlot) {
+        connect(r->sound, &TAudSound::inpOpen, this, [this](bool on) { core->mic.enc->setInput(on); });
+    } else {
+        // The channel's report and jitter start again when a device of its name opens.
+        connect(r->sound, &TAudSound::outFound, this, [this](int ch) {
+            if (ch < 0 || ch >= Channels)
+                return;
+            TAudChan& c = core->chans[size_t(ch)];
+            c.jbuf->setReport(TAudRep{});
+            c.prevTransit = 0;
+            c.jitMean = 0;
+            c.jitDev = 0;
+        });
+    }
+    ++*alive;
+    r->thread->start(QThread::TimeCriticalPriority);
+    runs[size_t(slot)] = std::move(r);
+}
+
+// The device's end, in its thread; put off while a device is being deleted there (the
+// toolkit's backend serves events meanwhile). A thread held in a call ends when it returns.
+void TThreadAud::endRun(Run& r)
+{
+    if (r.ended)
+        return;
+    r.ended = true;
+    disconnect(r.sound, nullptr, this, nullptr);
+    struct End {
+        // The view is kept until the device's end: the engine may be gone by then.
+        static void post(QObject* context, TAudSound* s, std::shared_ptr<QSemaphore> done,
+                         std::shared_ptr<std::atomic<int>> alive, std::shared_ptr<TAudView> view)
+        {
+            QMetaObject::invokeMethod(
+                context,
+                [context, s, done, alive, view] {
+                    if (TAudSound::deleting()) {
+                        post(context, s, done, alive, view);
+                        return;
+                    }
+                    delete s;
+                    --*alive;
+                    done->release();
+                    context->deleteLater(); // with the thread's end
+                    QThread::currentThread()->quit();
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    End::post(r.context, r.sound, r.gone, alive, r.view);
+}
+
+void TThreadAud::toRun(int slot, std::function<void(TAudSound*)> f)
+{
+    if (quitting || slot < 0 || slot >= Slots)
+        return;
+    Run& r = *runs[size_t(slot)];
+    TAudSound* s = r.sound;
+    QMetaObject::invokeMethod(r.context, [s, f = std::move(f)] { f(s); }, Qt::QueuedConnection);
+}
+
+void TThreadAud::toAll(std::function<void(TAudSound*)> f)
+{
+    for (int slot = 0; slot < Slots; ++slot)
+        toRun(slot, f);
+}
+
+void TThreadAud::toDevice(int slot, std::function<void()> f)
+{
+    toRun(slot, [f = std::move(f)](TAudSound*) { f(); });
+}
+
+// A device's setting: its thread takes the newest when it gets to it.
+void TThreadAud::handOver(int slot, const QString& name)
 {
     if (quitting)
         return;
-    TAudSound* s = sound;
-    TAudSoundThread::post([s, f = std::move(f)] { f(s); });
+    const std::shared_ptr<Pending> p = runs[size_t(slot)]->pending;
+    {
+        std::lock_guard<std::mutex> g(p->lock);
+        p->name = name;
+        if (p->due)
+            return;
+        p->due = true;
+    }
+    toRun(slot, [p, slot](TAudSound* s) {
+        QString n;
+        {
+            std::lock_guard<std::mutex> g(p->lock);
+            n = p->name;
+            p->due = false;
+        }
+        if (s->retired())
+            return;
+        if (slot == InputSlot)
+            s->setInp(n);
+        else
+            s->setOut(slot, n);
+    });
+}
+
+// Twice a second: a device's thread that has not turned its loop for HeldMs is held in a
+// call (said once); one held for SwapMs is given up once the sound server answers again,
+// and its device opens anew in a fresh thread. While the server does not answer, or is
+// not there, the call may still return by itself.
+void TThreadAud::guardRuns()
+{
+    if (quitting)
+        return;
+    const qint64 now = TAudSound::clockMs();
+    for (int slot = 0; slot < Slots; ++slot) {
+        Run& r = *runs[size_t(slot)];
+        const qint64 beat = r.view->beat;
+        const qint64 late = now - beat;
+        if (late < HeldMs) {
+            r.heldSaid = false;
+            continue;
+        }
+        if (!r.heldSaid) {
+            r.heldSaid = true;
+            const QString name = slotName(slot);
+            emit mes(slot == InputSlot
+                         ? QStringLiteral("Устройство ввода %1 не отвечает: вызов звуковой системы не возвращается")
+                               .arg(name)
+                         : QStringLiteral("Канал %1: устройство вывода %2 не отвечает: вызов звуковой системы не "
+                                          "возвращается")
+                               .arg(slot + 1)
+                               .arg(name));
+        }
+        if (late < SwapMs || r.asking)
+            continue;
+        r.asking = true;
+        QPointer<TThreadAud> self(this);
+        TAudSoundThread::post([self, slot] {
+            TAudServer::Round round;
+            const int a = int(TAudServer::ask(QAudio::AudioOutput, TAudServer::DefaultSink));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, slot, a] {
+                    if (self)
+                        self->serverAnswered(slot, a);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void TThreadAud::serverAnswered(int slot, int answer)
+{
+    Run& r = *runs[size_t(slot)];
+    r.asking = false;
+    if (quitting)
+        return;
+    const auto a = TAudServer::Answer(answer);
+    if (a == TAudServer::Answer::Silent || a == TAudServer::Answer::NoServer)
+        return; // the call may return by itself when the server does
+    if (TAudSound::clockMs() - r.view->beat < SwapMs)
+        return; // it came back meanwhile
+    swapRun(slot);
+}
+
+void TThreadAud::swapRun(int slot)
+{
+    std::unique_ptr<Run> old = std::move(runs[size_t(slot)]);
+    old->sound->retire();
+    endRun(*old);
+    QThread* th = old->thread;
+    connect(th, &QThread::finished, this, [this, th] {
+        for (auto it = retired.begin(); it != retired.end(); ++it)
+            if ((*it)->thread == th) {
+                th->wait();
+                delete th;
+                retired.erase(it);
+                return;
+            }
+    });
+    retired.push_back(std::move(old));
+    startRun(slot);
+    const QString name = slotName(slot);
+    emit mes(slot == InputSlot ? QStringLiteral("Устройство ввода %1 открывается заново").arg(name)
+                               : QStringLiteral("Канал %1: устройство вывода %2 открывается заново")
+                                     .arg(slot + 1)
+                                     .arg(name));
+    if (slot == InputSlot)
+        setInpCfg(TAudInpCfg(core->mic.cfg));
+    else
+        setOutCfg(quint8(slot), TAudOutCfg(core->chans[size_t(slot)].cfg));
 }
 
 void TThreadAud::quitSound()
@@ -105,16 +325,26 @@ void TThreadAud::quitSound()
     if (quitting)
         return;
     quitting = true;
-    disconnect(sound, nullptr, this, nullptr);
-    endSound(sound, soundGone);
-    sound = nullptr;
+    guard->stop();
+    for (auto& r : runs)
+        endRun(*r);
 }
 
 bool TThreadAud::soundQuit(int ms)
 {
     quitSound();
-    if (!quitDone)
-        quitDone = soundGone->tryAcquire(1, ms);
+    if (quitDone)
+        return true;
+    QDeadlineTimer deadline(ms);
+    for (auto& r : runs) {
+        if (!r->gone->tryAcquire(1, int(qMax<qint64>(deadline.remainingTime(), 0))))
+            return false;
+        r->gone->release(); // for a later question
+    }
+    // Those given up while held end when their call returns.
+    while (*alive > 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    quitDone = *alive == 0;
     return quitDone;
 }
 
@@ -123,8 +353,10 @@ bool TThreadAud::sync(int ms)
     if (quitting)
         return false;
     auto done = std::make_shared<QSemaphore>();
+    for (int slot = 0; slot < Slots; ++slot)
+        toDevice(slot, [done] { done->release(); });
     TAudSoundThread::post([done] { done->release(); });
-    const bool ok = done->tryAcquire(1, ms);
+    const bool ok = done->tryAcquire(Slots + 1, ms);
     QCoreApplication::sendPostedEvents(this);
     return ok;
 }
@@ -146,7 +378,8 @@ TAudRep TThreadAud::report(int ch) const
 
 TAudOutInfo TThreadAud::out(int ch) const
 {
-    const TAudOutView& v = core->view.outs[size_t(ch)];
+    const Run& r = *runs[size_t(ch)];
+    const TAudOutView& v = r.view->outs[size_t(ch)];
     TAudOutInfo i;
     i.open = v.open;
     i.state = QAudio::State(v.state.load());
@@ -157,17 +390,22 @@ TAudOutInfo TThreadAud::out(int ch) const
     i.shrinks = v.shrinks;
     i.watched = v.watched;
     i.viaServer = v.viaServer;
+    i.held = TAudSound::clockMs() - r.view->beat >= HeldMs;
     return i;
 }
 
 TAudInpInfo TThreadAud::inp() const
 {
-    return {core->view.inp.open, core->view.inp.streaming};
+    const Run& r = *runs[size_t(InputSlot)];
+    return {r.view->inp.open, r.view->inp.streaming, TAudSound::clockMs() - r.view->beat >= HeldMs};
 }
 
 quint16 TThreadAud::waiting() const
 {
-    return core->view.waiting;
+    quint16 w = 0;
+    for (const auto& r : runs)
+        w = quint16(w | r->view->waiting);
+    return w;
 }
 
 int TThreadAud::devicesAlive()
@@ -177,12 +415,14 @@ int TThreadAud::devicesAlive()
 
 void TThreadAud::setOutStart(int bytes)
 {
-    toSound([bytes](TAudSound* s) { s->setOutStart(bytes); });
+    outStartBytes = bytes;
+    toAll([bytes](TAudSound* s) { s->setOutStart(bytes); });
 }
 
 void TThreadAud::setOutCalm(int ms)
 {
-    toSound([ms](TAudSound* s) { s->setOutCalm(ms); });
+    outCalmMs = ms;
+    toAll([ms](TAudSound* s) { s->setOutCalm(ms); });
 }
 
 void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
@@ -191,17 +431,12 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
         return;
     TAudChan& c = core->chans[ch];
     c.cfg = cfg;
-    c.jbuf->setReport(TAudRep{});
-    c.prevTransit = 0;
-    c.jitMean = 0;
-    c.jitDev = 0;
     if (held) {
         heldMask = quint16(heldMask | (1u << ch));
-        toSound([ch](TAudSound* s) { s->setOut(ch, QString()); }); // the device before closes
+        handOver(ch, QString()); // the device before closes
         return;
     }
-    const QString name = c.cfg.deviceName();
-    toSound([ch, name](TAudSound* s) { s->setOut(ch, name); });
+    handOver(ch, c.cfg.deviceName());
 }
 
 void TThreadAud::setInpCfg(TAudInpCfg cfg)
@@ -210,15 +445,14 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
     m.cfg = cfg;
     m.vox->setCfg(m.cfg.vox, m.cfg.voxOnLevel, m.cfg.voxOnTime, m.cfg.voxOffLevel, m.cfg.voxOffTime);
     m.enc->setCfg(m.cfg.mode, m.cfg.coding, m.cfg.packet);
-    m.enc->setInput(false); // until the sound thread says it opened
+    m.enc->setInput(false); // until the device's thread says it opened
     core->frames.clear();
     if (held) {
         heldMask = quint16(heldMask | InputBit);
-        toSound([](TAudSound* s) { s->setInp(QString()); });
+        handOver(InputSlot, QString());
         return;
     }
-    const QString name = m.cfg.deviceName();
-    toSound([name](TAudSound* s) { s->setInp(name); });
+    handOver(InputSlot, m.cfg.deviceName());
 }
 
 void TThreadAud::holdDevices(bool on)

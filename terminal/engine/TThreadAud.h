@@ -5,8 +5,11 @@
 // microphone monitor (ring 0), feeds the voice switch and codes packets for the network
 // engine (ring 17). Derived from QThread for its place among the engines, but never
 // started: its slots, decoders, jitter buffers, voice switch and encoder run in the GUI
-// thread. The sound devices themselves live in the sound thread (TAudSound): the engine
-// hands their settings over without waiting, and no call of the engine waits on them.
+// thread. The sound devices themselves live in threads of their own, one a device
+// (TAudSound): the engine hands their settings over without waiting (a device held in a
+// call takes only the newest when it returns), and no call of the engine waits on them.
+// A device held in a call that does not return is given up once the sound server answers
+// again, and opens anew on a fresh object in a fresh thread.
 #include "config/TAudCfg.h"
 #include "config/TTermFifoSet.h"
 #include "config/TTermNetCfg.h"
@@ -22,10 +25,13 @@
 #include <QAudioFormat>
 #include <QThread>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSemaphore;
+class QTimer;
 class QSignalMapper;
 class QSocketNotifier;
 class TAudSound;
@@ -63,10 +69,12 @@ struct TAudOutInfo {
     int shrinks = 0;
     bool watched = false;   // a backend without underrun reports of its own (ALSA's)
     bool viaServer = false; // ALSA's device that plays through the sound server
+    bool held = false;      // its thread is held in a call: what is published may be stale
 };
 struct TAudInpInfo {
     bool open = false;
     bool streaming = false;
+    bool held = false;
 };
 
 class TThreadAud : public QThread
@@ -74,6 +82,11 @@ class TThreadAud : public QThread
     Q_OBJECT
 public:
     static constexpr int Channels = 8;
+    static constexpr int Slots = Channels + 1; // the outputs, then the microphone
+    // A device's thread that has not turned its loop for this long is held in a call; one
+    // held for SwapMs is given up as soon as the sound server answers.
+    static constexpr int HeldMs = 1000;
+    static constexpr int SwapMs = 2000;
 
     TThreadAud(QObject* parent, TTermFifoSet* fifos);
     ~TThreadAud() override;
@@ -110,11 +123,15 @@ public:
     // The toolkit's device objects in being, of every engine (a closed device is deleted).
     static int devicesAlive();
 
-    // For the tests: waits (at most ms) until the sound thread has done what was handed to
-    // it so far, then takes what it said. The program never waits on the sound thread.
+    // For the tests: waits (at most ms) until every device's thread and the lists thread
+    // have done what was handed to them so far, then takes what they said. The program
+    // never waits on them.
     bool sync(int ms = 5000);
-    // The exit: the sound thread closes the devices and lets go of the engine's buffers;
-    // soundQuit tells within ms whether it has. One held in a device call (a backend that
+    // For the tests: runs f in the thread of a device (slot: the channel, or Channels for
+    // the microphone), after what was handed to it before.
+    void toDevice(int slot, std::function<void()> f);
+    // The exit: each device's thread closes its device and lets go of the engine's buffers;
+    // soundQuit tells within ms whether all have. One held in a device call (a backend that
     // waits on its sound server) has not: the program then ends without it.
     void quitSound();
     bool soundQuit(int ms);
@@ -137,9 +154,19 @@ private slots:
     void stsVox(bool on);
 
 private:
+    struct Run;
+    struct Pending;
     void frames();
     void frameDone(const qint16* frame);
-    void toSound(std::function<void(TAudSound*)> f);
+    void startRun(int slot);
+    void endRun(Run& r);
+    void toRun(int slot, std::function<void(TAudSound*)> f);
+    void toAll(std::function<void(TAudSound*)> f);
+    void handOver(int slot, const QString& name);
+    void guardRuns();
+    void serverAnswered(int slot, int answer);
+    void swapRun(int slot);
+    QString slotName(int slot) const;
     quint32 tod() const { return clock ? clock->tod() : sysClock.tod(); }
 
     TTermFifoSet* fifos;
@@ -150,8 +177,12 @@ private:
     // The channels, the microphone's frames and the published state: what the sound thread
     // uses of the engine. Left behind with it when it is held in a device call at the end.
     TAudCore* core;
-    TAudSound* sound; // lives in the sound thread
-    std::shared_ptr<QSemaphore> soundGone;
+    std::array<std::unique_ptr<Run>, Slots> runs;
+    std::vector<std::unique_ptr<Run>> retired; // given up while held; they end when their call returns
+    std::shared_ptr<std::atomic<int>> alive;   // this engine's TAudSound objects not yet ended
+    int outStartBytes = TAudOutDev::StartBytes;
+    int outCalmMs = TAudOutDev::CalmMs;
+    QTimer* guard;
     bool quitting = false;
     bool quitDone = false;
     QSignalMapper* rxMap;

@@ -118,7 +118,7 @@ qint64 TVocJBuf::readData(char* data, qint64 maxlen)
     for (; padFrames > 0 && maxlen >= FrameBytes; --padFrames) {
         static const qint16 silence[FrameSamples] = {};
         std::memset(data + given, 0, FrameBytes);
-        mon->Put(silence, FrameBytes);
+        mon->Put(silence, FrameBytes, false);
         given += FrameBytes;
         maxlen -= FrameBytes;
     }
@@ -164,7 +164,7 @@ qint64 TVocJBuf::readData(char* data, qint64 maxlen)
             out[2 * i] = uchar(quint16(s) & 0xFF);
             out[2 * i + 1] = uchar(quint16(s) >> 8);
         }
-        mon->Put(last, FrameBytes);
+        mon->Put(last, FrameBytes, false); // read in a device's thread: the scopes poll
         given += FrameBytes;
         maxlen -= FrameBytes;
         bool full = false, empty = false;

@@ -347,8 +347,8 @@ private slots:
         QCOMPARE(aud.chan(2).cfg.deviceName(), Sinks[1]);
     }
 
-    // A name no device carries opens nothing: the opening lists afresh once, in its own
-    // direction, and the log says the device is absent.
+    // A name no device carries opens nothing: the opening lists afresh once (both
+    // directions, published together), and the log says the device is absent.
     void unknownNameListsAfresh()
     {
         StartShell s;
@@ -365,7 +365,7 @@ private slots:
             const int made = TAudDevices::enumerations() - n;
             QVERIFY(!s.aud()->out(2).open);
             if (t.elapsed() < TAudDevices::KeepMs) {
-                QCOMPARE(made, 1);
+                QCOMPARE(made, 2);
                 break;
             }
             QVERIFY2(attempt < 4, "the device was never opened within a second of its list");

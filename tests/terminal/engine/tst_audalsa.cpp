@@ -244,7 +244,8 @@ private slots:
             QElapsedTimer held;
             held.start();
             if (sound) {
-                TAudSoundThread::post([] { QThread::msleep(400); });
+                for (int slot = 0; slot < TThreadAud::Slots; ++slot)
+                    aud.toDevice(slot, [] { QThread::msleep(400); });
                 QTest::qWait(400);
             } else {
                 QThread::msleep(400);

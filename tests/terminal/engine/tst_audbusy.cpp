@@ -14,11 +14,11 @@
 // grows the channel's buffer by a period, starts the device again with it and logs «не
 // успевает». Each later block (longer than any buffer below 150 ms) does it again: the
 // engine as it was, with these blocks, underran all eight outputs at each of four blocks.
-// The last step shows that the same 150 ms taken from the thread that feeds the devices
+// The last step shows that the same 150 ms taken from the threads that feed the devices
 // is seen by this test's eyes: every output underruns.
 //
-// On a loaded machine the sound thread itself may not be scheduled in time, and a device
-// then runs dry by the machine: a timer in that thread measures how late it ran, and a
+// On a loaded machine a device's thread itself may not be scheduled in time, and the device
+// then runs dry by the machine: a timer in each such thread measures how late it ran, and a
 // round in which it was late by more than a device can bridge is made again instead (on
 // the old design that thread is idle and never late, so no round is excused). A hold-up
 // of the server's streams is the engine's own exception: it counts nothing.
@@ -45,51 +45,61 @@ qint64 nowNs()
         .count();
 }
 
-// Waits (at most 10 s) until the sound thread has run what was posted to it before.
-bool soundSync()
-{
-    const auto done = std::make_shared<QSemaphore>();
-    TAudSoundThread::post([done] { done->release(); });
-    return done->tryAcquire(1, 10000);
-}
-
-// How late the sound thread ran since the last reset: the longest time between two ticks
-// of a precise timer of 5 ms there (and since its last tick).
+// How late the outputs' threads ran since the last reset: the longest time between two
+// ticks of a precise timer of 5 ms in each (and since its last tick).
 class SoundLateness
 {
 public:
-    SoundLateness()
+    explicit SoundLateness(TThreadAud* a) : aud(a)
     {
-        s->last = nowNs();
-        TAudSoundThread::post([st = s] {
-            st->timer = new QTimer;
-            st->timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(st->timer, &QTimer::timeout, [st = st.get()] {
-                const qint64 now = nowNs();
-                st->worst = qMax(st->worst.load(), now - st->last);
-                st->last = now;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            const auto st = s[size_t(ch)];
+            st->last = nowNs();
+            aud->toDevice(ch, [st] {
+                st->timer = new QTimer;
+                st->timer->setTimerType(Qt::PreciseTimer);
+                QObject::connect(st->timer, &QTimer::timeout, [st = st.get()] {
+                    const qint64 now = nowNs();
+                    st->worst = qMax(st->worst.load(), now - st->last);
+                    st->last = now;
+                });
+                st->timer->start(5);
             });
-            st->timer->start(5);
-        });
+        }
     }
     ~SoundLateness()
     {
-        TAudSoundThread::post([st = s] { delete st->timer; });
-        soundSync();
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            aud->toDevice(ch, [st = s[size_t(ch)]] { delete st->timer; });
+        aud->sync(10000);
     }
     void reset()
     {
-        s->last = nowNs();
-        s->worst = 0;
+        for (const auto& st : s) {
+            st->last = nowNs();
+            st->worst = 0;
+        }
     }
-    int worstMs() const { return int(qMax(s->worst.load(), nowNs() - s->last) / 1000000); }
+    int worstMs() const
+    {
+        qint64 w = 0;
+        for (const auto& st : s)
+            w = qMax(w, qMax(st->worst.load(), nowNs() - st->last));
+        return int(w / 1000000);
+    }
 
 private:
     struct State {
-        QTimer* timer = nullptr; // the sound thread's
+        QTimer* timer = nullptr; // the device thread's
         std::atomic<qint64> last{0}, worst{0};
     };
-    std::shared_ptr<State> s = std::make_shared<State>();
+    TThreadAud* aud;
+    std::array<std::shared_ptr<State>, TThreadAud::Channels> s = [] {
+        std::array<std::shared_ptr<State>, TThreadAud::Channels> a;
+        for (auto& p : a)
+            p = std::make_shared<State>();
+        return a;
+    }();
 };
 
 struct Snap {
@@ -180,7 +190,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(playedAll(75), 15000);
         QTest::qWait(300);
 
-        SoundLateness late;
+        SoundLateness late(&aud);
         // A device holds 60 ms, fed a period at a tick: the sound thread late by more than
         // what it holds beyond a period may run it dry.
         const int bridgedMs = 3 * 20 - 20;
@@ -213,13 +223,14 @@ private slots:
             ++clean;
         }
 
-        // The same 150 ms taken from the thread that feeds the devices: each of them runs
+        // The same 150 ms taken from the threads that feed the devices: each of them runs
         // dry, and this test sees it (unless the server held its streams up meanwhile).
         bool seen = false;
         for (int attempt = 0; !seen && attempt < 3; ++attempt) {
             QVERIFY(aud.sync());
             const Snap before = Snap::of(aud);
-            TAudSoundThread::post([] { QThread::msleep(150); });
+            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                aud.toDevice(ch, [] { QThread::msleep(150); });
             seen = QTest::qWaitFor(
                 [&] {
                     const Snap now = Snap::of(aud);

@@ -364,7 +364,7 @@ private slots:
         const TAudOutInfo start = r.aud->out(0);
         int rounds = 0;
         for (; rounds < 40; ++rounds) {
-            TAudSoundThread::post([] { QThread::msleep(150); });
+            r.aud->toDevice(0, [] { QThread::msleep(150); });
             QTest::qWait(400);
             const TAudOutInfo now = r.aud->out(0);
             if (now.underruns >= start.underruns + 3 && now.outBytes > start.outBytes)

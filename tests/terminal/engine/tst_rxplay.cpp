@@ -2,8 +2,8 @@
 // channel's socket after an ICMP port-unreachable, the sound output's bounded
 // buffer and its growth on underruns (but not on those of its start-up), its way
 // back down after a calm spell, and a continuous stream played without a gap or a
-// repeated frame, also while every core is busy. The devices live in the sound
-// thread: a test makes one run dry by holding that thread up (see SoundHold), and
+// repeated frame, also while every core is busy. Each device lives in a thread of
+// its own: a test makes one run dry by holding its thread up (see SoundHold), and
 // reads what the engine made of it from its snapshots and its log.
 #include "RxRig.h"
 #include "app/QuickExit.h"
@@ -64,23 +64,27 @@ class SoundHold
 public:
     using Ask = std::function<bool()>;
     using Note = std::function<int()>;
+    using Post = std::function<void(std::function<void()>)>;
     struct State {
+        Post post; // runs a function in the device's thread
         std::atomic<bool> cancel{false}, ended{false}, missed{false};
         std::atomic<quint32> given{0}, givenAfter{0};
         std::atomic<int> depth{0}, noted{0}, notedAfter{0};
     };
 
-    SoundHold(int ms, const TVocJBuf* jb, Ask when = {}, bool deliver = false, Note note = {})
+    // Holds the thread of the engine's output of channel ch.
+    SoundHold(TThreadAud* aud, int ch, int ms, const TVocJBuf* jb, Ask when = {}, bool deliver = false, Note note = {})
         : s(std::make_shared<State>())
     {
-        TAudSoundThread::post(
+        s->post = [aud, ch](std::function<void()> f) { aud->toDevice(ch, std::move(f)); };
+        s->post(
             [st = s, ms, jb, when, deliver, note] { wait(st, ms, jb, when, deliver, note, QDeadlineTimer(10000)); });
     }
     ~SoundHold()
     {
         s->cancel = true;
         const auto done = std::make_shared<QSemaphore>();
-        TAudSoundThread::post([done] { done->release(); });
+        s->post([done] { done->release(); });
         done->tryAcquire(1, 15000);
     }
     SoundHold(const SoundHold&) = delete;
@@ -100,7 +104,7 @@ private:
     {
         const bool now = !st->cancel && (!when || when());
         if (now) {
-            TAudSoundThread::post([=] { hold(st, ms, jb, deliver, note); });
+            QTimer::singleShot(0, [=] { hold(st, ms, jb, deliver, note); });
         } else if (st->cancel || deadline.hasExpired()) {
             st->missed = true;
             st->ended = true;
@@ -231,7 +235,7 @@ private slots:
             const int playedMark = played.samples.size();
             putAll(jb, sig);
             // The device has taken the first frames; the rest wait in the jitter buffer.
-            SoundHold hold(HoldMs, jb, [jb] { return jb->depth() <= frames - 2; });
+            SoundHold hold(&aud, 2, HoldMs, jb, [jb] { return jb->depth() <= frames - 2; });
             QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
             QVERIFY(!hold.missed());
             const int given = frames - hold.depth();
@@ -280,7 +284,7 @@ private slots:
         for (int i = 0; aud.out(2).underruns == 0; ++i) {
             QVERIFY2(i < 4, "a hold-up did not underrun the output");
             const quint32 d = aud.report(2).decoded;
-            SoundHold hold(HoldMs, jb, [jb, d] { return jb->report().decoded >= d + 10; });
+            SoundHold hold(&aud, 2, HoldMs, jb, [jb, d] { return jb->report().decoded >= d + 10; });
             QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
             QVERIFY(!hold.missed());
             if (!QTest::qWaitFor([&] { return aud.out(2).underruns > 0; }, 3000))
@@ -331,7 +335,7 @@ private slots:
             int silentMs = 0;
             {
                 // Held once the device has taken its first five frames: 100 ms of sound.
-                SoundHold hold(300, jb, [jb] { return jb->report().decoded >= 5; });
+                SoundHold hold(aud.get(), 1, 300, jb, [jb] { return jb->report().decoded >= 5; });
                 QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
                 QVERIFY(!hold.missed());
                 const int given = int(hold.given());
@@ -370,12 +374,12 @@ private slots:
             const int underruns = aud->out(1).underruns;
             const quint32 d = aud->report(1).decoded;
             const auto playedOn = [jb, d] { return jb->report().decoded >= d + 2 * TThreadAud::OutStartUpMs / 20; };
-            SoundHold grow(HoldMs, jb, playedOn, true, restarts);
+            SoundHold grow(aud.get(), 1, HoldMs, jb, playedOn, true, restarts);
             // Once it was not started again, or has taken its first frame since.
             const auto firstFrame = [&grow, jb] {
                 return grow.ended() && (grow.notedAfter() == grow.noted() || jb->report().decoded > grow.givenAfter());
             };
-            SoundHold again(300, jb, firstFrame, true, restarts);
+            SoundHold again(aud.get(), 1, 300, jb, firstFrame, true, restarts);
             QTRY_VERIFY_WITH_TIMEOUT(again.ended(), 30000);
             QVERIFY(!grow.missed() && !again.missed());
             if (grow.notedAfter() == grow.noted()) {
@@ -421,7 +425,7 @@ private slots:
             const Signal sig = Signal::noise(10, 500 + quint32(round), 6000);
             putAll(jb, sig);
             const int seen = o().underruns;
-            SoundHold hold(HoldMs, jb, [jb] { return jb->depth() <= 8; });
+            SoundHold hold(&aud, 6, HoldMs, jb, [jb] { return jb->depth() <= 8; });
             QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
             QVERIFY(!hold.missed());
             if (!QTest::qWaitFor([&] { return o().underruns > seen; }, 3000))
