@@ -15,6 +15,7 @@
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/panels/WTerm.h"
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
 #include <QMdiArea>
@@ -68,6 +69,18 @@ private:
     TThreadAud* aud;
     bool done = false;
 };
+
+// The rest of the exit would wait on the held device's thread once more (the audio
+// engine's destruction) past the two seconds, and would run the toolkit's teardown, in
+// which its sound plugin crashes now and then (see app/QuickExit.h). So the program ends
+// here, once nothing of ours is left unwritten: the windows just closed are deleted now
+// (the traces write out and close their files), and what the console still has to tell
+// goes out with the exit.
+[[noreturn]] void endWithoutSound()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    exitSkippingLibraryTeardown(0);
+}
 } // namespace
 
 KV612::KV612() : QMainWindow(nullptr)
@@ -224,23 +237,24 @@ void KV612::shutDown()
     if (netThread->isRunning())
         netThread->wait();
     // The sound thread closes its devices meanwhile; one held in a device call (a backend
-    // that waits on a stopped sound server) is not waited for beyond the pause: the
-    // program ends without it.
+    // that waits on a stopped sound server) is not waited for beyond the pause: the rest of
+    // the exit runs all the same, and then the program ends without it.
     audThread->quitSound();
     devThread->stop();
     devThread->wait();
     QThread::sleep(1);
-    if (!audThread->soundQuit(SoundQuitMs)) {
+    const bool soundHeld = !audThread->soundQuit(SoundQuitMs);
+    if (soundHeld)
         std::fputs("kv612: the sound devices did not close in time (the sound server does not answer); "
                    "ending without them\n",
                    stderr);
-        exitSkippingLibraryTeardown(0);
-    }
     delete termDock;
     termDock = nullptr;
     mdiArea->closeAllSubWindows();
     disconnect(this, &KV612::mes, this, &KV612::log);
     disconnect(devThread, &TDevThread::mes, this, &KV612::log);
+    if (soundHeld)
+        endWithoutSound();
 }
 
 void KV612::showStatus(const QString& text)

@@ -12,6 +12,7 @@ static int run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     TConsoleQuiet::install(&app);
+    lastWordsAtExit = TConsoleQuiet::flush;
     setUiFont();
     QCoreApplication::setOrganizationName(QStringLiteral("OOO NPF PELK"));
     QCoreApplication::setApplicationName(QStringLiteral("Terminal KV-612"));
@@ -27,9 +28,7 @@ static int run(int argc, char** argv)
 
     auto* w = new KV612;
     w->show();
-    const int rc = app.exec();
-    TConsoleQuiet::flush();
-    return rc;
+    return app.exec();
 }
 
 int main(int argc, char** argv)
