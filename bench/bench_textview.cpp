@@ -20,10 +20,12 @@
 #include "widgets/TextLineBatch.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QEventLoop>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVector>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <memory>
@@ -68,7 +70,7 @@ struct View {
     std::unique_ptr<QTextEdit> rich;
     std::unique_ptr<CLogEdit> log;
     TextLineBatch* lines = nullptr;
-    QString (*line)(int) = nullptr;
+    QVector<QString> pool; // the lines, made beforehand: their making is not the view's cost
     int next = 0;
 
     View(bool trace)
@@ -80,19 +82,26 @@ struct View {
             rich->resize(300, 385);
             rich->show();
             lines = new TextLineBatch(rich.get(), TraceCap);
-            line = traceLine;
+            for (int i = 0; i < 2048; ++i)
+                pool.append(traceLine(i));
         } else {
             log.reset(new CLogEdit);
             log->setReadOnly(true);
             log->resize(900, 120);
             log->show();
-            line = logLine;
+            for (int i = 0; i < 2048; ++i)
+                pool.append(logLine(i));
         }
         QCoreApplication::processEvents();
     }
+    QScrollBar* bar() const { return rich ? rich->verticalScrollBar() : log->verticalScrollBar(); }
     QTextDocument* doc() const { return rich ? rich->document() : log->document(); }
     int shown() const { return doc()->blockCount() - 1; }
-    void add() { rich ? lines->add(line(next++)) : log->addLine(line(next++)); }
+    void add()
+    {
+        const QString& l = pool[next++ % pool.size()];
+        rich ? lines->add(l) : log->addLine(l);
+    }
     void flush() { rich ? lines->flush() : log->flush(); }
     void clear() { rich ? lines->clear() : log->clear(); }
     void fill(int n)
@@ -106,13 +115,17 @@ struct View {
     }
 };
 
-// range(0): 1 trace view, 0 program log; range(1): 1 full, 0 filling.
+// range(0): 1 trace view, 0 program log; range(1): 1 full, 0 filling; range(2): 1
+// the view scrolled half way down (it keeps showing the lines it showed), 0 at its top.
 void BM_Batch(benchmark::State& state)
 {
-    const bool trace = state.range(0) != 0, full = state.range(1) != 0;
+    const bool trace = state.range(0) != 0, full = state.range(1) != 0, scrolled = state.range(2) != 0;
     const int cap = trace ? TraceCap : LogCap;
     View v(trace);
     v.fill(full ? cap : Filling);
+    QScrollBar* bar = v.bar();
+    if (scrolled)
+        bar->setValue(bar->maximum() / 2);
     for (auto _ : state) {
         for (int k = 0; k < Batch; ++k)
             v.add();
@@ -122,11 +135,15 @@ void BM_Batch(benchmark::State& state)
             state.PauseTiming();
             v.clear();
             v.fill(Filling);
+            if (scrolled)
+                bar->setValue(bar->maximum() / 2);
             state.ResumeTiming();
         }
     }
     if (full && v.shown() != cap)
         state.SkipWithError("the view does not hold its cap");
+    if (scrolled == (bar->value() == bar->minimum()))
+        state.SkipWithError("the view did not keep its place");
     state.counters["lines_shown"] = v.shown();
     state.counters["lines_per_batch"] = Batch;
 }
@@ -176,7 +193,17 @@ void BM_LiveFull(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Batch)->ArgNames({"trace", "full"})->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Batch)
+    ->ArgNames({"trace", "full", "scrolled"})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveFull)->ArgNames({"trace", "lines_per_s"})->Args({1, 300})->Args({0, 300})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
