@@ -4,14 +4,15 @@
 // The trace views (a QTextEdit keeping 1000 lines, as in the trace windows) get
 // trace lines of a 40-byte frame, which wrap in the view's width; the program
 // log (CLogEdit, 10000 lines) gets short log lines. A batch is the lines of one
-// TextLineBatch::FlushMs at the trace rate of the demo (30 lines) and goes in
+// TextLineBatch::FlushMs at 300 lines a second (30 lines) and goes in
 // with flush(); the time includes the events it leaves (the lazy layout, the
 // paint of the shown view). A filling view is brought back to its few hundred
 // lines, outside the time, whenever it has grown by a hundred.
 //
 // Live: a full trace view gets lines at a fixed rate through TextLineBatch's
-// own timer, for a few seconds of the event loop; reported is the CPU the
-// (only) thread used, as a share of one core.
+// own timer (10 and 300 lines a second), for a few seconds of the event loop;
+// reported is the CPU the (only) thread used, as a share of one core. The
+// controller trace window itself at the demo's rates is in bench_trace.
 //
 // Run with
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_textview
@@ -204,7 +205,7 @@ BENCHMARK(BM_Batch)
     ->Args({0, 0, 1})
     ->Args({0, 1, 1})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LiveFull)->ArgNames({"trace", "lines_per_s"})->Args({1, 300})->Args({0, 300})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveFull)->ArgNames({"trace", "lines_per_s"})->Args({1, 10})->Args({1, 300})->Args({0, 300})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
