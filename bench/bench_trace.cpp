@@ -17,6 +17,11 @@
 // the window takes them, with the view getting as many batches of lines as in
 // an hour, and reports resident memory after the first tenth and at the end.
 //
+// View CPU: the controller trace shows records of 42-byte frames (as the demo's
+// simulated controller sends) at a steady rate (10 and 300 a
+// second) in a view that already holds all the lines it keeps, and in one that holds
+// a few hundred; reported: the CPU of the GUI thread, as a share of one core.
+//
 // Live: eight channels of a network engine linked to simulated radio ports,
 // each port sending 172-byte RTP datagrams 50 times a second (G.711 audio)
 // times the argument, the terminal trace window tracing all eight channels
@@ -45,6 +50,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUdpSocket>
 #include <atomic>
@@ -53,6 +60,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +70,7 @@ constexpr int OutScreen = 1, OutFile = 2;
 constexpr qint64 MaxLateNs = 50 * 1000 * 1000;
 constexpr int DevPayload = 100;
 constexpr int DevRecord = 10 + DevPayload;
+constexpr int DemoPayload = 42;
 constexpr int NetDatagram = 172;                          // RTP header + 160 G.711 bytes
 constexpr int NetLineBytes = 14 + 5 + 6 * NetDatagram + 1; // "hh:mm:ss:mmm; Rxp=>" + bytes + "\n"
 
@@ -72,14 +81,14 @@ int envInt(const char* name, int fallback)
 
 
 
-void devRecord(uchar* r, quint64 i)
+void devRecord(uchar* r, quint64 i, int payload = DevPayload)
 {
     const quint32 sec = quint32(i / 1000 % 86400), usec = quint32(i % 1000 * 1000);
     std::memcpy(r, &sec, 4); // the link's order: little-endian, as this machine
     std::memcpy(r + 4, &usec, 4);
     const quint16 ch = quint16(i % 4);
     std::memcpy(r + 8, &ch, 2);
-    for (int k = 0; k < DevPayload; ++k)
+    for (int k = 0; k < payload; ++k)
         r[10 + k] = uchar(i + quint64(k));
 }
 
@@ -188,6 +197,78 @@ StepResult devStep(int outputs, double rate, int seconds, const QString& file)
     res.taken = drops.load() == 0 && probe.worst < MaxLateNs &&
                 (!(outputs & OutFile) || QFileInfo(file).size() == 24 + qint64(total) * (16 + DevPayload));
     return res;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The CPU of the GUI thread while the window shows records (of frames as long as the
+// demo's simulated controller sends) at a steady rate, as a
+// share of one core: in a view that holds all the lines it keeps, or in one that holds
+// 300 lines and stops short of its cap (the run is then shorter at a high rate).
+void BM_DevTraceViewCpu(benchmark::State& state)
+{
+    const double rate = double(state.range(0));
+    const bool full = state.range(1) != 0;
+    const int start = full ? WTrace::ViewLines : 300;
+    const double seconds = full ? envInt("KV_TRACE_STEP_SECONDS", 3) * 2
+                                : qMin(envInt("KV_TRACE_STEP_SECONDS", 3) * 2.0, (WTrace::ViewLines - start - 100) / rate);
+    for (auto _ : state) {
+        DevRig rig(OutScreen, QString());
+        alignas(4) uchar r[DevRecord];
+        quint64 n = 0;
+        while (n < quint64(start)) {
+            devRecord(r, n++, DemoPayload);
+            rig.ring.Put(r, 10 + DemoPayload);
+            if (n % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        loopUntil([&] {
+            bool full = false, empty = false;
+            rig.ring.State(&full, &empty);
+            return empty;
+        }, 10000);
+        rig.w.flushView();
+        runFor(300);
+        const quint64 total = quint64(rate * seconds);
+        std::atomic<bool> finished{false};
+        std::atomic<quint64> drops{0};
+        const double cpu0 = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        std::thread producer([&] {
+            alignas(4) uchar rec[DevRecord];
+            QElapsedTimer t;
+            t.start();
+            quint64 sent = 0;
+            while (sent < total) {
+                const quint64 due = qMin(total, quint64(double(t.nsecsElapsed()) * rate / 1e9));
+                for (; sent < due; ++sent) {
+                    devRecord(rec, n + sent, DemoPayload);
+                    if (!rig.ring.Put(rec, 10 + DemoPayload))
+                        drops.fetch_add(1, std::memory_order_relaxed);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            finished.store(true);
+        });
+        loopUntil([&] { return finished.load(); }, int(seconds + 30) * 1000);
+        producer.join();
+        runFor(2 * TrcView::FlushMs);
+        const double cpu = threadCpuSeconds() - cpu0, secs = double(wall.elapsed()) / 1000.0;
+        rig.stop();
+        state.SetIterationTime(secs);
+        state.counters["records_per_s"] = rate;
+        state.counters["gui_cpu_percent"] = 100.0 * cpu / secs;
+        state.counters["ring_drops"] = double(drops.load());
+        state.counters["lines_shown"] = double(rig.w.view->document()->blockCount() - 1);
+        if (full != (rig.w.view->document()->blockCount() - 1 == WTrace::ViewLines))
+            state.SkipWithError("the view is not as full as it should be");
+    }
 }
 
 // --- terminal trace -----------------------------------------------------------
@@ -466,6 +547,16 @@ void BM_NetTraceSoak(benchmark::State& state)
 
 // range(0): outputs, 1 screen, 2 file, 3 both.
 BENCHMARK(BM_DevTraceRate)->Arg(OutScreen)->Arg(OutFile)->Arg(OutScreen | OutFile)->Iterations(1)->Unit(benchmark::kSecond);
+// range(0): records per second; range(1): 1 full view, 0 filling.
+BENCHMARK(BM_DevTraceViewCpu)
+    ->ArgNames({"records_per_s", "full"})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_NetTraceRate)->Arg(OutScreen)->Arg(OutFile)->Arg(OutScreen | OutFile)->Iterations(1)->Unit(benchmark::kSecond);
 // range(0): datagrams per channel every 20 ms (1: eight channels of audio).
 BENCHMARK(BM_NetTraceLive)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);

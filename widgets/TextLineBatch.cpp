@@ -101,20 +101,25 @@ void TextLineBatch::flush()
     const QTextCursor vc = viewCursor();
     const bool cursorOnTop = vc.position() == 0 && !vc.hasSelection();
 
+    // The new lines go in as one edit and the oldest go out as another: the layout
+    // lays out again the text an edit spans, and one edit doing both would span the
+    // whole view.
     QTextCursor c(doc);
     c.beginEditBlock();
     c.movePosition(QTextCursor::Start);
     c.insertText(batch);
+    c.endEditBlock();
     // Every line ends in a block break, so the lines are the blocks but the last.
     const int lines = doc->blockCount() - 1;
     if (lines > maxLines) {
         const QTextBlock keep = doc->findBlockByNumber(maxLines - 1);
         const QTextBlock oldest = doc->findBlockByNumber(lines - 1);
+        c.beginEditBlock();
         c.setPosition(keep.position() + keep.length() - 1);
         c.setPosition(oldest.position() + oldest.length() - 1, QTextCursor::KeepAnchor);
         c.removeSelectedText();
+        c.endEditBlock();
     }
-    c.endEditBlock();
     if (cursorOnTop)
         setViewCursor(QTextCursor(doc));
 

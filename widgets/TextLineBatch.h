@@ -11,8 +11,10 @@ class QTextEdit;
 
 // The lines of a text view, newest on top, at most `maxLines` of them. Lines are
 // gathered and go in together FlushMs after the first of them (or at flush()), as one
-// edit, so a burst of lines lays the view out once, not once per line; their order is
-// the order they came in. The gathered lines are a ring of reused strings.
+// edit, so a burst of lines is laid out once, not once per line; the lines that no
+// longer fit go out as a second edit, so a full view lays out its new lines, not all
+// of them. The lines keep the order they came in. The gathered lines are a ring of
+// reused strings.
 //
 // A view that shows its top keeps showing it, so the newest line is in sight; a view
 // scrolled down keeps showing the lines it showed. The view's text cursor stays with

@@ -1,10 +1,12 @@
 // The shared window pieces: the texts of report values, the page base, the frame of the
 // settings windows (working copy, refusal, level-0 defaults) and of the statistics
-// windows (start and stop, ring drain, records found while stopped).
+// windows (start and stop, ring drain, records found while stopped); the batched lines
+// of a full text view.
 #include "common/ScriptedPrompter.h"
 #include "common/TextFit.h"
 #include "config/TFifo.h"
 #include "widgets/FitSize.h"
+#include "widgets/TextLineBatch.h"
 #include "widgets/ReportText.h"
 #include "widgets/WButtonBar.h"
 #include "widgets/WPageBase.h"
@@ -13,10 +15,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QtTest>
 #include <cstring>
 
@@ -121,6 +127,8 @@ private slots:
     void statsStartStop();
     void statsDropsWhileStopped();
     void statsReady();
+    void fullViewKeepsNewestOnTop_data();
+    void fullViewKeepsNewestOnTop();
 };
 
 void TestWidgets::texts_data()
@@ -499,6 +507,65 @@ void TestWidgets::statsReady()
     QVERIFY(!w.startButton()->isEnabled());
     QCOMPARE(w.startButton()->text(), QStringLiteral("Cтарт"));
     QVERIFY(!a.Enabled());
+}
+
+void TestWidgets::fullViewKeepsNewestOnTop_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::newRow("rich text view") << true;
+    QTest::newRow("plain text view") << false;
+}
+
+// A view that holds all the lines it keeps, through batches of a line, of fewer lines
+// than it keeps, of as many and of more: always exactly its cap, the newest line on top
+// and in sight, every line in the order it came; scrolled down, it keeps showing the
+// lines it showed.
+void TestWidgets::fullViewKeepsNewestOnTop()
+{
+    QFETCH(bool, rich);
+    constexpr int Cap = 100;
+    QTextEdit richView;
+    QPlainTextEdit plainView;
+    QAbstractScrollArea* view = rich ? static_cast<QAbstractScrollArea*>(&richView) : &plainView;
+    QTextDocument* doc = rich ? richView.document() : plainView.document();
+    // Owned by its view.
+    TextLineBatch* lines = rich ? new TextLineBatch(&richView, Cap) : new TextLineBatch(&plainView, Cap);
+    view->resize(300, 200);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QScrollBar* bar = view->verticalScrollBar();
+    auto text = [](int i) { return QStringLiteral("line %1").arg(i, 5, 10, QLatin1Char('0')); };
+    auto atTop = [&] {
+        const QPoint p(5, 5);
+        return (rich ? richView.cursorForPosition(p) : plainView.cursorForPosition(p)).block().text();
+    };
+    int given = 0;
+    auto give = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            lines->add(text(given++));
+        lines->flush();
+        QCoreApplication::processEvents();
+    };
+
+    give(Cap);
+    for (int n : {37, 1, Cap, 2 * Cap + 50, 37}) {
+        give(n);
+        QCOMPARE(doc->blockCount() - 1, Cap);
+        QTextBlock b = doc->firstBlock();
+        for (int i = 0; i < Cap; ++i, b = b.next())
+            QCOMPARE(b.text(), text(given - 1 - i));
+        QCOMPARE(bar->value(), bar->minimum());
+        QCOMPARE(atTop(), text(given - 1));
+    }
+
+    QVERIFY(bar->maximum() > bar->minimum());
+    bar->setValue((bar->minimum() + bar->maximum()) / 2);
+    const QString shown = atTop();
+    QVERIFY(shown != text(given - 1));
+    give(20);
+    QCOMPARE(doc->blockCount() - 1, Cap);
+    QCOMPARE(doc->firstBlock().text(), text(given - 1));
+    QCOMPARE(atTop(), shown);
 }
 
 QTEST_MAIN(TestWidgets)
