@@ -6,6 +6,7 @@
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TVocDec.h"
+#include <QCoreApplication>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,9 +31,16 @@ struct Engine {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The engine's devices run in threads of their own, as under the program's application object.
+    static int argc = 1;
+    static char name[] = "fuzz_vocdec";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv); // lives to the end, like the program's
+    (void)app;
     static TVocDec dec;
     static TCrc16 crc;
-    static Engine* engine = new Engine; // lives to the end, like the program's
+    static Engine engineAtExit; // its devices' threads end with it, before the process does
+    Engine* engine = &engineAtExit;
     if (size < 1)
         return 0;
     const int mode = data[0] % 5;

@@ -8,3 +8,13 @@
 // an open error, which the audio engine answers by closing it), every other call goes on
 // to libasound. The audio engine calls alsaGuarded() so that the definition is linked in.
 bool alsaGuarded();
+
+// ALSA's "pulse" device plays on the sound server's default sink (records from its
+// default source), or on a device of the server given by name as its argument, and its
+// plugin connects to the server afresh at every opening. A thread that sets a name here
+// has every opening of "pulse" in it made on that server device, the backend's own
+// openings again included (each sound device has its thread). A name is taken only of
+// the characters the server's device names are made of: letters, digits and ". _ - : @"
+// (it goes into ALSA's device string); another is refused (false) and nothing is set.
+// An empty name: the server's default again.
+bool setAlsaPulseDevice(const char* name);

@@ -1,4 +1,5 @@
 #include "terminal/engine/TAudInpDev.h"
+#include "terminal/engine/TAlsaGuard.h"
 #include "terminal/engine/TAudFrames.h"
 #include "terminal/engine/TAudSound.h"
 #include <QAudioInput>
@@ -39,7 +40,17 @@ QByteArray TAudInpDev::serverName() const
 {
     if (!pulse.isEmpty() || !viaServer)
         return pulse;
-    return TAudServer::DefaultSource;
+    return byName.isEmpty() ? TAudServer::DefaultSource : byName;
+}
+
+bool TAudInpDev::reachByName()
+{
+    const QByteArray name = device.toUtf8();
+    if (name.isEmpty() || !setAlsaPulseDevice(name.constData()))
+        return false;
+    setAlsaPulseDevice("");
+    byName = name;
+    return true;
 }
 
 void TAudInpDev::publish()
@@ -55,7 +66,7 @@ TAudInpDev::Opened TAudInpDev::open(bool again)
 {
     close();
     QAudioDeviceInfo dev;
-    if (!TAudSound::find(QAudio::AudioInput, device, &dev)) {
+    if (!TAudSound::find(QAudio::AudioInput, byName.isEmpty() ? device : QStringLiteral("pulse"), &dev)) {
         if (again)
             return Opened::Wait;
         if (!device.isEmpty())
@@ -64,6 +75,7 @@ TAudInpDev::Opened TAudInpDev::open(bool again)
     }
     pulse = TAudSound::pulseName(dev);
     viaServer = pulse.isEmpty() && TAudSound::viaServerDevice(dev);
+    setAlsaPulseDevice(byName.constData()); // see TAudOutDev::open
     const Answer a = owner->there(QAudio::AudioInput, serverName(), true);
     switch (a) {
     case Answer::Present:

@@ -34,7 +34,13 @@ public:
     TAudInpDev(TAudSound* owner, TAudFrames* frames, TAudInpView* view);
     ~TAudInpDev() override;
 
-    void setDevice(const QString& name) { device = name; }
+    void setDevice(const QString& name)
+    {
+        device = name;
+        byName.clear();
+    }
+    bool reachByName(); // as an output's
+    bool reachedByName() const { return !byName.isEmpty(); }
     const QString& deviceName() const { return device; }
     enum class Opened { Yes, No, Wait };
     Opened open(bool retry);
@@ -58,6 +64,7 @@ private:
     QString device;
     QAudioInput* inp = nullptr;
     QByteArray pulse;       // the PulseAudio source it reads; empty for another backend
+    QByteArray byName;      // the server's source it reads through ALSA's "pulse"; empty: not so
     bool viaServer = false; // ALSA's own device that records through the sound server
     // The backend's stream of the started input. The backend frees it itself when it stops,
     // also on its own when its server goes away: it is never used once freed.

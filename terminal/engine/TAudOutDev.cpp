@@ -1,4 +1,5 @@
 #include "terminal/engine/TAudOutDev.h"
+#include "terminal/engine/TAlsaGuard.h"
 #include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TVocJBuf.h"
 #include <QAudioOutput>
@@ -32,7 +33,17 @@ QByteArray TAudOutDev::serverName() const
 {
     if (!pulse.isEmpty() || !viaServer)
         return pulse;
-    return TAudServer::DefaultSink;
+    return byName.isEmpty() ? TAudServer::DefaultSink : byName;
+}
+
+bool TAudOutDev::reachByName()
+{
+    const QByteArray name = device.toUtf8();
+    if (name.isEmpty() || !setAlsaPulseDevice(name.constData()))
+        return false;
+    setAlsaPulseDevice("");
+    byName = name;
+    return true;
 }
 
 // Opens the output on its device. retry: a try again for an output that waits for the
@@ -41,7 +52,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
 {
     close();
     QAudioDeviceInfo dev;
-    if (!TAudSound::find(QAudio::AudioOutput, device, &dev)) {
+    if (!TAudSound::find(QAudio::AudioOutput, byName.isEmpty() ? device : QStringLiteral("pulse"), &dev)) {
         if (retry)
             return Opened::Wait; // the server's devices may not be listed yet
         if (!device.isEmpty())
@@ -54,6 +65,9 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
     }
     pulse = TAudSound::pulseName(dev);
     viaServer = pulse.isEmpty() && TAudSound::viaServerDevice(dev);
+    // ALSA's "pulse" opened in this thread, the backend's own openings again included, plays
+    // on the server's device of that name (this thread serves this device alone).
+    setAlsaPulseDevice(byName.constData());
     // Listed, but maybe gone since: the backend would wait for it for ever.
     const Answer a = owner->there(QAudio::AudioOutput, serverName());
     switch (a) {

@@ -69,7 +69,13 @@ public:
     {
         device = name;
         foundSaid = false;
+        byName.clear();
     }
+    // From now on (until its setting changes) the device is reached through ALSA's plugin,
+    // by its name on the server: the toolkit's PulseAudio backend gave its server up. False
+    // for a name that cannot be given to ALSA.
+    bool reachByName();
+    bool reachedByName() const { return !byName.isEmpty(); }
     const QString& deviceName() const { return device; }
     enum class Opened { Yes, No, Wait };
     Opened open(bool retry);
@@ -110,6 +116,7 @@ private:
     QString device;
     QAudioOutput* out = nullptr;
     QByteArray pulse;         // the PulseAudio sink it plays on; empty for another backend
+    QByteArray byName;        // the server's sink it plays on through ALSA's "pulse"; empty: not so
     bool viaServer = false;   // ALSA's own device that plays through the sound server
     int outBytes = 0;         // the output's buffer, asked for at its start; grown by underruns
     int underruns = 0;        // underruns since it opened, those of its start-up aside

@@ -13,6 +13,9 @@ constexpr int MaxDevices = 256;
 // A waiting device that still does not open this long after the server answers again
 // is given up: its device is not there, or the toolkit's backend lost the server.
 constexpr int GiveUpMs = 10000;
+// A device of the toolkit's PulseAudio backend that the server has and that still does not
+// open this long after the server answers again: the backend gave its server up.
+constexpr int ToolkitMs = 4500;
 // A server that left a question unanswered is taken as silent this long without being asked.
 constexpr int SilentKeepMs = 500;
 // What the log says once for all the devices (each in its thread): that no server is
@@ -273,6 +276,19 @@ void TAudSound::setInp(const QString& device)
     emit inpOpen(r == TAudInpDev::Opened::Yes);
 }
 
+// A device taken over from a thread that was held in a call: it waits as one whose stream
+// died with its server, and opens at the next try, with its line.
+void TAudSound::takeOver(int slot, const QString& device)
+{
+    if (slot == Channels) {
+        inp->setDevice(device);
+        waitFor(InputBit, true);
+    } else if (slot >= 0 && slot < Channels) {
+        outs[size_t(slot)]->setDevice(device);
+        waitFor(quint16(1u << slot), true);
+    }
+}
+
 void TAudSound::setOutStart(int bytes)
 {
     outStart = bytes;
@@ -476,21 +492,48 @@ void TAudSound::retryWaiting()
         QElapsedTimer& t = answered[slot];
         if (!t.isValid())
             t.start();
+        const quint16 bit = slot < Channels ? quint16(1u << slot) : InputBit;
         // The server has the device, and the toolkit's backend cannot open it: the backend
-        // gave its server up (it tries again once, a few seconds after losing it). Once
-        // that is said, the backend's other devices are given up with it.
+        // gave its server up (it tries again once, a few seconds after losing it). From then
+        // on its devices are reached by their names through ALSA's plugin, which connects
+        // afresh at every opening; once that is said, the others follow at once.
         const bool served = TAudServer::ask(mode, device.toUtf8()) == Answer::Present;
-        if (t.elapsed() < GiveUpMs && !(toolkitLostSaid && served)) {
-            waitFor(quint16(1u << slot), false);
+        const bool byName = slot < Channels ? outs[size_t(slot)]->reachedByName() : inp->reachedByName();
+        if (served && !byName && (t.elapsed() >= ToolkitMs || toolkitLostSaid)) {
+            if (slot < Channels ? outs[size_t(slot)]->reachByName() : inp->reachByName()) {
+                if (!toolkitLostSaid.exchange(true))
+                    log(QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с "
+                                       "ним: его устройства (%1 и другие) открываются через ALSA")
+                            .arg(device));
+                t.restart();
+                // Tried that way at once.
+                if (slot < Channels) {
+                    if (outs[size_t(slot)]->open(true) != TAudOutDev::Opened::Wait) {
+                        t.invalidate();
+                        return;
+                    }
+                } else {
+                    const TAudInpDev::Opened r = inp->open(true);
+                    if (r != TAudInpDev::Opened::Wait) {
+                        t.invalidate();
+                        emit inpOpen(r == TAudInpDev::Opened::Yes);
+                        return;
+                    }
+                }
+                waitFor(bit, false);
+                return;
+            }
+        }
+        if (t.elapsed() < GiveUpMs) {
+            waitFor(bit, false);
             return;
         }
         t.invalidate();
         if (served) {
-            if (!toolkitLostSaid.exchange(true))
-                log(QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с ним: "
-                                   "устройства сервера (%1 и другие) не откроются до перезапуска программы; "
-                                   "устройство default открывается и без неё")
-                        .arg(device));
+            log(slot < Channels ? QStringLiteral("Канал %1: устройство вывода %2 не открывается, звуковой выход не открыт")
+                                      .arg(slot + 1)
+                                      .arg(device)
+                                : QStringLiteral("Устройство ввода %1 не открывается, микрофон не открыт").arg(device));
         } else if (slot < Channels) {
             log(QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
                     .arg(slot + 1)

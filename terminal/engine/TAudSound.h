@@ -73,6 +73,7 @@ public:
     // The sound thread's, posted by the engine.
     void setOut(int ch, const QString& device);
     void setInp(const QString& device);
+    void takeOver(int slot, const QString& device); // slot: the channel, or Channels for the input
     void setOutStart(int bytes);
     void setOutCalm(int ms);
     void closeAll();

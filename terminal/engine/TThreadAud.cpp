@@ -41,6 +41,7 @@ struct TThreadAud::Run {
     bool ended = false;               // its end was posted
     bool heldSaid = false;            // the log said that it is held
     bool asking = false;              // the server is being asked whether it answers
+    qint64 answeredAt = -1;           // when the server last answered while it was held; -1: not since
 };
 
 // The newest setting for a device, taken by its thread when it gets to it: settings handed
@@ -234,8 +235,8 @@ void TThreadAud::handOver(int slot, const QString& name)
 
 // Twice a second: a device's thread that has not turned its loop for HeldMs is held in a
 // call (said once); one held for SwapMs is given up once the sound server answers again,
-// and its device opens anew in a fresh thread. While the server does not answer, or is
-// not there, the call may still return by itself.
+// and its device opens anew in a fresh thread. While the server does not answer, is not
+// there, or holds the device suspended, the call may still return by itself.
 void TThreadAud::guardRuns()
 {
     if (quitting)
@@ -247,6 +248,7 @@ void TThreadAud::guardRuns()
         const qint64 late = now - beat;
         if (late < HeldMs) {
             r.heldSaid = false;
+            r.answeredAt = -1;
             continue;
         }
         if (!r.heldSaid) {
@@ -262,11 +264,26 @@ void TThreadAud::guardRuns()
         }
         if (late < SwapMs || r.asking)
             continue;
+        // Given up only when it has not turned since the server answered, a guard's tick
+        // ago: a call held by a server that just came back returns by then.
+        if (r.answeredAt >= 0 && beat < r.answeredAt && now - r.answeredAt >= HeldMs / 2) {
+            swapRun(slot);
+            continue;
+        }
         r.asking = true;
         QPointer<TThreadAud> self(this);
-        TAudSoundThread::post([self, slot] {
+        // The server is asked for the device itself (ALSA's names that play through it: its
+        // default): one it holds suspended holds the call, which returns when it is woken.
+        const QAudio::Mode mode = slot == InputSlot ? QAudio::AudioInput : QAudio::AudioOutput;
+        const QString name = slotName(slot);
+        const bool viaDefault = name == QLatin1String("default") || name == QLatin1String("pulse") ||
+                                name == QLatin1String("pipewire");
+        const QByteArray asked = !viaDefault ? name.toUtf8()
+                                 : slot == InputSlot ? TAudServer::DefaultSource
+                                                     : TAudServer::DefaultSink;
+        TAudSoundThread::post([self, slot, mode, asked] {
             TAudServer::Round round;
-            const int a = int(TAudServer::ask(QAudio::AudioOutput, TAudServer::DefaultSink));
+            const int a = int(TAudServer::ask(mode, asked));
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, slot, a] {
@@ -285,11 +302,12 @@ void TThreadAud::serverAnswered(int slot, int answer)
     if (quitting)
         return;
     const auto a = TAudServer::Answer(answer);
-    if (a == TAudServer::Answer::Silent || a == TAudServer::Answer::NoServer)
-        return; // the call may return by itself when the server does
-    if (TAudSound::clockMs() - r.view->beat < SwapMs)
-        return; // it came back meanwhile
-    swapRun(slot);
+    if (a == TAudServer::Answer::Silent || a == TAudServer::Answer::NoServer || a == TAudServer::Answer::Suspended) {
+        r.answeredAt = -1; // the call may return by itself when the server does
+        return;
+    }
+    if (r.answeredAt < 0)
+        r.answeredAt = TAudSound::clockMs();
 }
 
 void TThreadAud::swapRun(int slot)
@@ -309,15 +327,11 @@ void TThreadAud::swapRun(int slot)
     });
     retired.push_back(std::move(old));
     startRun(slot);
+    // Its device opens anew in the fresh thread at its next try, and says so.
+    if (held)
+        return; // the hold's end hands it over
     const QString name = slotName(slot);
-    emit mes(slot == InputSlot ? QStringLiteral("Устройство ввода %1 открывается заново").arg(name)
-                               : QStringLiteral("Канал %1: устройство вывода %2 открывается заново")
-                                     .arg(slot + 1)
-                                     .arg(name));
-    if (slot == InputSlot)
-        setInpCfg(TAudInpCfg(core->mic.cfg));
-    else
-        setOutCfg(quint8(slot), TAudOutCfg(core->chans[size_t(slot)].cfg));
+    toRun(slot, [slot, name](TAudSound* s) { s->takeOver(slot, name); });
 }
 
 void TThreadAud::quitSound()

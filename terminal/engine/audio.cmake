@@ -22,4 +22,5 @@ target_link_libraries(kv612_terminal_engine PRIVATE PkgConfig::LIBPULSE)
 # A program with the audio engine exports its guard of libasound's snd_pcm_prepare, so that
 # the toolkit's ALSA plugin, loaded later, finds it first (see TAlsaGuard.h).
 target_link_libraries(kv612_terminal_engine PUBLIC ${CMAKE_DL_LIBS})
-target_link_options(kv612_terminal_engine INTERFACE -Wl,--export-dynamic-symbol=snd_pcm_prepare)
+target_link_options(kv612_terminal_engine INTERFACE -Wl,--export-dynamic-symbol=snd_pcm_prepare
+  -Wl,--export-dynamic-symbol=snd_pcm_open)

@@ -221,6 +221,15 @@ struct Rig {
         return n;
     }
     bool micOpen() const { return aud->inp().open; }
+    // The devices whose threads are held in a call: bit ch the outputs, bit 8 the input.
+    quint16 heldDevices() const
+    {
+        quint16 h = aud->inp().held ? 0x100 : 0;
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            if (aud->out(ch).held)
+                h = quint16(h | (1u << ch));
+        return h;
+    }
     int lines(const QString& part) const
     {
         int n = 0;

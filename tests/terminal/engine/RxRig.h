@@ -148,16 +148,21 @@ class Played : public QObject
 {
 public:
     QVector<qint16> samples;
+    // The loudspeakers' monitors are filled without a signal: looked at on a timer, as
+    // the oscilloscope does.
     void watch(TFifo& mon)
     {
         mon.Run(true);
-        connect(&mon, &TFifo::Data, this, [this, &mon] {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this, &mon] {
             qint16 f[160];
             quint16 len = 0;
             while (mon.Get(f, &len, sizeof f))
                 if (len == sizeof f)
                     samples += QVector<qint16>(f, f + 160);
         });
+        poll->setTimerType(Qt::PreciseTimer);
+        poll->start(5);
     }
 };
 

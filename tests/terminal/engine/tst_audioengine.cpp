@@ -458,7 +458,14 @@ private slots:
         QVERIFY(eng.sync());
         QVERIFY(eng.inp().open);
 
-        QTRY_VERIFY_WITH_TIMEOUT(mic.size() >= 6, 8000);
+        // A fresh sink passes little of the tone to its monitor for over a second at first.
+        const auto loudest = [&] {
+            double l = 0;
+            for (const QVector<qint16>& f : mic)
+                l = qMax(l, rms(f.constData(), 160));
+            return l;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mic.size() >= 6 && loudest() > 4000, 8000);
         int pressedAt = 0;
         if (mode & 1) {
             QCOMPARE(sent.size(), 0); // no PTT yet
@@ -469,10 +476,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mic.size() >= pressedAt + 7, 8000);
 
         // The tone reached the engine's input, and the voice switch heard it.
-        double loudest = 0;
-        for (const QVector<qint16>& f : mic)
-            loudest = qMax(loudest, rms(f.constData(), 160));
-        QVERIFY2(loudest > 4000, qPrintable(QString::number(loudest)));
+        QVERIFY2(loudest() > 4000, qPrintable(QString::number(loudest())));
         QVERIFY(vox.size() >= 1);
         QCOMPARE(vox.first().first().toBool(), true);
 

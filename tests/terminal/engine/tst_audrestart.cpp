@@ -33,6 +33,7 @@ constexpr int ServerOuts = 4;
 
 const QString GoneSaid =
     QStringLiteral("Звуковой сервер завершил работу. Его устройства откроются снова сами, когда он будет запущен");
+const QString HeldSaid = QStringLiteral("не отвечает: вызов звуковой системы не возвращается");
 const QString NoServerSaid =
     QStringLiteral("Звуковой сервер не запущен: устройства откроются, когда он будет запущен");
 const QString ToolkitLostSaid = QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с ним");
@@ -252,8 +253,9 @@ private slots:
     // Eight outputs (four on vsink, four on ALSA's "default") and the microphone playing
     // and recording; the server ends, and is started again after a while. Each device
     // closes with one line and the server's end is said once; while it is away the log
-    // says it is not there; once it runs, every device of a backend that reaches it opens
-    // again by itself, with one line, and plays; the others are given up with one line.
+    // says it is not there; once it runs, every device opens again by itself, with one
+    // line, and plays: those of the toolkit's backend, when it gave its server up, by their
+    // names through ALSA's plugin (said once).
     void comeBack()
     {
         QFETCH(int, downMs);
@@ -297,26 +299,29 @@ private slots:
                 QCOMPARE(r.outputsOpen(), 0);
                 QVERIFY(!r.micOpen());
                 QVERIFY(waitShowing(r, [&] { return r.lines(NoServerSaid) == 1; }, 3 * TThreadAud::WaitRetryMs + 1000));
-                expect(r.aud->waiting() == 0x1FF,
-                       QStringLiteral("waiting 0x%1 after the loss: the others never open again").arg(r.aud->waiting(), 0, 16));
+                // A device whose closing never returns (ALSA's plugin tearing down the lost
+                // connection) is held instead, alone: it opens anew once the server is back.
+                const quint16 held = r.heldDevices();
+                expect((r.aud->waiting() | held) == 0x1FF,
+                       QStringLiteral("waiting 0x%1, held 0x%2 after the loss: the others never open again")
+                           .arg(r.aud->waiting(), 0, 16)
+                           .arg(held, 0, 16));
                 expect(QTest::qWaitFor([&] { return r.devicesAlive() == 0; }, 10000),
                        QStringLiteral("%1 closed devices not deleted").arg(r.devicesAlive()));
                 const int left = int(downMs - down.elapsed());
                 if (left > 0)
                     QTest::qWait(left);
-                QVERIFY2(noFailure(r) && r.lines(NoServerSaid) == 1 && r.said.size() == 11, qPrintable(r.log()));
+                QVERIFY2(noFailure(r) && r.lines(NoServerSaid) == 1 && r.said.size() == 11 + r.lines(HeldSaid),
+                         qPrintable(r.log()));
             }
             const quint16 waited = r.aud->waiting();
             QVERIFY(script("pa-start.sh"));
             QElapsedTimer up;
             up.start();
             // Back: those that can reach it open by themselves, each with one line.
-            quint16 back = 0;
-            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                if (toolkit || ch >= ServerOuts)
-                    back = quint16(back | (1u << ch));
-            if (toolkit || inp == Default)
-                back = quint16(back | 0x100);
+            // Every device: those of the toolkit's backend that lost its server by their names
+            // through ALSA's plugin.
+            const quint16 back = 0x1FF;
             const auto reopened = [&](quint16 which) {
                 for (int ch = -1; ch < TThreadAud::Channels; ++ch) {
                     const bool expected = back & which & (ch < 0 ? 0x100 : 1u << ch);
@@ -340,16 +345,21 @@ private slots:
             }
             QVERIFY2(allGone(), qPrintable(r.log()));
             if (!toolkit) {
-                // The rest are given up once the server has answered for a while, said once.
+                // The toolkit's backend gave its server up: once the server has answered for a
+                // while (said once), the rest open by their names through ALSA's plugin.
                 if (waitShowing(r, [&] { return r.lines(ToolkitLostSaid) == 1; }, 20000))
                     qInfo("the toolkit's loss said %lld ms after the server's start", up.elapsed());
                 else
                     faults << QStringLiteral("the toolkit's loss not said");
+                if (waitShowing(r, [&] { return reopened(0x1FF); }, 15000))
+                    qInfo("the server's devices open again by name %lld ms after the server's start", up.elapsed());
+                else
+                    faults << QStringLiteral("the server's devices not open again by name (waiting 0x%1)")
+                                  .arg(r.aud->waiting(), 0, 16);
                 QVERIFY(r.aud->sync());
                 QCOMPARE(r.aud->waiting(), quint16(0));
                 for (int ch = 0; ch < ServerOuts; ++ch)
-                    QVERIFY(!r.aud->out(ch).open);
-                QCOMPARE(r.micOpen(), inp == Default);
+                    QVERIFY(!r.aud->out(ch).open || r.aud->out(ch).viaServer);
             }
             // Playing again.
             QTRY_VERIFY_WITH_TIMEOUT(

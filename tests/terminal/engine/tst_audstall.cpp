@@ -438,13 +438,13 @@ private slots:
         QTest::addColumn<QString>("inp");
         QTest::addColumn<bool>("over");    // loaded over a record whose devices are open
         QTest::addColumn<bool>("suspend"); // vsink suspended, else the server stopped
-        QTest::addColumn<bool>("held");    // the sound thread waits in the old devices' closing meanwhile
+        QTest::addColumn<bool>("held");    // the devices' threads wait in the old devices' closing meanwhile
         QTest::addColumn<int>("waiting");  // the devices that wait for the server meanwhile
         QTest::addColumn<int>("opened");   // those that say they opened once it answers
         QTest::newRow("vsink, server stopped") << Sink << Monitor << true << false << false << 0x1FF << 0x1FF;
         QTest::newRow("default, server stopped") << Default << Default << true << false << true << 0 << 0;
         QTest::newRow("vsink, sink suspended") << Sink << Monitor << true << true << false << 0x100 << 0x100;
-        QTest::newRow("default, sink suspended") << Default << Default << true << true << true << 0 << 0;
+        QTest::newRow("default, sink suspended") << Default << Default << true << true << false << 0x100 << 0x100;
         // Last: ALSA's "default" opened while the server refuses connections stays unknown to
         // ALSA for the rest of the process.
         QTest::newRow("default, server stopped, nothing open before")
@@ -456,8 +456,9 @@ private slots:
     // again each opens by itself within a few seconds, with a line. A sink suspended by
     // hand takes its outputs at once; the microphone on its monitor waits until the sink is
     // woken. ALSA's device that plays through the server waits in its closing until the
-    // server answers (its plugin drains): only the sound thread waits, and the new devices
-    // open once the closing returns, with nothing to say.
+    // server answers (its plugin drains): only that device's thread waits (it says once
+    // that it is held), and the new device opens once the closing returns, with nothing
+    // more to say.
     void loadWhileHeld()
     {
         QFETCH(QString, out);
@@ -475,6 +476,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
         }
         QElapsedTimer resumed;
+        bool micHeld = false;
         {
             Suspended hold(suspend ? Sink : QString());
             QCOMPARE(hold.on(), suspend);
@@ -491,8 +493,14 @@ private slots:
             const qint64 longest = turns.longest();
             qInfo("longest turn: %lld ms", longest);
             QVERIFY2(longest < TurnMs, qPrintable(QString::number(longest)));
+            // ALSA's microphone on the monitor of a sink suspended by hand either waits for it
+            // (its source told suspended) or, taken for one suspended while idle, is held in
+            // its start until the sink is woken: only its own thread, said once.
+            micHeld = suspend && inp == Default && r.aud->inp().held;
             if (held) {
-                QVERIFY2(!r.aud->sync(200), "the sound thread is not held in a device call");
+                QVERIFY2(!r.aud->sync(200), "no device's thread is held in a device call");
+            } else if (micHeld) {
+                QCOMPARE(int(r.aud->waiting()), waiting & 0xFF);
             } else {
                 QVERIFY(r.aud->sync());
                 QCOMPARE(int(r.aud->waiting()), waiting);
@@ -509,8 +517,8 @@ private slots:
         // Said once to wait, once opened; nothing else.
         int lines = 0;
         for (int ch = -1; ch < TThreadAud::Channels; ++ch) {
-            const bool waited = waiting & (ch < 0 ? 0x100 : 1 << ch);
-            const bool said = opened & (ch < 0 ? 0x100 : 1 << ch);
+            const bool waited = waiting & (ch < 0 ? 0x100 : 1 << ch) && !(ch < 0 && micHeld);
+            const bool said = opened & (ch < 0 ? 0x100 : 1 << ch) && !(ch < 0 && micHeld);
             const QString wait =
                 ch < 0 ? (suspend ? QStringLiteral("Устройство ввода %1 приостановлено звуковым сервером, микрофон не открыт")
                                   : QStringLiteral("Звуковой сервер не отвечает, устройство ввода %1 не открыто"))
@@ -522,10 +530,13 @@ private slots:
             QVERIFY2(r.lines(openedLine(ch, ch < 0 ? inp : out)) == int(said), qPrintable(r.log()));
             lines += int(waited) + int(said);
         }
-        // A machine as loaded as the whole suite makes it may hold the sound thread up past a
-        // device's buffer now and then, which is ours, on a channel or two.
+        // A machine as loaded as the whole suite makes it may hold a device's thread up past
+        // its buffer now and then, which is ours, on a channel or two. A device held in its
+        // closing says so once.
         const int late = r.lines(QStringLiteral("звуковой выход не успевает"));
-        QVERIFY2(r.said.size() == lines + late && late <= 2, qPrintable(r.log()));
+        const int heldLines = r.lines(QStringLiteral("не отвечает: вызов звуковой системы не возвращается"));
+        QVERIFY2(held ? heldLines <= TThreadAud::Slots : heldLines == int(micHeld), qPrintable(r.log()));
+        QVERIFY2(r.said.size() == lines + late + heldLines && late <= 2, qPrintable(r.log()));
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
     }
 };
