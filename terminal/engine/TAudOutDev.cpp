@@ -149,6 +149,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
     if (watched)
         watchStart();
     owner->watched();
+    TAudSound::outputOpened(serverName());
     if (retry)
         owner->log(tag() + QStringLiteral("устройство вывода %1 открыто").arg(device));
     publish();
@@ -272,6 +273,8 @@ void TAudOutDev::underrun()
     // Held up by the server in a way it does not tell (PipeWire's daemon stopped while its
     // PulseAudio front answers): the device took nothing while the thread kept its pace.
     if (stalled.isValid() && stalled.elapsed() <= HeldMs)
+        return;
+    if (TAudSound::openedBeside(serverName(), BesideMs))
         return;
     draining = false;
     jbuf->setHold(false);

@@ -56,6 +56,9 @@ public:
     // An underrun within this long after the server held up the streams of the output's
     // own sink is the server's: it is not counted and grows nothing.
     static constexpr int HeldMs = 3000;
+    // An underrun within this long after a stream of ours started on the same sink (this
+    // output's own, or another's) is the server's, which sets the sink's timing anew.
+    static constexpr int BesideMs = 1000;
     // A watched output's device that has taken no sound for this long while it plays (and
     // the sound thread ran meanwhile) has a stream that failed for good: it is started
     // again, and closes if it does not start. A fresh sink takes nothing for over a second

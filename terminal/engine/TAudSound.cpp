@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <mutex>
 
 namespace {
 using Answer = TAudServer::Answer;
@@ -73,6 +74,36 @@ void TAudSoundThread::post(std::function<void()> f)
 }
 
 // ---- what the devices share ----------------------------------------------
+
+namespace {
+// The last openings of the process's outputs, by the server's name for their sink.
+struct Opening {
+    QByteArray sink;
+    qint64 at = -1;
+};
+std::mutex openingsLock;
+std::array<Opening, 16> openings;
+int nextOpening = 0;
+} // namespace
+
+void TAudSound::outputOpened(const QByteArray& sink)
+{
+    if (sink.isEmpty())
+        return;
+    std::lock_guard<std::mutex> g(openingsLock);
+    openings[size_t(nextOpening)] = {sink, clockMs()};
+    nextOpening = (nextOpening + 1) % int(openings.size());
+}
+
+bool TAudSound::openedBeside(const QByteArray& sink, int ms)
+{
+    const qint64 now = clockMs();
+    std::lock_guard<std::mutex> g(openingsLock);
+    for (const Opening& o : openings)
+        if (o.at >= 0 && now - o.at <= ms && o.sink == sink)
+            return true;
+    return false;
+}
 
 qint64 TAudSound::clockMs()
 {
@@ -225,7 +256,7 @@ TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* f
     connect(waitTick, &QTimer::timeout, this, [this] { retryWaiting(); });
     beatTick = new QTimer(this);
     beatTick->setInterval(BeatMs);
-    connect(beatTick, &QTimer::timeout, this, [this] { view->beat = clockMs(); });
+    connect(beatTick, &QTimer::timeout, this, [this] { beat(); });
     beatTick->start(); // runs from the first turn of the thread it moves to
     view->beat = clockMs();
     setOutCalm(TAudOutDev::CalmMs);

@@ -66,6 +66,11 @@ public:
     static constexpr int BeatMs = 200;
     // A process-wide monotonic clock, in milliseconds.
     static qint64 clockMs();
+    // A stream of ours started on a sink (by the server's name for it) makes the server
+    // set the sink's timing anew; the other streams on it may run dry meanwhile, by the
+    // server: an output asks whether one was started beside it within ms.
+    static void outputOpened(const QByteArray& sink);
+    static bool openedBeside(const QByteArray& sink, int ms);
 
     TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* frames, TAudView* view);
     ~TAudSound() override;
@@ -80,6 +85,7 @@ public:
     // Given up by the engine while held in a call: what it does when the call returns no
     // longer reaches the engine's shared buffers (the microphone's frames).
     void retire() { retiredFlag = true; }
+    void beat() { view->beat = clockMs(); } // its thread turns: it is not held
     bool retired() const { return retiredFlag; }
 
     // For the devices.

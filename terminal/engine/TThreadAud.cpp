@@ -190,7 +190,14 @@ void TThreadAud::toRun(int slot, std::function<void(TAudSound*)> f)
         return;
     Run& r = *runs[size_t(slot)];
     TAudSound* s = r.sound;
-    QMetaObject::invokeMethod(r.context, [s, f = std::move(f)] { f(s); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        r.context,
+        [s, f = std::move(f)] {
+            s->beat();
+            f(s);
+            s->beat();
+        },
+        Qt::QueuedConnection);
 }
 
 void TThreadAud::toAll(std::function<void(TAudSound*)> f)

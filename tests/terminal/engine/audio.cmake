@@ -79,3 +79,14 @@ set_tests_properties(tst_audstall PROPERTIES RESOURCE_LOCK vsink)
 if(KV_ALSA_LIB)
   target_link_options(tst_audstall PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
+# No device waits on another's work: the lists, a channel's settings, a record's openings,
+# a device's thread held in a call, settings for a held device; on a server of its own.
+set(KV_PA_APART_DIR ${CMAKE_BINARY_DIR}/pulse-apart-runtime)
+kv_add_test(tst_audapart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audapart.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h
+  ${CMAKE_CURRENT_LIST_DIR}/AudFeed.h LIBS kv612_terminal_engine
+  ENV "PULSE_SERVER=unix:${KV_PA_APART_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_APART_DIR}" TIMEOUT 300)
+target_compile_definitions(tst_audapart PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
+set_tests_properties(tst_audapart PROPERTIES RESOURCE_LOCK vsink)
+if(KV_ALSA_LIB)
+  target_link_options(tst_audapart PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
