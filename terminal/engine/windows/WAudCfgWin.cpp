@@ -33,6 +33,8 @@ public:
             return;
         }
         connect(TAudDevices::instance(), &TAudDevices::listed, this, [this] {
+            if (!TAudDevices::known())
+                return;
             // The device shown stays, unless "Сброс" came before the first list.
             fill(TAudDevices::names(dir), firstDue ? QString() : cut(box->currentText()));
             firstDue = false;
