@@ -245,7 +245,8 @@ bool WAudInp::storeAll(void* w)
 void WAudInp::defaultsAll()
 {
     TAudInpCfg& c = *workAs<TAudInpCfg>();
-    // Built at level 0 before any list, the record is given its devices when one comes.
+    // Before any list: at level 0 none (a new record is given its devices when the lists
+    // come), in a window the user opened the stored one, until its list comes.
     c.setDeviceName(devices->first(level() == 0 ? QString() : c.deviceName()));
     c.mode = AudInpDefMode;
     c.vox = AudInpDefVox;
@@ -334,7 +335,8 @@ bool WAudOut::storeAll(void* w)
 void WAudOut::defaultsAll()
 {
     TAudOutCfg& c = *workAs<TAudOutCfg>();
-    // Built at level 0 before any list, the record is given its devices when one comes.
+    // Before any list: at level 0 none (a new record is given its devices when the lists
+    // come), in a window the user opened the stored one, until its list comes.
     c.setDeviceName(devices->first(level() == 0 ? QString() : c.deviceName()));
     c.flags = AudOutDefFlags;
     c.buffer = AudOutDefBuffer;
