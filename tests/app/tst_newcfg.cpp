@@ -195,6 +195,11 @@ private slots:
         QFETCH(int, meanwhile);
         QFETCH(QStringList, outs);
         QFETCH(QString, mic);
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
         ListsHeld lists(held);
         Shell s;
         ScriptedPrompter prompter;
@@ -343,6 +348,11 @@ private slots:
     void noDeviceFound()
     {
         QFETCH(bool, held);
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
         ListsHeld lists(held);
         Shell s;
         ScriptedPrompter prompter;
@@ -379,6 +389,7 @@ int main(int argc, char** argv)
     int rc;
     {
         QApplication app(argc, argv);
+        beforeLists::holdFromStart();
         QTEST_SET_MAIN_SOURCE_PATH
         if (qEnvironmentVariableIsSet("KV_NO_SOUND_DEVICES")) {
             TstNewCfgNoDevices tc;

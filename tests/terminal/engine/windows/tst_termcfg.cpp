@@ -402,10 +402,14 @@ private slots:
         QFETCH(bool, output);
         QFETCH(bool, held);
         QFETCH(bool, savedBeforeList);
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
         const QAudio::Mode mode = output ? QAudio::AudioOutput : QAudio::AudioInput;
-        const QStringList names = soundList(mode);
-        QVERIFY2(names.size() >= 2, qPrintable(names.join(QLatin1Char(','))));
-        const QString stored = names.last(); // not the first
+        const QString stored = output ? QStringLiteral("vsink2") : QStringLiteral("vsink2.monitor");
+        QStringList names = held ? QStringList() : soundList(mode);
         TAudOutCfg out{};
         out.setDeviceName(stored);
         out.buffer = 5;
@@ -433,13 +437,16 @@ private slots:
                 return;
             }
             lists.release();
+            QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), 10000);
+            names = TAudDevices::names(mode);
             QTRY_COMPARE_WITH_TIMEOUT(items(box), names, 10000);
         } else {
             // Before the window's own list has come.
             QCOMPARE(items(box), names);
         }
+        QVERIFY2(names.contains(stored) && names.first() != stored, qPrintable(names.join(QLatin1Char(','))));
         QCOMPARE(box->currentText(), names.first());
-        // The window's own list, when it comes, leaves the device shown.
+        // A list that comes later leaves the device shown.
         QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
         TAudDevices::request();
         QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 10000);
@@ -463,9 +470,15 @@ private slots:
     {
         QFETCH(bool, output);
         QFETCH(bool, held);
-        const QString first = firstDevice(output ? QAudio::AudioOutput : QAudio::AudioInput);
-        QVERIFY(!first.isEmpty());
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
+        const QString first = held ? QString() : firstDevice(output ? QAudio::AudioOutput : QAudio::AudioInput);
+        QVERIFY(held || !first.isEmpty());
         ListsHeld lists(held);
+        QCOMPARE(TAudDevices::known(), !held);
         TAudOutCfg out{};
         out.setDeviceName(QStringLiteral("left from before"));
         TAudInpCfg inp{};
@@ -474,7 +487,7 @@ private slots:
             delete new WAudOut(nullptr, &out, 0);
         else
             delete new WAudInp(nullptr, &inp, 0);
-        QCOMPARE(output ? out.deviceName() : inp.deviceName(), held ? QString() : first);
+        QCOMPARE(output ? out.deviceName() : inp.deviceName(), first);
         QCOMPARE(output ? int(out.buffer) : int(inp.packet), output ? 12 : 1);
     }
 
@@ -636,6 +649,7 @@ int main(int argc, char** argv)
     int rc;
     {
         QApplication app(argc, argv);
+        beforeLists::holdFromStart();
         TstTermCfg tc;
         QTEST_SET_MAIN_SOURCE_PATH
         rc = QTest::qExec(&tc, argc, argv);
