@@ -203,8 +203,9 @@ private slots:
         ListsHeld lists(held);
         Shell s;
         ScriptedPrompter prompter;
+        // With the lists there: the list the engine asked for when it was made.
         if (!held)
-            QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), SoundMs); // the list the engine asked for
+            QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), SoundMs);
         prompter.answers << 1; // "Терминала"
         s->create();
         TermFile& t = *s->termRecord();

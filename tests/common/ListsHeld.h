@@ -66,8 +66,9 @@ inline bool runRow(QString* said, int timeoutMs = 120000)
     }
     const QString out = QString::fromLocal8Bit(p.readAll());
     *said = out.right(6000);
-    const QString passed = QStringLiteral("::%1(%2)").arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                                          QString::fromLatin1(QTest::currentDataTag()));
+    const QString passed =
+        QStringLiteral("::%1(%2)")
+            .arg(QString::fromLatin1(QTest::currentTestFunction()), QString::fromLatin1(QTest::currentDataTag()));
     bool ran = false;
     for (const QString& line : out.split(QLatin1Char('\n')))
         ran = ran || (line.startsWith(QStringLiteral("PASS   : ")) && line.trimmed().endsWith(passed));
