@@ -163,6 +163,7 @@ KV612::KV612() : QMainWindow(nullptr)
     usbWatcher = new TUsbWatch(this);
     connect(usbWatcher, &TUsbWatch::chgDev, devThread, &TDevThread::update);
     connect(usbWatcher, &TUsbWatch::chgSound, this, [] { TAudDevices::forget(); });
+    connect(TAudDevices::instance(), &TAudDevices::listed, this, &KV612::giveNewDevices);
     devThread->update();
 
     // The sound devices of the start-up record open once the window shows: listing and

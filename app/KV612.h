@@ -70,6 +70,10 @@ public:
     void createCfgDev();
     void newCfgDev(DevIdent* ident, DevFile* record);
     void newCfgTerm();
+    // The user set a loudspeaker's device (channel 0-7) or the microphone's (MicDevice):
+    // a device list that comes later leaves it to the new record.
+    static constexpr int MicDevice = 8;
+    void keepAudDevice(int device);
     void updateRecentFiles();
     static QString strippedName(const QString& fullPath);
 
@@ -176,6 +180,7 @@ private:
     static QWidget* windowIn(QMdiSubWindow* sub);
 
     void shutDown();
+    void giveNewDevices();
 
     QDockWidget* logDock = nullptr;
     QDockWidget* devDock = nullptr;
@@ -245,6 +250,10 @@ private:
     TThreadAud* audThread = nullptr;
     TNetClock clock; // the one clock of both terminal engines
     quint16 portMode[2] = {0, 0};
+    // The devices of a new terminal record made before the sound thread had listed any,
+    // still waiting for the lists: bit c the loudspeaker of channel c, bit MicDevice the
+    // microphone.
+    quint16 newDevicesDue = 0;
     bool devConnected = false;
     QMap<QString, int> winIds;
     WinTable winTable;

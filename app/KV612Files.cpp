@@ -275,6 +275,7 @@ void KV612::shutCfgDev()
 
 void KV612::shutCfgTerm()
 {
+    newDevicesDue = 0;
     if (termCfg.kind == CfgKindTerm) {
         termFileClear(&termCfg);
     }

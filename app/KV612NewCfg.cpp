@@ -79,6 +79,23 @@ const std::vector<NewCfgStep<TermFile>> termSteps = {
      }},
 };
 
+constexpr quint16 AllNewDevices = 0x1FF; // eight loudspeakers and the microphone
+constexpr quint16 MicBit = 1u << KV612::MicDevice;
+
+// Once for a new record whose first device of a direction is none: the system has none.
+void sayNoDevices(KV612& mw, bool out, bool inp)
+{
+    if (out && inp)
+        emit mw.mes(QStringLiteral("Звуковые устройства не найдены: в новой конфигурации не заданы устройства "
+                                   "вывода и ввода"));
+    else if (out)
+        emit mw.mes(QStringLiteral("Устройства вывода звука не найдены: в новой конфигурации не задано устройство "
+                                   "вывода"));
+    else if (inp)
+        emit mw.mes(QStringLiteral("Устройства ввода звука не найдены: в новой конфигурации не задано устройство "
+                                   "ввода"));
+}
+
 template <class Record>
 void runSteps(KV612& mw, Record& record, const std::vector<NewCfgStep<Record>>& steps)
 {
@@ -133,7 +150,43 @@ void KV612::newCfgTerm()
     termCfg.mark1 = 1;
     termCfg.mark0 = 16;
     // The windows' default devices are the first of the list the sound thread made last.
+    // Before it has made any, the record takes them when the lists come.
+    const bool listed = TAudDevices::known();
     runSteps(*this, termCfg, termSteps);
     emit mes(QStringLiteral("Создана новая конфигурация терминала управления радиостанциями"));
     treeTerm(true);
+    if (listed) {
+        sayNoDevices(*this, termCfg.audOut[0].nameLen == 0, termCfg.audInp.nameLen == 0);
+    } else {
+        newDevicesDue = AllNewDevices;
+        TAudDevices::request();
+    }
+}
+
+void KV612::keepAudDevice(int device)
+{
+    if (device >= 0 && device <= MicDevice)
+        newDevicesDue = quint16(newDevicesDue & ~(1u << device));
+}
+
+// The lists have come: the devices of the new record still waiting for them take the
+// first ones, and the engine opens them.
+void KV612::giveNewDevices()
+{
+    if (!newDevicesDue || termCfg.kind != CfgKindTerm || !TAudDevices::known())
+        return;
+    const quint16 due = newDevicesDue;
+    newDevicesDue = 0;
+    const QString out = TAudDevices::names(QAudio::AudioOutput).value(0);
+    const QString inp = TAudDevices::names(QAudio::AudioInput).value(0);
+    for (quint8 c = 0; c < 8; ++c)
+        if (due & (1u << c)) {
+            termCfg.audOut[c].setDeviceName(out);
+            emit setAudOutCfg(c, termCfg.audOut[c]);
+        }
+    if (due & MicBit) {
+        termCfg.audInp.setDeviceName(inp);
+        emit setAudInpCfg(termCfg.audInp);
+    }
+    sayNoDevices(*this, (due & ~MicBit) && out.isEmpty(), (due & MicBit) && inp.isEmpty());
 }

@@ -295,14 +295,17 @@ void winCloseTermNet(KV612& mw, QWidget*, int index, bool saved)
 
 void winCloseAudInp(KV612& mw, QWidget*, int, bool saved)
 {
-    if (saved)
-        emit mw.setAudInpCfg(mw.termRecord()->audInp);
+    if (!saved)
+        return;
+    mw.keepAudDevice(KV612::MicDevice);
+    emit mw.setAudInpCfg(mw.termRecord()->audInp);
 }
 
 void winCloseAudOut(KV612& mw, QWidget*, int index, bool saved)
 {
     if (!saved || index < 0 || index > 7)
         return;
+    mw.keepAudDevice(index);
     emit mw.setAudOutCfg(quint8(index), mw.termRecord()->audOut[index]);
 }
 

@@ -226,6 +226,42 @@ private slots:
                  output ? name : sink.monitor());
     }
 
+    // A device whose name is longer than the record holds: the record's first 64
+    // characters select it in its window once the list has come (the first such, beside
+    // a device whose name differs only behind them), saved it stays, and it opens.
+    void longNameSelected_data()
+    {
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<bool>("twin");
+        QTest::newRow("output") << true << false;
+        QTest::newRow("output beside a twin") << true << true;
+        QTest::newRow("microphone") << false << false;
+        QTest::newRow("microphone beside a twin") << false << true;
+    }
+    void longNameSelected()
+    {
+        QFETCH(bool, output);
+        QFETCH(bool, twin);
+        const QString head = QStringLiteral("kvlong_") + QString(TAudNameMax - 7, QLatin1Char('n'));
+        Sink sink(head + QStringLiteral("_first"));
+        std::unique_ptr<Sink> other(twin ? new Sink(head + QStringLiteral("_second")) : nullptr);
+        QVERIFY(sink.listed());
+        QVERIFY(!other || other->listed());
+        const QString full = output ? sink.name : sink.monitor();
+        DevShell s(sink.name);
+        QVERIFY(s.opened(output));
+        WSettingsWin* win = openDeviceWin(s.w, output);
+        QVERIFY(win);
+        auto* box = win->findChild<QComboBox*>();
+        QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), full, SoundMs);
+        QCOMPARE(box->findText(full.left(TAudNameMax)), -1); // not shown beside it
+        win->saveButton()->click();
+        const TermFile* t = s->termRecord();
+        QCOMPARE(output ? t->audOut[2].deviceName() : t->audInp.deviceName(), full.left(TAudNameMax));
+        QVERIFY(s.aud()->sync(SoundMs));
+        QVERIFY(s.opened(output));
+    }
+
     // The list the sound thread keeps for a second still names a device the server no
     // longer has: the server is asked before the device starts, and the log says which.
     // Tried again when the machine was too slow to open it within the kept list's second

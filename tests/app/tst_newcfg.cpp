@@ -1,9 +1,15 @@
 // "Создать": a new controller record built from every settings window at level 0,
-// and the radio-port mode kept live for the codec windows through the factory.
+// and the radio-port mode kept live for the codec windows through the factory; a new
+// terminal record's sound devices, however late the sound thread lists them.
 #include "app/QuickExit.h"
 #include "app/AppRig.h"
 #include "app/WinId.h"
+#include "common/ListsHeld.h"
 #include "common/ScriptedPrompter.h"
+#include "common/TermRecord.h"
+#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/windows/WAudCfgWin.h"
 #include "settings/audio/WDevCodecInp.h"
 #include "settings/audio/WDevCodecOut.h"
 #include "settings/audio/WDevRadio.h"
@@ -31,6 +37,37 @@ W* openWin(KV612* w, int type, int index)
     return nullptr;
 }
 
+// How long the sound thread may take for what was handed to it, on a loaded machine.
+constexpr int SoundMs = 20000;
+
+template <class W>
+W* openTermWin(KV612* w, int type, int index)
+{
+    w->winOpen(WinId::make(WinId::SideTerm, type, index));
+    for (QMdiSubWindow* sub : w->mdi()->subWindowList())
+        if (auto* x = qobject_cast<W*>(sub))
+            return x;
+    return nullptr;
+}
+
+QStringList eight(const QString& name)
+{
+    QStringList l;
+    for (int c = 0; c < 8; ++c)
+        l << name;
+    return l;
+}
+
+// The log lines that say a new record found no sound device.
+QStringList noDeviceLines(KV612* w)
+{
+    QStringList found;
+    for (const QString& l : rig::logLines(w))
+        if (l.contains(QStringLiteral("не найдены")))
+            found << l;
+    return found;
+}
+
 bool pickText(QComboBox* c, const QString& text)
 {
     const int target = c->findText(text);
@@ -43,6 +80,8 @@ bool pickText(QComboBox* c, const QString& text)
 class TstNewCfg : public QObject
 {
     Q_OBJECT
+    // What the user does between File → New and the device lists.
+    enum Meanwhile { Nothing, OutOpen, OutSaved, MicSaved, Loaded, Closed };
 private slots:
     void initTestCase() { rig::setNames(); }
 
@@ -128,6 +167,113 @@ private slots:
             QString::fromUtf8("Создана новая конфигурация терминала управления радиостанциями")));
     }
 
+    // File → New for the terminal gives every loudspeaker and the microphone the first
+    // device of the system's lists, at once or when the lists come; a device the user set
+    // before they came (a window saved, another record loaded, the record closed) is left
+    // as it is. "*" stands for the first device of the list, "" for none.
+    void newTerminalDevices_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("meanwhile");
+        QTest::addColumn<QStringList>("outs");
+        QTest::addColumn<QString>("mic");
+        const QStringList first = eight(QStringLiteral("*"));
+        QStringList fourthKept = first;
+        fourthKept[3] = QString();
+        QTest::newRow("lists there") << false << int(Nothing) << first << "*";
+        QTest::newRow("lists held back") << true << int(Nothing) << first << "*";
+        QTest::newRow("held, channel 4's window open") << true << int(OutOpen) << first << "*";
+        QTest::newRow("held, channel 4's window saved") << true << int(OutSaved) << fourthKept << "*";
+        QTest::newRow("held, the microphone window saved") << true << int(MicSaved) << first << "";
+        QTest::newRow("held, a record loaded in its place")
+            << true << int(Loaded) << eight(QStringLiteral("vsink2")) << "vsink2.monitor";
+        QTest::newRow("held, the record closed") << true << int(Closed) << eight(QString()) << "";
+    }
+    void newTerminalDevices()
+    {
+        QFETCH(bool, held);
+        QFETCH(int, meanwhile);
+        QFETCH(QStringList, outs);
+        QFETCH(QString, mic);
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
+        ListsHeld lists(held);
+        Shell s;
+        ScriptedPrompter prompter;
+        // With the lists there: the list the engine asked for when it was made.
+        if (!held)
+            QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), SoundMs);
+        prompter.answers << 1; // "Терминала"
+        s->create();
+        TermFile& t = *s->termRecord();
+        if (held) {
+            QVERIFY(!TAudDevices::known());
+            for (int c = 0; c < 8; ++c)
+                QCOMPARE(t.audOut[c].deviceName(), QString());
+            QCOMPARE(t.audInp.deviceName(), QString());
+        }
+        WSettingsWin* win = nullptr;
+        if (meanwhile == OutOpen || meanwhile == OutSaved)
+            win = openTermWin<WAudOut>(s.w, WinId::TermAudOut, 3);
+        else if (meanwhile == MicSaved)
+            win = openTermWin<WAudInp>(s.w, WinId::TermAudInp, 0);
+        QVERIFY(win || meanwhile == Nothing || meanwhile == Loaded || meanwhile == Closed);
+        if (meanwhile == OutSaved || meanwhile == MicSaved)
+            win->saveButton()->click();
+        if (meanwhile == Loaded) {
+            TermFile other = termrec::blank();
+            for (auto& out : other.audOut)
+                out.setDeviceName(QStringLiteral("vsink2"));
+            other.audInp.setDeviceName(QStringLiteral("vsink2.monitor"));
+            const QString file = s.dir.filePath(QStringLiteral("other.tcd"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(termrec::sealed(other));
+            f.close();
+            prompter.answers << 0; // "Да": replace the new record
+            QVERIFY(s->loadCfgFile(file));
+        }
+        if (meanwhile == Closed)
+            s->shutCfgTerm();
+
+        lists.release();
+        QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), SoundMs);
+        const QString firstOut = TAudDevices::names(QAudio::AudioOutput).value(0);
+        const QString firstInp = TAudDevices::names(QAudio::AudioInput).value(0);
+        QVERIFY(!firstOut.isEmpty() && !firstInp.isEmpty());
+        for (QString& o : outs)
+            o.replace(QStringLiteral("*"), firstOut);
+        mic.replace(QStringLiteral("*"), firstInp);
+        const auto recordOuts = [&t] {
+            QStringList n;
+            for (const TAudOutCfg& o : t.audOut)
+                n << o.deviceName();
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(recordOuts(), outs, SoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(t.audInp.deviceName(), mic, SoundMs);
+        if (meanwhile == OutOpen) {
+            auto* box = win->findChild<QComboBox*>();
+            QTRY_COMPARE_WITH_TIMEOUT(box->currentText(), firstOut, SoundMs);
+        }
+
+        // The engine has them as any changed setting, and opens the devices named.
+        QTRY_VERIFY_WITH_TIMEOUT(!s->audEngine()->devicesHeld(), SoundMs);
+        QVERIFY(s->audEngine()->sync(SoundMs));
+        if (meanwhile != Closed) {
+            for (int c = 0; c < 8; ++c) {
+                QCOMPARE(s->audEngine()->chan(c).cfg.deviceName(), outs[c]);
+                QTRY_COMPARE_WITH_TIMEOUT(s->audEngine()->out(c).open, !outs[c].isEmpty(), SoundMs);
+            }
+            QCOMPARE(s->audEngine()->mic().cfg.deviceName(), mic);
+            QTRY_COMPARE_WITH_TIMEOUT(s->audEngine()->inp().open, !mic.isEmpty(), SoundMs);
+        }
+        QCOMPARE(noDeviceLines(s.w), QStringList());
+    }
+
     // The mode the radio-port window shows reaches the main window at once and every
     // codec window of that port, open or opened later.
     void portModeFollowsTheRadioWindow()
@@ -185,6 +331,58 @@ private slots:
     }
 };
 
+// Run with KV_NO_SOUND_DEVICES set, where the sound system lists no device at all.
+class TstNewCfgNoDevices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { rig::setNames(); }
+
+    // The new record's devices stay unnamed and the log says so once, whether the empty
+    // lists were there or came later.
+    void noDeviceFound_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("lists there") << false;
+        QTest::newRow("lists held back") << true;
+    }
+    void noDeviceFound()
+    {
+        QFETCH(bool, held);
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
+        ListsHeld lists(held);
+        Shell s;
+        ScriptedPrompter prompter;
+        if (!held)
+            QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), SoundMs);
+        prompter.answers << 1; // "Терминала"
+        s->create();
+        if (held)
+            QCOMPARE(noDeviceLines(s.w), QStringList());
+        lists.release();
+        QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), SoundMs);
+        // Without a server the toolkit lists one device without a name, or none.
+        for (QAudio::Mode mode : {QAudio::AudioOutput, QAudio::AudioInput})
+            QVERIFY2(TAudDevices::names(mode).join(QString()).isEmpty(),
+                     qPrintable(TAudDevices::names(mode).join(QLatin1Char(','))));
+        const QStringList said{QString::fromUtf8(
+            "Звуковые устройства не найдены: в новой конфигурации не заданы устройства вывода и ввода")};
+        QTRY_COMPARE_WITH_TIMEOUT(noDeviceLines(s.w), said, SoundMs);
+        // A second list leaves the record and the log alone.
+        QSignalSpy again(TAudDevices::instance(), &TAudDevices::listed);
+        TAudDevices::request();
+        QTRY_VERIFY_WITH_TIMEOUT(!again.isEmpty(), SoundMs);
+        QCOMPARE(noDeviceLines(s.w), said);
+        for (const TAudOutCfg& o : s->termRecord()->audOut)
+            QCOMPARE(int(o.nameLen), 0);
+        QCOMPARE(int(s->termRecord()->audInp.nameLen), 0);
+    }
+};
+
 // The test object and the application are torn down as usual; the sound plugin's own
 // teardown at process exit is skipped (see app/QuickExit.h).
 int main(int argc, char** argv)
@@ -192,9 +390,15 @@ int main(int argc, char** argv)
     int rc;
     {
         QApplication app(argc, argv);
-        TstNewCfg tc;
+        beforeLists::holdFromStart();
         QTEST_SET_MAIN_SOURCE_PATH
-        rc = QTest::qExec(&tc, argc, argv);
+        if (qEnvironmentVariableIsSet("KV_NO_SOUND_DEVICES")) {
+            TstNewCfgNoDevices tc;
+            rc = QTest::qExec(&tc, argc, argv);
+        } else {
+            TstNewCfg tc;
+            rc = QTest::qExec(&tc, argc, argv);
+        }
     }
     exitSkippingLibraryTeardown(rc);
 }

@@ -11,46 +11,93 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A window built at level 0 only to write the defaults takes the names of the last list
-// the sound thread made (its first device is the default); a window the user opens shows
-// its stored device until the sound thread's fresh list comes (see followDevices).
-QStringList deviceNames(QAudio::Mode mode, int level)
+// The device of a name as the record keeps it.
+QString cut(const QString& name)
 {
-    return level == 0 ? TAudDevices::names(mode) : QStringList();
+    return name.left(TAudNameMax);
 }
+} // namespace
 
-// Selects the first device whose name, cut to the field, is `stored`. One not listed (the
-// list has not come yet, or the device is not there now) is shown as it is stored, so
-// that a window saved unchanged keeps it.
-void selectDevice(QComboBox* box, const QString& stored)
+// The device field of an audio settings window. Built at level 0 only to write the
+// defaults, it holds the names of the last list the sound thread published. A window the
+// user opens shows its stored device alone and asks the sound thread for a fresh list;
+// every list that comes fills the field with the system's devices.
+class AudDeviceBox : public QObject
 {
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i).left(TAudNameMax) == stored) {
-            box->setCurrentIndex(i);
+public:
+    AudDeviceBox(QComboBox* field, QAudio::Mode mode, int level) : QObject(field), box(field), dir(mode)
+    {
+        if (level == 0) {
+            if (TAudDevices::known())
+                fill(TAudDevices::names(dir), QString());
             return;
         }
-    if (stored.isEmpty())
-        return;
-    box->addItem(stored);
-    box->setCurrentIndex(box->count() - 1);
-}
+        connect(TAudDevices::instance(), &TAudDevices::listed, this, [this] {
+            if (!TAudDevices::known())
+                return;
+            // The device shown stays, unless "Сброс" came before the first list.
+            fill(TAudDevices::names(dir), firstDue ? QString() : cut(box->currentText()));
+            firstDue = false;
+        });
+        TAudDevices::request();
+    }
 
-// A window the user opens asks the sound thread for a fresh list and fills its box when
-// it comes, keeping the device shown.
-void followDevices(QComboBox* box, QAudio::Mode mode, int level)
-{
-    if (level == 0)
-        return;
-    QObject::connect(TAudDevices::instance(), &TAudDevices::listed, box, [box, mode] {
-        const QString shown = box->currentText();
+    // Selects the first device whose name, cut to the field, is `stored`; with none, the
+    // first device. Until a list has come the stored name is shown alone, so that a
+    // window saved then keeps it.
+    void show(const QString& stored)
+    {
+        if (!listed) {
+            const QSignalBlocker quiet(box);
+            box->clear();
+            if (!stored.isEmpty())
+                box->addItem(stored);
+            return;
+        }
+        select(stored);
+    }
+
+    // The default device: the first of the newest list the program has, which the field
+    // then holds. With no list yet, `kept`; the field selects its first device when the
+    // list comes.
+    QString first(const QString& kept)
+    {
+        if (!listed && !TAudDevices::known()) {
+            firstDue = true;
+            return kept;
+        }
+        fill(TAudDevices::names(dir), QString());
+        return cut(box->itemText(0));
+    }
+
+private:
+    void fill(const QStringList& names, const QString& wanted)
+    {
         const QSignalBlocker quiet(box);
         box->clear();
-        box->addItems(TAudDevices::names(mode));
-        selectDevice(box, shown.left(TAudNameMax));
-    });
-    TAudDevices::request();
-}
+        box->addItems(names);
+        listed = true;
+        select(wanted);
+    }
+
+    void select(const QString& stored)
+    {
+        for (int i = 0; i < box->count(); ++i)
+            if (cut(box->itemText(i)) == stored) {
+                box->setCurrentIndex(i);
+                return;
+            }
+        if (box->count())
+            box->setCurrentIndex(0);
+    }
+
+    QComboBox* box;
+    QAudio::Mode dir;
+    bool listed = false;   // the field holds a list of the system's devices
+    bool firstDue = false; // "Сброс" came before any list
+};
+
+namespace {
 
 QSpinBox* spin(QWidget* parent, int lo, int hi, int step)
 {
@@ -109,8 +156,7 @@ WAudInp::WAudInp(QWidget* parent, TAudInpCfg* cfg, int level)
     grid->setColumnMinimumWidth(1, fieldWidth);
 
     device = new QComboBox(panel);
-    device->addItems(deviceNames(QAudio::AudioInput, level));
-    followDevices(device, QAudio::AudioInput, level);
+    devices = new AudDeviceBox(device, QAudio::AudioInput, level);
     mode = new QComboBox(panel);
     mode->addItem(QStringLiteral("Постоянный"), 0);
     mode->addItem(QStringLiteral("Управление по РТТ"), 1);
@@ -164,7 +210,7 @@ void WAudInp::chgVad(int)
 void WAudInp::loadAll(const void* w)
 {
     const TAudInpCfg& c = *static_cast<const TAudInpCfg*>(w);
-    selectDevice(device, c.deviceName());
+    devices->show(c.deviceName());
     mode->setCurrentIndex((c.mode & 1) ? 1 : 0);
     vox->setCurrentIndex((c.vox & 1) ? 1 : 0);
     const int ci = coding->findData(int(c.coding));
@@ -199,7 +245,9 @@ bool WAudInp::storeAll(void* w)
 void WAudInp::defaultsAll()
 {
     TAudInpCfg& c = *workAs<TAudInpCfg>();
-    c.setDeviceName(device->count() ? device->itemText(0) : QString());
+    // Before any list: at level 0 none (a new record is given its devices when the lists
+    // come), in a window the user opened the stored one, until its list comes.
+    c.setDeviceName(devices->first(level() == 0 ? QString() : c.deviceName()));
     c.mode = AudInpDefMode;
     c.vox = AudInpDefVox;
     c.coding = AudInpDefCoding;
@@ -208,8 +256,6 @@ void WAudInp::defaultsAll()
     c.voxOnTime = AudInpDefVoxOnTime;
     c.voxOffLevel = AudInpDefVoxOffLevel;
     c.voxOffTime = AudInpDefVoxOffTime;
-    if (device->count())
-        device->setCurrentIndex(0);
     loadAll(&c);
 }
 
@@ -231,8 +277,7 @@ WAudOut::WAudOut(QWidget* parent, TAudOutCfg* cfg, int level)
     grid->setColumnMinimumWidth(0, 130);
     grid->setColumnMinimumWidth(1, 150);
     device = new QComboBox(panel);
-    device->addItems(deviceNames(QAudio::AudioOutput, level));
-    followDevices(device, QAudio::AudioOutput, level);
+    devices = new AudDeviceBox(device, QAudio::AudioOutput, level);
     device->setFixedSize(150, 20);
     depthMode = new QComboBox(panel);
     depthMode->addItem(QStringLiteral("Фиксированный"));
@@ -266,7 +311,7 @@ void WAudOut::chgMode(int index)
 void WAudOut::loadAll(const void* w)
 {
     const TAudOutCfg& c = *static_cast<const TAudOutCfg*>(w);
-    selectDevice(device, c.deviceName());
+    devices->show(c.deviceName());
     const bool adaptive = (c.flags & AudOutAdaptive) != 0;
     depthMode->setCurrentIndex(adaptive ? 1 : 0);
     fixedDepth->setEnabled(!adaptive);
@@ -290,10 +335,10 @@ bool WAudOut::storeAll(void* w)
 void WAudOut::defaultsAll()
 {
     TAudOutCfg& c = *workAs<TAudOutCfg>();
-    c.setDeviceName(device->count() ? device->itemText(0) : QString());
+    // Before any list: at level 0 none (a new record is given its devices when the lists
+    // come), in a window the user opened the stored one, until its list comes.
+    c.setDeviceName(devices->first(level() == 0 ? QString() : c.deviceName()));
     c.flags = AudOutDefFlags;
     c.buffer = AudOutDefBuffer;
-    if (device->count())
-        device->setCurrentIndex(0);
     loadAll(&c);
 }

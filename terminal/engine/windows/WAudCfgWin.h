@@ -1,10 +1,11 @@
 #pragma once
 // The terminal's audio settings windows: the microphone (WAudInp) and the
 // loudspeaker of one channel (WAudOut). Devices are listed as the system
-// names them when the window is built.
+// names them, from the lists the sound thread makes.
 #include "config/TAudCfg.h"
 #include "widgets/WSettingsWin.h"
 
+class AudDeviceBox;
 class QComboBox;
 class QGridLayout;
 class QSpinBox;
@@ -26,6 +27,7 @@ protected:
 
 private:
     QComboBox* device;
+    AudDeviceBox* devices;
     QComboBox* mode;
     QComboBox* coding;
     QSpinBox* packet;
@@ -52,6 +54,7 @@ protected:
 
 private:
     QComboBox* device;
+    AudDeviceBox* devices;
     QComboBox* depthMode;
     QSpinBox* fixedDepth;
     QSpinBox* adaptiveLimit;

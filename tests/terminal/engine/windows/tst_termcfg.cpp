@@ -5,6 +5,7 @@
 // private PulseAudio with two sinks).
 #include "app/QuickExit.h"
 #include "app/AppRig.h"
+#include "common/ListsHeld.h"
 #include "common/ScriptedPrompter.h"
 #include "sim/radioport/SimRadioPort.h"
 #include "terminal/engine/TAudDevices.h"
@@ -332,29 +333,32 @@ private slots:
         QCOMPARE(inp.coding, quint16(10));
         QCOMPARE(inp.packet, quint16(1));
         QCOMPARE(inp.vox, quint16(1));
-        QCOMPARE(inp.deviceName(), QStringLiteral("no such device")); // not listed: kept as stored
+        QCOMPARE(inp.deviceName(), QStringLiteral("no such device")); // saved before its list came: kept
     }
 
     // A device window the user opens shows its stored device at once; the sound thread's
-    // list fills it when it comes, the stored device still selected. One not listed (gone,
-    // or not yet there) stays shown, after the list, and a window saved unchanged keeps it.
-    void storedDeviceShownUntilListed_data()
+    // list fills it when it comes. A stored device that is listed (its name cut to the
+    // record's 64 characters) stays selected; one that is not (gone, or never there)
+    // leaves the first device selected, and the window saved then stores that.
+    void storedDeviceOnceListed_data()
     {
         QTest::addColumn<bool>("output");
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("present");
-        QTest::newRow("output listed") << true << "vsink2" << true;
-        QTest::newRow("output not listed") << true << "unplugged headset" << false;
-        QTest::newRow("microphone listed") << false << "vsink2.monitor" << true;
-        QTest::newRow("microphone not listed") << false << "unplugged headset" << false;
+        QTest::addColumn<int>("selected"); // in the list; -1: the stored name itself
+        QTest::newRow("output listed") << true << "vsink2" << -1;
+        QTest::newRow("output not listed") << true << "unplugged headset" << 0;
+        QTest::newRow("microphone listed") << false << "vsink2.monitor" << -1;
+        QTest::newRow("microphone not listed") << false << "unplugged headset" << 0;
     }
-    void storedDeviceShownUntilListed()
+    void storedDeviceOnceListed()
     {
         QFETCH(bool, output);
         QFETCH(QString, stored);
-        QFETCH(bool, present);
+        QFETCH(int, selected);
         const QStringList names = soundList(output ? QAudio::AudioOutput : QAudio::AudioInput);
-        QVERIFY2(names.size() >= 2 && names.contains(stored) == present, qPrintable(names.join(QLatin1Char(','))));
+        QVERIFY2(names.size() >= 2 && names.contains(stored) == (selected < 0) && names.value(0) != stored,
+                 qPrintable(names.join(QLatin1Char(','))));
+        const QString want = selected < 0 ? stored : names.value(selected);
         TAudOutCfg out{};
         out.setDeviceName(stored);
         out.buffer = 5;
@@ -372,12 +376,119 @@ private slots:
         QVERIFY(box);
         QCOMPARE(items(box), QStringList{stored});
         QCOMPARE(box->currentText(), stored);
-        QTRY_VERIFY_WITH_TIMEOUT(items(box).mid(0, names.size()) == names, 10000);
-        QCOMPARE(items(box).count(stored), 1);
-        QCOMPARE(box->count(), names.size() + (present ? 0 : 1));
-        QCOMPARE(box->currentText(), stored);
+        QTRY_COMPARE_WITH_TIMEOUT(items(box), names, 10000);
+        QCOMPARE(box->currentText(), want);
         w->saveButton()->click();
-        QCOMPARE(output ? out.deviceName() : inp.deviceName(), stored);
+        QCOMPARE(output ? out.deviceName() : inp.deviceName(), want);
+    }
+
+    // "Сброс" gives the first device of the newest list the program has. Before any list
+    // the window keeps showing its stored device, takes the list when it comes and
+    // selects the first device; saved before that, it keeps the stored one.
+    void resetGivesFirstDevice_data()
+    {
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("savedBeforeList");
+        QTest::newRow("output, lists there") << true << false << false;
+        QTest::newRow("output, lists held back") << true << true << false;
+        QTest::newRow("output, saved before the list") << true << true << true;
+        QTest::newRow("microphone, lists there") << false << false << false;
+        QTest::newRow("microphone, lists held back") << false << true << false;
+        QTest::newRow("microphone, saved before the list") << false << true << true;
+    }
+    void resetGivesFirstDevice()
+    {
+        QFETCH(bool, output);
+        QFETCH(bool, held);
+        QFETCH(bool, savedBeforeList);
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
+        const QAudio::Mode mode = output ? QAudio::AudioOutput : QAudio::AudioInput;
+        const QString stored = output ? QStringLiteral("vsink2") : QStringLiteral("vsink2.monitor");
+        QStringList names = held ? QStringList() : soundList(mode);
+        TAudOutCfg out{};
+        out.setDeviceName(stored);
+        out.buffer = 5;
+        TAudInpCfg inp{};
+        inp.setDeviceName(stored);
+        inp.coding = 10;
+        inp.packet = 1;
+        ListsHeld lists(held);
+        QCOMPARE(TAudDevices::known(), !held);
+        std::unique_ptr<WSettingsWin> w;
+        if (output)
+            w.reset(new WAudOut(nullptr, &out, 1));
+        else
+            w.reset(new WAudInp(nullptr, &inp, 1));
+        auto* box = w->findChild<QComboBox*>();
+        QCOMPARE(items(box), QStringList{stored});
+        w->resetButton()->click();
+        if (held) {
+            QCOMPARE(items(box), QStringList{stored});
+            if (savedBeforeList) {
+                w->saveButton()->click();
+                QCOMPARE(output ? out.deviceName() : inp.deviceName(), stored);
+                if (!output)
+                    QCOMPARE(int(inp.coding), 12); // the rest of "Сброс" is saved
+                return;
+            }
+            lists.release();
+            QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::known(), 10000);
+            names = TAudDevices::names(mode);
+            QTRY_COMPARE_WITH_TIMEOUT(items(box), names, 10000);
+        } else {
+            // Before the window's own list has come.
+            QCOMPARE(items(box), names);
+        }
+        QVERIFY2(names.contains(stored) && names.first() != stored, qPrintable(names.join(QLatin1Char(','))));
+        QCOMPARE(box->currentText(), names.first());
+        // A list that comes later leaves the device shown.
+        QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
+        TAudDevices::request();
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 10000);
+        QCOMPARE(box->currentText(), names.first());
+        w->saveButton()->click();
+        QCOMPARE(output ? out.deviceName() : inp.deviceName(), names.first());
+    }
+
+    // A window built at level 0 writes the first device; with no list yet, none (the
+    // main window gives a new record its devices when the lists come).
+    void levelZeroDevice_data()
+    {
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("output, lists there") << true << false;
+        QTest::newRow("output, lists held back") << true << true;
+        QTest::newRow("microphone, lists there") << false << false;
+        QTest::newRow("microphone, lists held back") << false << true;
+    }
+    void levelZeroDevice()
+    {
+        QFETCH(bool, output);
+        QFETCH(bool, held);
+        if (held && !beforeLists::here()) {
+            QString said;
+            QVERIFY2(beforeLists::runRow(&said), qPrintable(said));
+            return;
+        }
+        const QString first = held ? QString() : firstDevice(output ? QAudio::AudioOutput : QAudio::AudioInput);
+        QVERIFY(held || !first.isEmpty());
+        ListsHeld lists(held);
+        QCOMPARE(TAudDevices::known(), !held);
+        TAudOutCfg out{};
+        out.setDeviceName(QStringLiteral("left from before"));
+        TAudInpCfg inp{};
+        inp.setDeviceName(QStringLiteral("left from before"));
+        if (output)
+            delete new WAudOut(nullptr, &out, 0);
+        else
+            delete new WAudInp(nullptr, &inp, 0);
+        QCOMPARE(output ? out.deviceName() : inp.deviceName(), first);
+        QCOMPARE(output ? int(out.buffer) : int(inp.packet), output ? 12 : 1);
     }
 
     void loudspeakerRules()
@@ -538,6 +649,7 @@ int main(int argc, char** argv)
     int rc;
     {
         QApplication app(argc, argv);
+        beforeLists::holdFromStart();
         TstTermCfg tc;
         QTEST_SET_MAIN_SOURCE_PATH
         rc = QTest::qExec(&tc, argc, argv);

@@ -1,0 +1,78 @@
+#pragma once
+// The sound devices before any list of them has come. The lists thread publishes no
+// device list while a ListsHeld lives (unless made with false) and answers what was asked
+// meanwhile when it ends or is released. Lists published before stay published, so a row
+// that needs none yet runs in a process of its own that holds them from its start:
+// the test's main calls beforeLists::holdFromStart(), and the row, run in the test's
+// own process, hands itself to a fresh one with beforeLists::runRow().
+#include "terminal/engine/TAudDevices.h"
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+struct ListsHeld {
+    explicit ListsHeld(bool on = true) : held(on)
+    {
+        if (held)
+            TAudDevices::holdLists(true);
+    }
+    ~ListsHeld() { release(); }
+    ListsHeld(const ListsHeld&) = delete;
+    ListsHeld& operator=(const ListsHeld&) = delete;
+    void release()
+    {
+        if (held)
+            TAudDevices::holdLists(false);
+        held = false;
+    }
+    bool held;
+};
+
+namespace beforeLists {
+
+constexpr const char* Var = "KV_TEST_LISTS_HELD_FROM_START";
+
+// In a process started for one row: no list has been published, and none is until the
+// row releases them.
+inline bool here()
+{
+    return qEnvironmentVariableIsSet(Var);
+}
+
+// In main, once the application is made and before anything asks for a list.
+inline void holdFromStart()
+{
+    if (here())
+        TAudDevices::holdLists(true);
+}
+
+// Runs the current row of the current test function in a process of its own; false,
+// with what it printed, when it failed there.
+inline bool runRow(QString* said, int timeoutMs = 120000)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(Var), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString row = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':') +
+                        QString::fromLatin1(QTest::currentDataTag());
+    p.start(QCoreApplication::applicationFilePath(), {row});
+    const bool ended = p.waitForStarted(10000) && p.waitForFinished(timeoutMs);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    *said = out.right(6000);
+    const QString passed =
+        QStringLiteral("::%1(%2)")
+            .arg(QString::fromLatin1(QTest::currentTestFunction()), QString::fromLatin1(QTest::currentDataTag()));
+    bool ran = false;
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        ran = ran || (line.startsWith(QStringLiteral("PASS   : ")) && line.trimmed().endsWith(passed));
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && ran;
+}
+
+} // namespace beforeLists
