@@ -27,8 +27,8 @@
 #include <QWindow>
 
 namespace {
-// How long the exit waits, after its one-second pause, for the sound thread to close its
-// devices: the whole exit stays within two seconds.
+// How long the exit waits, after its one-second pause, for the devices' threads to close
+// their devices: the whole exit stays within two seconds.
 constexpr int SoundQuitMs = 700;
 // Ends the audio engine's hold on its devices once the main window's first frame is on
 // the screen: after the window's first exposure has been painted, or after a few seconds
@@ -237,7 +237,7 @@ void KV612::shutDown()
     netThread->exit(0);
     if (netThread->isRunning())
         netThread->wait();
-    // The sound thread closes its devices meanwhile; one held in a device call (a backend
+    // The devices' threads close their devices meanwhile; one held in a device call (a backend
     // that waits on a stopped sound server) is not waited for beyond the pause: the rest of
     // the exit runs all the same, and then the program ends without it.
     audThread->quitSound();

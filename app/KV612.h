@@ -250,7 +250,7 @@ private:
     TThreadAud* audThread = nullptr;
     TNetClock clock; // the one clock of both terminal engines
     quint16 portMode[2] = {0, 0};
-    // The devices of a new terminal record made before the sound thread had listed any,
+    // The devices of a new terminal record made before the lists thread had listed any,
     // still waiting for the lists: bit c the loudspeaker of channel c, bit MicDevice the
     // microphone.
     quint16 newDevicesDue = 0;

@@ -149,7 +149,7 @@ void KV612::newCfgTerm()
     termCfg.kind = CfgKindTerm;
     termCfg.mark1 = 1;
     termCfg.mark0 = 16;
-    // The windows' default devices are the first of the list the sound thread made last.
+    // The windows' default devices are the first of the list the lists thread made last.
     // Before it has made any, the record takes them when the lists come.
     const bool listed = TAudDevices::known();
     runSteps(*this, termCfg, termSteps);

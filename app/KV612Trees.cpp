@@ -252,8 +252,8 @@ void KV612::treeTerm(bool show)
 
     emit mes(QStringLiteral("Загружена конфигурация терминала управления радиостанциями"));
 
-    // Every channel's output and the microphone open in the sound thread, from one list
-    // per direction.
+    // Every channel's output and the microphone open in their own threads, from one list
+    // of both directions.
     for (quint8 c = 0; c < 8; ++c) {
         emit setAudOutCfg(c, termCfg.audOut[c]);
         emit setNetCfg(c, termCfg.net[c]);

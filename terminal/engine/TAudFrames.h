@@ -1,5 +1,5 @@
 #pragma once
-// The microphone's 20-ms frames on their way from the sound thread, which reads the
+// The microphone's 20-ms frames on their way from the device's thread, which reads the
 // device, to the engine in the GUI thread, which codes them: a ring of fixed slots for
 // one writer and one reader, without a lock, and a wake-up the reader's event loop
 // watches (an eventfd). The writer wakes the reader once for all the frames put

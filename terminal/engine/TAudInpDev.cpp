@@ -176,7 +176,7 @@ bool TAudInpDev::there()
 {
     const Answer a = owner->there(QAudio::AudioInput, serverName());
     if (a == Answer::Absent || a == Answer::NoServer)
-        gone(a == Answer::NoServer);
+        gone(a == Answer::NoServer || TAudSound::lostWithin(TAudSound::RestartMs));
     return a == Answer::Present;
 }
 

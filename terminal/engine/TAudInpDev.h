@@ -1,5 +1,5 @@
 #pragma once
-// The microphone's device, in the sound thread: the toolkit's input from its opening to
+// The microphone's device, in the device's thread: the toolkit's input from its opening to
 // its closing, read in 20-ms frames into the engine's frame ring, and the rules that keep
 // it recording: a stream that fails or stays silent is started again.
 #include "config/TAudCfg.h"

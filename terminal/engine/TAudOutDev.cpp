@@ -104,7 +104,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
     grownLogged = false;
     calm.start();
     // The jitter buffer always has a frame to give, so an output that falls idle ran dry
-    // inside the device: the sound thread was not scheduled in time. Bound to the output,
+    // inside the device: the device's thread was not scheduled in time. Bound to the output,
     // a late state dies with it and never reaches the channel's next output. A device
     // that stops on its own failed: its stream died with the server's connection (the
     // backend frees it), or a start again did not open.
@@ -157,7 +157,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
 }
 
 // The output is let go of before it stops: what its stopping emits finds the channel
-// closed. A closing in the sound thread waits on the server as long as the backend does.
+// closed. A closing in the device's thread waits on the server as long as the backend does.
 void TAudOutDev::close()
 {
     QAudioOutput* o = out;
@@ -176,7 +176,7 @@ bool TAudOutDev::there()
 {
     const Answer a = owner->there(QAudio::AudioOutput, serverName());
     if (a == Answer::Absent || a == Answer::NoServer)
-        gone(a == Answer::NoServer);
+        gone(a == Answer::NoServer || TAudSound::lostWithin(TAudSound::RestartMs));
     return a == Answer::Present;
 }
 
@@ -266,7 +266,7 @@ void TAudOutDev::underrun()
         return;
     }
     // Run dry by the server, which held up the streams of this output's own sink (stopped
-    // or starved, the sink suspended or woken): nothing grows. The sound thread may have
+    // or starved, the sink suspended or woken): nothing grows. The thread may have
     // been late meanwhile, but by the server: ALSA's plugin waits for it in the thread.
     if (owner->watcher() && owner->watcher()->heldWithin(HeldMs, QAudio::AudioOutput, serverName()))
         return;
@@ -455,7 +455,7 @@ void TAudOutDev::check(int* defaultSink, bool onTime)
     if (d == Dry::No)
         return;
     // An empty device took all it was given and waited for more: ours. Behind the clock
-    // while the sound thread kept its pace, the server held the device up (stopped, its
+    // while the device's thread kept its pace, the server held the device up (stopped, its
     // sink suspended or catching up): nothing of ours was late, and nothing grows.
     if (d == Dry::Empty || owner->outLate(LateSpanMs))
         underrun();

@@ -17,7 +17,7 @@ class QAudioOutput;
 class TAudSound;
 class TVocJBuf;
 
-// What the sound thread publishes of one output (see TAudView).
+// What the device's thread publishes of one output (see TAudView).
 struct TAudOutView {
     std::atomic<bool> open{false};
     std::atomic<int> state{int(QAudio::StoppedState)};
@@ -48,7 +48,7 @@ public:
     static constexpr int CheckMs = 100;
     static constexpr int GapMs = 60;
     static constexpr int DriftPpm = 300;
-    // A check this much later than its time found the sound thread held up; an output
+    // A check this much later than its time found the device's thread held up; an output
     // found behind the clock within LateSpanMs after that fell behind by our lateness, one
     // found behind otherwise by the server's (it is filled again, its buffer stays).
     static constexpr int LateMs = 40;
@@ -60,7 +60,7 @@ public:
     // output's own, or another's) is the server's, which sets the sink's timing anew.
     static constexpr int BesideMs = 1000;
     // A watched output's device that has taken no sound for this long while it plays (and
-    // the sound thread ran meanwhile) has a stream that failed for good: it is started
+    // the device's thread ran meanwhile) has a stream that failed for good: it is started
     // again, and closes if it does not start. A fresh sink takes nothing for over a second
     // while it catches up, and one behind a server that does not answer is left alone.
     static constexpr int StuckMs = 3000;

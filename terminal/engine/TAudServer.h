@@ -8,7 +8,7 @@
 // unopened. Its input's start waits, too, for as long as its source is suspended by hand
 // (one suspended while idle wakes for the new stream): a suspended source is tried first. Each question
 // connects afresh: a few milliseconds against a local server.
-// Used from the sound thread, which it blocks at most the wait given; never from the GUI thread.
+// Used from the devices' threads and the lists thread, which it blocks at most the wait given; never from the GUI thread.
 #include <QAudio>
 #include <QByteArray>
 

@@ -25,6 +25,7 @@ constexpr int SilentKeepMs = 500;
 std::atomic<bool> noServerSaid{false};
 std::atomic<bool> toolkitLostSaid{false};
 std::atomic<qint64> lostSaidAt{-1};
+std::atomic<qint64> lostAt{-1}; // when a device's thread last learnt that the server went away
 constexpr int LostSaidMs = 3000;
 
 struct Sound {
@@ -263,7 +264,7 @@ TAudSound::TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* f
     outClock.start();
 }
 
-// In the sound thread, never inside a device's deletion (see TThreadAud::quitSound). Nothing
+// In the device's thread, never inside a device's deletion (see TThreadAud::quitSound). Nothing
 // under way reaches the engine any more; the watch goes first, then the devices, one at a time.
 TAudSound::~TAudSound()
 {
@@ -406,10 +407,17 @@ void TAudSound::watchServer()
     connect(watch, &TAudWatch::lost, this, &TAudSound::serverLost, Qt::QueuedConnection);
 }
 
+bool TAudSound::lostWithin(int ms)
+{
+    const qint64 at = lostAt;
+    return at >= 0 && clockMs() - at <= ms;
+}
+
 void TAudSound::serverLost()
 {
     if (ending)
         return;
+    lostAt = clockMs();
     if (watch) {
         watch->disconnect(this);
         watch->deleteLater();
@@ -598,8 +606,8 @@ void TAudSound::retryWaiting()
     }
 }
 
-// Every CheckMs while some watched output is open. A check that comes late found the
-// sound thread held up: what its devices lack since is ours.
+// Every CheckMs while some output is open. A check that comes late found the
+// device's thread held up: what its devices lack since is ours.
 void TAudSound::checkOuts()
 {
     if (ending)

@@ -42,7 +42,7 @@ void post(std::function<void()> f);
 // The terminal's sound: 8000 Hz, mono, 16-bit signed little-endian PCM.
 QAudioFormat audFormat();
 
-// What the sound thread publishes of its devices, for the statistics and the tests.
+// What a device's thread publishes of its device, for the statistics and the tests.
 // One TAudSound's own: the engine reads the slot of the device it serves.
 struct TAudView {
     std::array<TAudOutView, 8> outs;
@@ -71,11 +71,15 @@ public:
     // server: an output asks whether one was started beside it within ms.
     static void outputOpened(const QByteArray& sink);
     static bool openedBeside(const QByteArray& sink, int ms);
+    // The server went away within ms: one started again may not have all its devices yet
+    // (its modules still loading), and a device it says it lacks waits for it.
+    static bool lostWithin(int ms);
+    static constexpr int RestartMs = 10000;
 
     TAudSound(const std::array<TVocJBuf*, Channels>& jbufs, TAudFrames* frames, TAudView* view);
     ~TAudSound() override;
 
-    // The sound thread's, posted by the engine.
+    // The device's thread's, posted by the engine.
     void setOut(int ch, const QString& device);
     void setInp(const QString& device);
     void takeOver(int slot, const QString& device); // slot: the channel, or Channels for the input
@@ -105,7 +109,7 @@ public:
     static void counted(QObject* device);
     // A closed device is deleted from the event loop, never inside one of its own signals
     // nor inside its closer's caller. The toolkit's PulseAudio backend serves events while
-    // it deletes a device: what is posted to the sound thread may run then, but never an
+    // it deletes a device: what is posted to its thread may run then, but never an
     // engine's end (see deleting), and a device is deleted once.
     void bury(QObject* device);
     static bool deleting();
@@ -140,7 +144,7 @@ private:
 
     QAudioFormat fmt;
     std::array<std::unique_ptr<TAudOutDev>, Channels> outs;
-    TAudInpDev* inp; // a child: it moves to the sound thread with its owner
+    TAudInpDev* inp; // a child: it moves to the device's thread with its owner
     TAudView* view;
     TAudWatch* watch = nullptr; // the sound server watched since one of its devices opened
     bool goneQueued = false;    // an answer to the watch's notices is under way
@@ -152,7 +156,7 @@ private:
     std::atomic<bool> retiredFlag{false};
     QElapsedTimer outClock;
     qint64 outChecked = -1;   // when the watched outputs were last checked, by outClock; -1: not since it started
-    qint64 lateAt = -1;       // when a check last came late: the sound thread was held up
+    qint64 lateAt = -1;       // when a check last came late: the thread was held up
     mutable QElapsedTimer silentAt; // when the server last left a question unanswered; invalid: it answered since
     QElapsedTimer serverGone; // since the last device of the server closed as gone; invalid: none since said
     quint16 waitMask = 0;

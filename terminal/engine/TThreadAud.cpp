@@ -532,7 +532,7 @@ void TThreadAud::stsVox(bool on)
     emit inpVox(on);
 }
 
-// The sound thread woke the engine: the microphone's frames that wait are coded.
+// The microphone's thread woke the engine: the microphone's frames that wait are coded.
 void TThreadAud::frames()
 {
     TAudMic& m = core->mic;

@@ -58,7 +58,7 @@ struct TAudMic {
     qint16 frame[AudFrameSamples] = {};
 };
 
-// What the sound thread last published of a channel's output and of the microphone.
+// What the devices' threads last published of a channel's output and of the microphone.
 struct TAudOutInfo {
     bool open = false;
     QAudio::State state = QAudio::StoppedState;
@@ -174,7 +174,7 @@ private:
     TNetClock sysClock;
     quint16 runMask = 0;
     quint16 pttMask = 0;
-    // The channels, the microphone's frames and the published state: what the sound thread
+    // The channels, the microphone's frames and the published state: what the devices' threads
     // uses of the engine. Left behind with it when it is held in a device call at the end.
     TAudCore* core;
     std::array<std::unique_ptr<Run>, Slots> runs;

@@ -404,6 +404,10 @@ int main(int argc, char** argv)
         QStringList args = app.arguments();
         if (args.size() == 1) {
             const QMetaObject* mo = tc.metaObject();
+            // The exits last: the one with the server gone may take the toolkit's backend
+            // past its one try to connect again on a loaded machine, and the rows of
+            // comeBack that run here want it connected.
+            bool exits = false;
             for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
                 const QMetaMethod m = mo->method(i);
                 const QByteArray name = m.name();
@@ -412,9 +416,13 @@ int main(int argc, char** argv)
                     continue;
                 if (name == "comeBack")
                     args << QStringLiteral("comeBack:back at once") << QStringLiteral("comeBack:back after 2 s");
+                else if (name == "exits")
+                    exits = true;
                 else
                     args << QString::fromLatin1(name);
             }
+            if (exits)
+                args << QStringLiteral("exits");
         }
         rc = QTest::qExec(&tc, args);
     }

@@ -476,7 +476,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
         }
         QElapsedTimer resumed;
-        bool micHeld = false;
+        bool loose = false;
         {
             Suspended hold(suspend ? Sink : QString());
             QCOMPARE(hold.on(), suspend);
@@ -496,11 +496,13 @@ private slots:
             // ALSA's microphone on the monitor of a sink suspended by hand either waits for it
             // (its source told suspended) or, taken for one suspended while idle, is held in
             // its start until the sink is woken: only its own thread, said once.
-            micHeld = suspend && inp == Default && r.aud->inp().held;
+            // ALSA's outputs on that sink may be held in their closing (its plugin drains) as
+            // well, or not, by the race of their threads with the suspension.
+            loose = suspend && inp == Default;
             if (held) {
                 QVERIFY2(!r.aud->sync(200), "no device's thread is held in a device call");
-            } else if (micHeld) {
-                QCOMPARE(int(r.aud->waiting()), waiting & 0xFF);
+            } else if (loose) {
+                QCOMPARE(int(r.aud->waiting() & 0xFF), 0);
             } else {
                 QVERIFY(r.aud->sync());
                 QCOMPARE(int(r.aud->waiting()), waiting);
@@ -516,6 +518,9 @@ private slots:
         QCOMPARE(r.aud->waiting(), quint16(0));
         // Said once to wait, once opened; nothing else.
         int lines = 0;
+        const bool micHeldLine =
+            r.lines(QStringLiteral("Устройство ввода %1 не отвечает: вызов звуковой системы не возвращается").arg(inp)) == 1;
+        const bool micHeld = loose && micHeldLine;
         for (int ch = -1; ch < TThreadAud::Channels; ++ch) {
             const bool waited = waiting & (ch < 0 ? 0x100 : 1 << ch) && !(ch < 0 && micHeld);
             const bool said = opened & (ch < 0 ? 0x100 : 1 << ch) && !(ch < 0 && micHeld);
@@ -535,7 +540,7 @@ private slots:
         // closing says so once.
         const int late = r.lines(QStringLiteral("звуковой выход не успевает"));
         const int heldLines = r.lines(QStringLiteral("не отвечает: вызов звуковой системы не возвращается"));
-        QVERIFY2(held ? heldLines <= TThreadAud::Slots : heldLines == int(micHeld), qPrintable(r.log()));
+        QVERIFY2(held || loose ? heldLines <= TThreadAud::Slots : heldLines == 0, qPrintable(r.log()));
         QVERIFY2(r.said.size() == lines + late + heldLines && late <= 2, qPrintable(r.log()));
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
     }
