@@ -2,15 +2,22 @@
 #include "link/TDevThread.h"
 #include "link/WDevTaskTurns.h"
 #include "widgets/WButtonBar.h"
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const char* const cancelText = "Отменить";
 const char* const closeText = "Закрыть";
+// The styles draw a title a few pixels in from each end of the title bar's label
+// (Fusion 7): room for the whole title is its width and this much on each side.
+constexpr int TitleInset = 8;
 } // namespace
 
 WDevTask::WDevTask(QWidget* parent)
@@ -52,6 +59,7 @@ WDevTask::WDevTask(QWidget* parent)
     timer.setSingleShot(true);
     connect(button, &QAbstractButton::clicked, this, &WDevTask::Quit);
     connect(&timer, &QTimer::timeout, this, &WDevTask::Quit);
+    connect(this, &QWidget::windowTitleChanged, this, [this]() { fitTitle(); });
     failed = false;
 }
 
@@ -92,10 +100,14 @@ void WDevTask::showText(const QString& text)
 {
     label->setText(text);
     const int needs = label->fontMetrics().horizontalAdvance(text) + 2 * label->margin();
-    const int grow = needs - label->width();
+    widen(needs - label->width());
+}
+
+void WDevTask::widen(int grow)
+{
     if (grow <= 0)
         return;
-    label->setFixedWidth(needs);
+    label->setFixedWidth(label->width() + grow);
     bar->setFixedWidth(bar->width() + grow);
     // The line grows with them, the button stays in the middle of its row.
     buttons->widen(grow);
@@ -104,6 +116,31 @@ void WDevTask::showText(const QString& text)
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(sizeHint());
     setFixedSize(sizeHint());
+}
+
+// The title bar as the sub-window lays it out for its style: the label is what the
+// icon and the buttons leave of the bar's width, so the window grows by what the
+// label lacks. A window without a title bar (no title hint yet) is left as it is.
+void WDevTask::fitTitle()
+{
+    const QString title = windowTitle();
+    if (title.isEmpty() || !(windowFlags() & Qt::WindowTitleHint))
+        return;
+    QStyleOptionTitleBar opt;
+    opt.initFrom(this);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = windowFlags();
+    opt.titleBarState = windowState();
+    opt.text = title;
+    const int border = style()->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, this) ? 0 : 4;
+    opt.rect = QRect(border, border, width() - 2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, this));
+    const QRect room = style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, this);
+    if (!room.isValid())
+        return;
+    // The sub-window draws its title in the title-bar font, and elides it in its own.
+    const int text = std::max(fontMetrics().horizontalAdvance(title),
+                              QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title));
+    widen(text + 2 * TitleInset - room.width());
 }
 
 void WDevTask::finish(int ms)

@@ -39,6 +39,9 @@ protected:
     // Puts `text` on the label; a text wider than the label widens the label, the
     // bar and the line, and the window with them, rather than being cut.
     void showText(const QString& text);
+    // Widens the label, the bar and the line by `grow` pixels, and the window with them;
+    // the button stays in the middle of its row. Nothing for `grow` <= 0.
+    void widen(int grow);
     // The job has ended well: done text shown by the caller, close after ms.
     void finish(int ms);
     // The job has failed: error text, "Закрыть", failed, close after 5000 ms.
@@ -63,6 +66,10 @@ protected:
     QProgressBar* bar = nullptr;
 
 private:
+    // The title the window factory gives the window is shown whole in its title bar:
+    // a title wider than the bar's label widens the window as a long text does.
+    void fitTitle();
+
     QPointer<WDevTaskTurns> turns;
     quint32 ticket = 0;
 };

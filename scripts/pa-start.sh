@@ -8,6 +8,11 @@ if [ $# -lt 1 ] || [ -z "$1" ]; then
   echo "usage: $0 DIR" >&2
   exit 2
 fi
+if ! command -v pulseaudio >/dev/null; then
+  echo "$0: PulseAudio's daemon is not installed (the package pulseaudio; scripts/setup installs it where" \
+    "that removes nothing)" >&2
+  exit 1
+fi
 mkdir -p -m 700 "$1" || exit 1
 # The daemon changes to / : the folder is given to it by its absolute name.
 DIR="$(cd "$1" && pwd)" || exit 1

@@ -3,11 +3,12 @@
 // window factory's table has an entry for opens a window under one of its titles, is
 // looked at as the user sees it (shown, laid out, its first events served), every tab
 // page of it in turn, goes into PNGs in gallery/ of the build folder (for review by
-// eye), and none cuts a text, shows a widget cut by an edge or a tab bar too narrow for
-// its tabs (scroll arrows, a tab past the bar's end). A statistics window is
-// looked at once more with records in its rings, for each set of pages its records
-// choose, so every value row is filled. The main window's trees, menus and tool tips,
-// and the service dialog, too.
+// eye), and none cuts a text (its title in its title bar too), shows a widget cut by an
+// edge or a tab bar too narrow for its tabs (scroll arrows, a tab past the bar's end).
+// The task windows also without a controller record, under the titles they then get.
+// A statistics window is looked at once more with records in its rings, for each set of
+// pages its records choose, so every value row is filled. The main window's trees, menus
+// and tool tips, and the service dialog, too.
 #include "AppRig.h"
 #include "app/QuickExit.h"
 #include "widgets/UiFont.h"
@@ -65,12 +66,15 @@ QString fileStem(int id, const QString& title, int level)
     return stem;
 }
 
-// The main window as the gallery shows it: both records loaded, the given level.
-void prepare(Shell& s, int level = 10)
+// The main window as the gallery shows it: both records loaded (or only the terminal's:
+// the controller dock then holds its tasks alone), the given level.
+void prepare(Shell& s, int level = 10, bool devRecord = true)
 {
     QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 20000);
-    s->devRecord()->kind = CfgKindDev;
-    s->treeDev(true);
+    if (devRecord) {
+        s->devRecord()->kind = CfgKindDev;
+        s->treeDev(true);
+    }
     s->termRecord()->kind = CfgKindTerm;
     s->treeTerm(true);
     s->setLevel(level);
@@ -78,10 +82,13 @@ void prepare(Shell& s, int level = 10)
 }
 
 // The texts cut, the widgets cut by an edge and the captions run up to their fields in
-// what a window shows now.
+// what a window shows now, and a title its title bar cuts.
 QStringList faults(QWidget* w)
 {
-    return fit::window(w) << fit::clipped(w) << fit::crowded(w);
+    QStringList out = fit::window(w) << fit::clipped(w) << fit::crowded(w);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+        out << fit::title(sub);
+    return out;
 }
 
 // Every tab page of a window in turn (the window as it is when it has none), each into
@@ -341,18 +348,24 @@ private slots:
     void taskWindowGrows();
 };
 
+// Without a controller record the tasks run under the titles of the controller dock's
+// other state (" Контроллер - Задачи - ..."): those windows again, with those titles.
 void TstGallery::windows_data()
 {
     QTest::addColumn<int>("level");
-    QTest::newRow("level 10") << 10;
-    QTest::newRow("level 1") << 1;
+    QTest::addColumn<bool>("devRecord");
+    QTest::newRow("level 10") << 10 << true;
+    QTest::newRow("level 1") << 1 << true;
+    QTest::newRow("level 10, no controller record") << 10 << false;
 }
 
 void TstGallery::windows()
 {
     QFETCH(int, level);
+    QFETCH(bool, devRecord);
     Shell s(true);
-    prepare(s, level);
+    prepare(s, level, devRecord);
+    const QString devDock = s->dock(KV612::PanelDev)->windowTitle();
     ScriptedPrompter prompter; // software tasks ask for a file
     QTemporaryDir files;
     QFile image(files.filePath(QStringLiteral("image.bin")));
@@ -365,6 +378,13 @@ void TstGallery::windows()
     QMap<int, QStringList> titles;
     for (auto it = s->windowIds().constBegin(); it != s->windowIds().constEnd(); ++it)
         titles[it.value()] << it.key();
+    if (!devRecord) // the controller dock's windows alone: the rest are those of the other rows
+        for (auto it = titles.begin(); it != titles.end();) {
+            if (it.value().first().startsWith(devDock + QStringLiteral(" - ")))
+                ++it;
+            else
+                it = titles.erase(it);
+        }
     QVERIFY(!titles.isEmpty());
     QStringList cut, opened, none;
     for (auto it = titles.constBegin(); it != titles.constEnd(); ++it) {
@@ -439,7 +459,8 @@ void TstGallery::windows()
     for (const QString& c : qAsConst(cut))
         qInfo("cut: %s", qPrintable(c));
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));
-    QVERIFY(opened.contains(QStringLiteral("О программе")));
+    QVERIFY(opened.contains(devRecord ? QStringLiteral("О программе")
+                                      : devDock + QStringLiteral(" - Задачи - Загрузить DSP ПО")));
     QTRY_VERIFY_WITH_TIMEOUT(!s->link()->isRunning(), 30000); // the tasks' jobs have ended
 }
 

@@ -8,6 +8,7 @@
 // failing test says what to widen.
 // Besides the texts, widgets cut by an edge (clipped): each shown widget inside each of
 // its parents, a tab area's page clear of its tab bar, nothing else shown in a tab area.
+// A sub-window's title as its title bar draws it (title).
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractItemDelegate>
@@ -21,8 +22,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -38,6 +41,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <functional>
 #include <utility>
 
@@ -556,6 +560,86 @@ inline QStringList toolTip(QWidget* owner, const QString& tip)
     else
         label(shownTip, &out);
     QToolTip::hideText();
+    return out;
+}
+
+// A paint device that keeps the texts painted on it, in the order they come (a line of
+// mixed scripts comes in several pieces), and draws nothing.
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(const QWidget* like)
+        : size(like->size()), dpiX(like->logicalDpiX()), dpiY(like->logicalDpiY())
+    {}
+    QString text() const { return engine.texts.join(QString()); }
+    QPaintEngine* paintEngine() const override { return &engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return size.width();
+        case PdmHeight:
+            return size.height();
+        case PdmWidthMM:
+            return size.width() * 254 / (dpiX * 10);
+        case PdmHeightMM:
+            return size.height() * 254 / (dpiY * 10);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return dpiY;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        QStringList texts;
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    mutable Engine engine;
+    QSize size;
+    int dpiX;
+    int dpiY;
+};
+
+// A sub-window's title against its title bar: what the sub-window itself paints above
+// its widget (the style's title bar, none of the children) must hold the whole title,
+// neither elided (the sub-window elides it to the bar's label, the style once more to
+// what it leaves clear at the label's ends) nor left out.
+inline QStringList title(QMdiSubWindow* sub)
+{
+    QStringList out;
+    const QString text = sub->windowTitle();
+    const int top = sub->widget() ? sub->widget()->geometry().top() : sub->height();
+    if (text.isEmpty() || top <= 0)
+        return out;
+    TextRecorder drawn(sub);
+    sub->render(&drawn, QPoint(), QRegion(0, 0, sub->width(), top), QWidget::DrawWindowBackground);
+    if (!drawn.text().contains(text) || drawn.text().contains(QChar(0x2026)))
+        out << QStringLiteral("%1: title \"%2\" drawn as \"%3\" (%4 px wide)")
+                   .arg(where(sub), text, drawn.text())
+                   .arg(sub->width());
     return out;
 }
 

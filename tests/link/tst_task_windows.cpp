@@ -7,6 +7,7 @@
 #include "common/TextFit.h"
 #include "tst_task_rig.h"
 #include "widgets/UiFont.h"
+#include <QMdiArea>
 #include <QPointer>
 #include <QtTest>
 #include <memory>
@@ -31,6 +32,8 @@ private slots:
         V612Sim::get().spiFlash()->setTimes(600, 20);
     }
     void frame();
+    void wholeTitle_data();
+    void wholeTitle();
     void jobs_data();
     void jobs();
     void read_data();
@@ -58,6 +61,77 @@ void TstTaskWindows::frame()
     QCOMPARE(b->pos().x(), 97); // centred on the inner width of 270
     QCOMPARE(w.minimumSize(), w.maximumSize());
     QVERIFY(w.testAttribute(Qt::WA_DeleteOnClose));
+}
+
+// Each variant under the titles the program gives it, in the interface font, in a
+// multiple-document area as the program shows it: the title bar shows the whole title;
+// a window its title does not fit widens, its label, bar and line with it, the button
+// still in the middle; one it fits keeps its size.
+void TstTaskWindows::wholeTitle_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("grows");
+    const QString empty = ru(" Контроллер - Задачи - ");
+    const QString loaded = ru(" V-612 - Задачи - ");
+    QTest::newRow("read") << "read" << empty + ru("Прочитать") << false;
+    QTest::newRow("read, menu title") << "read" << ru("Задачи - Прочитать") << false;
+    QTest::newRow("dsp") << "dsp" << empty + ru("Загрузить DSP ПО") << true;
+    QTest::newRow("boot") << "boot" << empty + ru("Загрузить DSP ПО") << true;
+    QTest::newRow("mcu") << "mcu" << empty + ru("Загрузить MCU ПО") << true;
+    QTest::newRow("dsp, record loaded") << "dsp" << loaded + ru("Загрузить DSP ПО") << false;
+    QTest::newRow("load") << "load" << loaded + ru("Записать") << false;
+    QTest::newRow("board") << "board" << loaded + ru("Загрузить ID") << false;
+    QTest::newRow("longer still") << "mcu" << empty + ru("Загрузить MCU ПО - Загрузить MCU ПО") << true;
+}
+
+void TstTaskWindows::wholeTitle()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(bool, grows);
+    struct FontBack {
+        QFont font = QApplication::font();
+        ~FontBack() { QApplication::setFont(font); }
+    } fontBack;
+    setUiFont();
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QPointer<WDevTask> w;
+    if (kind == "read")
+        w = new WDevTaskRead(&area);
+    else if (kind == "load")
+        w = new WDevTaskLoad(&area);
+    else if (kind == "board")
+        w = new WDevTaskBrd(&area);
+    else if (kind == "dsp")
+        w = new WDevTaskDsp(&area);
+    else if (kind == "mcu")
+        w = new WDevTaskMcu(&area);
+    else
+        w = new WDevTaskBoot(&area);
+    const int narrow = w->width();
+    // As the window factory does it: the title first, then into the area.
+    w->setWindowTitle(title);
+    area.addSubWindow(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+    QVERIFY2(fit::title(w).isEmpty(), qPrintable(fit::title(w).join(QLatin1Char('\n'))));
+    QCOMPARE(w->width() > narrow, grows);
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QLabel* l = task::label(w);
+    QCOMPARE(task::bar(w)->width(), l->width());
+    QCOMPARE(l->width() - 266, w->width() - narrow);
+    // The button as the frame puts it, a blank of 97 pixels before it in a row of 269:
+    // 97 pixels from the label's left end and 94 from its right (one less or more after
+    // an odd growth).
+    const QRect b(task::button(w)->mapTo(w, QPoint()), task::button(w)->size());
+    const QRect r(l->mapTo(w, QPoint()), l->size());
+    const int offCentre = (b.left() - r.left()) - (r.right() - b.right());
+    QVERIFY2(qAbs(offCentre - 3) <= 1, qPrintable(QString::number(offCentre)));
+    QVERIFY(fit::clipped(w).isEmpty());
 }
 
 // Every job variant to its end: the text after each of its signals, the bar
