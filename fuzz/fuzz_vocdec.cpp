@@ -35,8 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz_vocdec";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv); // lives to the end, like the program's
-    (void)app;
+    static QCoreApplication app(argc, argv); // ends after the engine, with the lists' thread
+    // No sound plugin is loaded: the engine lists no device (their own teardown at the
+    // process's end is what the program skips).
+    static const bool noPlugins = [] {
+        QCoreApplication::setLibraryPaths(QStringList());
+        return true;
+    }();
+    (void)noPlugins;
     static TVocDec dec;
     static TCrc16 crc;
     static Engine engineAtExit; // its devices' threads end with it, before the process does

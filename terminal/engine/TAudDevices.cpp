@@ -1,5 +1,6 @@
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TAudSound.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
@@ -38,6 +39,8 @@ int slot(QAudio::Mode mode)
 // answers what was asked before it began). Both directions, then published together.
 void make(qint64 since)
 {
+    if (QCoreApplication::closingDown())
+        return; // the toolkit's plugins are going
     Kept& k = kept();
     qint64 from;
     {

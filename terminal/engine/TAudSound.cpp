@@ -49,13 +49,14 @@ Sound& sound()
     return s;
 }
 
-// With the application object: the thread's event loop ends, within a bound. A thread
-// held in a device call is left behind (and the objects with it).
+// With the application object: the thread's event loop ends, within a bound (a list
+// under way ends first: the toolkit's plugins go with the process). A thread held in a
+// call is left behind (and the objects with it).
 void endSound()
 {
     Sound& s = sound();
     s.thread->quit();
-    if (s.thread->wait(300)) {
+    if (s.thread->wait(1000)) {
         delete s.context;
         delete s.thread;
         s.thread = nullptr;
