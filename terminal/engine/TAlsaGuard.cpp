@@ -51,7 +51,7 @@ extern "C" int snd_pcm_open(Pcm** pcm, const char* name, int stream, int mode)
     return real(pcm, name, stream, mode);
 }
 
-bool setAlsaPulseDevice(const char* name)
+bool alsaPulseDeviceNameOk(const char* name)
 {
     const size_t n = name ? std::strlen(name) : 0;
     if (n >= size_t(NameMax))
@@ -61,6 +61,14 @@ bool setAlsaPulseDevice(const char* name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("._-:@", c))
             return false;
     }
+    return true;
+}
+
+bool setAlsaPulseDevice(const char* name)
+{
+    if (!alsaPulseDeviceNameOk(name))
+        return false;
+    const size_t n = name ? std::strlen(name) : 0;
     std::memset(pulseDevice, 0, sizeof pulseDevice);
     if (n)
         std::memcpy(pulseDevice, name, n);

@@ -18,3 +18,5 @@ bool alsaGuarded();
 // (it goes into ALSA's device string); another is refused (false) and nothing is set.
 // An empty name: the server's default again.
 bool setAlsaPulseDevice(const char* name);
+// Whether a name would be taken (see above); nothing is set.
+bool alsaPulseDeviceNameOk(const char* name);

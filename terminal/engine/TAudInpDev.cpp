@@ -46,9 +46,8 @@ QByteArray TAudInpDev::serverName() const
 bool TAudInpDev::reachByName()
 {
     const QByteArray name = device.toUtf8();
-    if (name.isEmpty() || !setAlsaPulseDevice(name.constData()))
+    if (name.isEmpty() || !alsaPulseDeviceNameOk(name.constData()))
         return false;
-    setAlsaPulseDevice("");
     byName = name;
     return true;
 }

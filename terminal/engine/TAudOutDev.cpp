@@ -39,9 +39,8 @@ QByteArray TAudOutDev::serverName() const
 bool TAudOutDev::reachByName()
 {
     const QByteArray name = device.toUtf8();
-    if (name.isEmpty() || !setAlsaPulseDevice(name.constData()))
+    if (name.isEmpty() || !alsaPulseDeviceNameOk(name.constData()))
         return false;
-    setAlsaPulseDevice("");
     byName = name;
     return true;
 }

@@ -2,6 +2,7 @@
 // is told apart from one without the device; one that takes the connection and never answers is told apart (it may
 // only be stopped for a while), the question returns within its bound, and inside one
 // round of questions such a server is waited for once.
+#include "terminal/engine/TAlsaGuard.h"
 #include "terminal/engine/TAudServer.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -89,6 +90,35 @@ private slots:
             QCOMPARE(TAudServer::questions() - before, 1);
             QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         }
+    }
+
+    // A server device's name goes into ALSA's device string ("pulse:DEVICE=name"): only the
+    // characters server names are made of are taken, so that a name cannot add arguments
+    // or configuration of its own.
+    void alsaDeviceNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a null sink") << QByteArray("vsink2") << true;
+        QTest::newRow("a monitor") << QByteArray("vsink.monitor") << true;
+        QTest::newRow("a sound card") << QByteArray("alsa_output.pci-0000_00_1f.3.analog-stereo") << true;
+        QTest::newRow("a bluetooth card") << QByteArray("bluez_sink.00:11:22:33:44:55.a2dp@sink") << true;
+        QTest::newRow("empty: the default again") << QByteArray() << true;
+        QTest::newRow("a quote") << QByteArray("vsink\",CARD=0") << false;
+        QTest::newRow("a comma") << QByteArray("vsink,DEV=1") << false;
+        QTest::newRow("a brace") << QByteArray("x{type hw}") << false;
+        QTest::newRow("a space") << QByteArray("my sink") << false;
+        QTest::newRow("an equals sign") << QByteArray("DEVICE=x") << false;
+        QTest::newRow("too long") << QByteArray(128, 'a') << false;
+        QTest::newRow("the longest") << QByteArray(127, 'a') << true;
+    }
+    void alsaDeviceNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, taken);
+        QCOMPARE(alsaPulseDeviceNameOk(name.constData()), taken);
+        QCOMPARE(setAlsaPulseDevice(name.constData()), taken);
+        QVERIFY(setAlsaPulseDevice(""));
     }
 };
 
