@@ -136,6 +136,7 @@ void TAudInpDev::close()
         s->disconnect(this);
     inp = nullptr;
     stream = nullptr;
+    publish(); // closed, also while a stop that waits on the server holds the thread
     i->disconnect();
     i->stop();
     owner->bury(i);

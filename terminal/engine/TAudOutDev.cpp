@@ -163,6 +163,7 @@ void TAudOutDev::close()
     if (!o)
         return;
     out = nullptr;
+    publish(); // closed, also while a stop that waits on the server holds the thread
     o->disconnect();
     o->stop();
     owner->bury(o);

@@ -379,10 +379,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(takesSound("on vsink3").isEmpty(), 10000);
         QString fault;
 
-        // The default changes: the streams follow it.
+        // The default changes: the streams follow it (on a loaded machine in more than ten seconds).
         QVERIFY(setDefault(QStringLiteral("vsink2")));
-        QTRY_VERIFY_WITH_TIMEOUT(allOn("sink-inputs", indexOf("sinks", QStringLiteral("vsink2")), n), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(allOn("source-outputs", indexOf("sources", QStringLiteral("vsink2.monitor")), 1), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("sink-inputs", indexOf("sinks", QStringLiteral("vsink2")), n), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(allOn("source-outputs", indexOf("sources", QStringLiteral("vsink2.monitor")), 1), 20000);
         fault = takesSound("moved to vsink2");
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
