@@ -185,7 +185,7 @@ private slots:
         Watchdog guard("the exit", 60000);
         // An engine left to a sound thread held in a device call is not freed, on purpose:
         // the process is about to end.
-        const bool alsa = state.endsWith(QLatin1String("default"));
+        const bool alsa = state.endsWith(QLatin1String("default")) || state == QLatin1String("gone");
         if (alsa && __lsan_disable)
             __lsan_disable();
         auto r = std::make_unique<Rig>();
