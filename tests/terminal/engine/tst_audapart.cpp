@@ -33,12 +33,12 @@ struct Counts {
             c.outs[size_t(ch)] = aud.out(ch);
         return c;
     }
-    // The channels (but `skip`) that underran, grew, were started again or closed since `before`.
-    QStringList harmed(const Counts& before, int skip = -1) const
+    // The channels (but those skipped) that underran, grew, were started again or closed since `before`.
+    QStringList harmed(const Counts& before, int skip = -1, int skip2 = -1) const
     {
         QStringList h;
         for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
-            if (ch == skip)
+            if (ch == skip || ch == skip2)
                 continue;
             const TAudOutInfo &a = before.outs[size_t(ch)], &b = outs[size_t(ch)];
             if (a.underruns != b.underruns || a.outBytes != b.outBytes || a.restarts != b.restarts || !b.open)
@@ -180,9 +180,12 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(r.lines(QStringLiteral("Канал 3: устройство вывода vsink не отвечает")), 1, 5000);
             // The others take settings and play on meanwhile.
             r.aud->setOutCfg(5, outOn(Sink2));
-            QTRY_VERIFY_WITH_TIMEOUT(r.aud->out(5).open, 10000);
+            const auto done = std::make_shared<QSemaphore>();
+            r.aud->toDevice(5, [done] { done->release(); });
+            QVERIFY(done->tryAcquire(1, 10000));
+            QVERIFY(r.aud->out(5).open);
             QTest::qWait(300);
-            const QStringList harmed = Counts::of(*r.aud).harmed(before, 2);
+            const QStringList harmed = Counts::of(*r.aud).harmed(before, 2, 5);
             QVERIFY2(harmed.isEmpty(), qPrintable(harmed.join('\n')));
             // Given up once the server answers: open anew, with its line, and playing.
             QTRY_VERIFY_WITH_TIMEOUT(r.lines(QStringLiteral("Канал 3: устройство вывода vsink открыто")) == 1,
