@@ -3,6 +3,7 @@
 #include "terminal/engine/TAudFrames.h"
 #include "terminal/engine/TAudSound.h"
 #include <QAudioInput>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -108,6 +109,16 @@ TAudInpDev::Opened TAudInpDev::open(bool again)
     inp->setBufferSize(FrameBytes);
     connect(inp, &QAudioInput::stateChanged, this, &TAudInpDev::onState);
     if (!start(true)) {
+        // A server that answers refuses a stream now and then while many of ours connect at
+        // once (its backlog of waiting connections is short): tried again a moment later.
+        if (a == Answer::Present && (!pulse.isEmpty() || viaServer) && startTries < StartTries) {
+            ++startTries;
+            QThread::msleep(StartRetryMs);
+            const Opened r = open(again);
+            startTries = 0;
+            return r;
+        }
+        startTries = 0;
         const QString reason = TAudSound::why(dev, QAudio::OpenError, owner->format());
         if (a == Answer::NoServer) {
             if (!again)

@@ -70,6 +70,9 @@ private:
     // also on its own when its server goes away: it is never used once freed.
     QPointer<QIODevice> stream;
     bool starting = false;
+    int startTries = 0; // tries again of an opening whose start the server refused
+    static constexpr int StartTries = 2;
+    static constexpr int StartRetryMs = 30;
     qint16 frame[AudFrameSamples] = {};
     int fill = 0;        // bytes of the frame already read
     int missing = AudFrameBytes;

@@ -3,6 +3,7 @@
 #include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TVocJBuf.h"
 #include <QAudioOutput>
+#include <QThread>
 
 namespace {
 constexpr int FrameBytes = AudFrameBytes;
@@ -96,6 +97,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
     jbuf->pad(0);
     paddedUs = 0;
     tookAt = -1;
+    stallChecks = 0;
     stalled.invalidate();
     underruns = 0;
     restarts = 0;
@@ -133,6 +135,15 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
     if (out->state() == QAudio::StoppedState) {
         const QString reason = TAudSound::why(dev, out->error(), owner->format());
         close();
+        // As the microphone's (see TAudInpDev::open).
+        if (a == Answer::Present && (!pulse.isEmpty() || viaServer) && startTries < StartTries) {
+            ++startTries;
+            QThread::msleep(StartRetryMs);
+            const Opened r = open(retry);
+            startTries = 0;
+            return r;
+        }
+        startTries = 0;
         if (a == Answer::NoServer) {
             if (!retry)
                 owner->log(tag() +
@@ -424,8 +435,14 @@ void TAudOutDev::check(int* defaultSink, bool onTime)
     const qint64 t = out->processedUSecs();
     // A device that plays and took nothing over a check that came in time, while the
     // jitter buffer had sound to give, was held up by the server.
-    if (tookAt >= 0 && t == tookAt && onTime && out->state() == QAudio::ActiveState && !draining && !jbuf->held())
-        stalled.start();
+    // Two checks in a row, so that a device that takes its sound in larger steps is not
+    // taken for one held up.
+    if (tookAt >= 0 && t == tookAt && onTime && out->state() == QAudio::ActiveState && !draining && !jbuf->held()) {
+        if (++stallChecks >= 2)
+            stalled.start();
+    } else {
+        stallChecks = 0;
+    }
     tookAt = t;
     if (!watched)
         return;

@@ -4,8 +4,8 @@
 // it playing: an underrun of ours grows its buffer, a calm spell brings it down again (on
 // every backend), a backend that reports no underrun of its own (ALSA's) is watched
 // against the clock, a device that stopped taking sound is started again, and a device
-// that took nothing while its thread kept its pace was held up by the server: an
-// underrun soon after is the server's and grows nothing.
+// that took nothing over two checks while its thread kept its pace was held up by the
+// server: an underrun soon after is the server's and grows nothing.
 #include <QAudio>
 #include <QAudioDeviceInfo>
 #include <QByteArray>
@@ -130,9 +130,13 @@ private:
     QElapsedTimer calm;       // since its start, its last underrun or its last shrink
     bool opening = false;     // its first start is under way: a failure there is the opening's
     bool foundSaid = false;   // the engine was told that a device of its name was found
+    int startTries = 0;       // tries again of an opening whose start the server refused
+    static constexpr int StartTries = 2;
+    static constexpr int StartRetryMs = 30;
     qint64 paddedUs = 0;      // the silence it was filled with since it opened
     qint64 tookAt = -1;       // the sound its device had taken at the last check, in us; -1: none since it started
-    QElapsedTimer stalled;    // since its device last took nothing over a check of ours that came in time
+    QElapsedTimer stalled;    // since its device last took nothing over two checks of ours that came in time
+    int stallChecks = 0;      // checks in a row, in time, over which its device took nothing
     bool watched = false;     // a backend that reports no underrun of its own
     int filledTo = 0;         // watched: the sound its device was last filled up to from empty, in bytes
     QElapsedTimer since;      // watched: since its device started
