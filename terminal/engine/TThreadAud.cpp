@@ -1,5 +1,6 @@
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TAlsaGuard.h"
+#include "terminal/engine/TPulseGuard.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TAudFrames.h"
 #include "terminal/engine/TAudSound.h"
@@ -61,6 +62,7 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     : QThread(parent), fifos(f), core(new TAudCore), alive(std::make_shared<std::atomic<int>>(0))
 {
     alsaGuarded();
+    pulseGuarded();
     rxMap = new QSignalMapper(this);
     connect(rxMap, &QSignalMapper::mappedInt, this, &TThreadAud::rxp);
     for (int ch = 0; ch < Channels; ++ch) {

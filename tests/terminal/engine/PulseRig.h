@@ -189,7 +189,10 @@ struct Rig {
     std::unique_ptr<TThreadAud> aud{new TThreadAud(nullptr, &fifos)};
     QString outs[TThreadAud::Channels];
     QString inpName;
-    Rig() { QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; }); }
+    Rig()
+    {
+        QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; });
+    }
     // Handed over, not waited for.
     void post(const QString& out, const QString& inp, int channels = TThreadAud::Channels)
     {
@@ -238,6 +241,9 @@ struct Rig {
         return n;
     }
     QString log() const { return said.join('\n'); }
+    // What the log said but an output grown for a lateness of a loaded machine, which may
+    // come at any moment and is said to be so.
+    int events() const { return said.size() - lines(QStringLiteral("звуковой выход не успевает")); }
     // Every output open and playing (of the first `channels`), the microphone streaming.
     bool playing(int channels = TThreadAud::Channels) const
     {
@@ -257,6 +263,8 @@ struct Rig {
         s << QStringLiteral("mic:%1%2").arg(int(aud->inp().open)).arg(int(aud->inp().streaming));
         return s.join(' ') + QStringLiteral(" (state: 0 active, 1 suspended, 2 stopped, 3 idle; -1 closed)");
     }
+    // The devices' states and the log, for a case that failed.
+    QString report() const { return states() + QLatin1Char('\n') + log(); }
     // The frames each output took from its jitter buffer.
     std::array<quint32, TThreadAud::Channels> taken() const
     {

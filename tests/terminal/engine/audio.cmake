@@ -30,6 +30,9 @@ if(KV_ALSA_LIB)
   target_link_options(tst_audbusy PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
 set_tests_properties(tst_audbusy PROPERTIES RESOURCE_LOCK vsink)
+# Most tests on servers of their own keep the console readable as the program does: the
+# sound libraries' floods of a lost server summed up, the test's own lines all there.
+set(KV_QUIET_SRC ${CMAKE_SOURCE_DIR}/app/TConsoleQuiet.cpp)
 # The sound server stopped, restarted and paused under the engine: a server of the test's
 # own, which it starts and ends itself; ALSA's "default" goes through it too.
 # Freed memory is filled, so that an object of the toolkit's used after the toolkit freed it
@@ -37,7 +40,7 @@ set_tests_properties(tst_audbusy PROPERTIES RESOURCE_LOCK vsink)
 set(KV_PA_RESTART_DIR ${CMAKE_BINARY_DIR}/pulse-restart-runtime)
 set(KV_RESTART_ASAN
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0:max_free_fill_size=65536:free_fill_byte=190")
-kv_add_test(tst_audrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audrestart.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h
+kv_add_test(tst_audrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audrestart.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h ${KV_QUIET_SRC}
   LIBS kv612_terminal_engine
   ENV "PULSE_SERVER=unix:${KV_PA_RESTART_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_RESTART_DIR}" ${KV_RESTART_ASAN}
   TIMEOUT 300)
@@ -70,7 +73,7 @@ set_tests_properties(tst_audalsa PROPERTIES RESOURCE_LOCK vsink)
 # record loaded meanwhile, on each backend; the server's questions and its watch; an
 # underrun beside a suspended sink; a fresh sink; on a server of its own.
 set(KV_PA_STALL_DIR ${CMAKE_BINARY_DIR}/pulse-stall-runtime)
-kv_add_test(tst_audstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audstall.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h
+kv_add_test(tst_audstall SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audstall.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h ${KV_QUIET_SRC}
   LIBS kv612_terminal_engine
   ENV "PULSE_SERVER=unix:${KV_PA_STALL_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_STALL_DIR}" TIMEOUT 300)
 target_compile_definitions(tst_audstall PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
@@ -82,7 +85,7 @@ endif()
 # No device waits on another's work: the lists, a channel's settings, a record's openings,
 # a device's thread held in a call, settings for a held device; on a server of its own.
 set(KV_PA_APART_DIR ${CMAKE_BINARY_DIR}/pulse-apart-runtime)
-kv_add_test(tst_audapart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audapart.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h
+kv_add_test(tst_audapart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audapart.cpp ${CMAKE_CURRENT_LIST_DIR}/PulseRig.h ${KV_QUIET_SRC}
   ${CMAKE_CURRENT_LIST_DIR}/AudFeed.h LIBS kv612_terminal_engine
   ENV "PULSE_SERVER=unix:${KV_PA_APART_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_APART_DIR}" TIMEOUT 300)
 target_compile_definitions(tst_audapart PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")

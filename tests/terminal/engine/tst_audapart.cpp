@@ -7,6 +7,7 @@
 // is held, said once, and opens anew on a fresh object when the server answers.
 #include "AudFeed.h"
 #include "PulseRig.h"
+#include "app/TConsoleQuiet.h"
 #include "app/QuickExit.h"
 #include "common/Watchdog.h"
 #include "terminal/engine/TAudDevices.h"
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
     int rc;
     {
         QCoreApplication app(argc, argv);
+        TConsoleQuiet::install(&app); // the sound libraries' floods summed up, as the program does
         TstAudApart tc;
         QTEST_SET_MAIN_SOURCE_PATH
         rc = QTest::qExec(&tc, argc, argv);

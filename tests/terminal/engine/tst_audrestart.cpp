@@ -11,9 +11,11 @@
 // watchdog.
 #include "AudFeed.h"
 #include "PulseRig.h"
+#include "app/TConsoleQuiet.h"
 #include "app/QuickExit.h"
 #include "common/Watchdog.h"
 #include "terminal/engine/TAudServer.h"
+#include "terminal/engine/TPulseGuard.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -60,7 +62,11 @@ bool waitShowing(const Rig& r, F cond, int ms)
 {
     if (QTest::qWaitFor(cond, ms))
         return true;
-    qInfo().noquote() << QStringLiteral("waiting 0x%1; the log:\n").arg(r.aud->waiting(), 0, 16) + r.log();
+    qInfo().noquote() << QStringLiteral("waiting 0x%1, held 0x%2, %3; the log:\n")
+                                 .arg(r.aud->waiting(), 0, 16)
+                                 .arg(r.heldDevices(), 0, 16)
+                                 .arg(r.states()) +
+                             r.log();
     return false;
 }
 
@@ -96,7 +102,8 @@ private slots:
         QVERIFY(r.load(Sink2, Sink2 + QStringLiteral(".monitor"), 2));
         QCOMPARE(r.outputsOpen(), 2);
         QVERIFY(r.micOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(r.aud->out(1).open && r.aud->out(1).state == QAudio::ActiveState, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.aud->out(1).open && r.aud->out(1).state == QAudio::ActiveState,
+                                  qPrintable(r.report()), 10000);
         QString module;
         for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")})
                                        .split('\n'))
@@ -104,11 +111,11 @@ private slots:
                 module = line.section('\t', 0, 0);
         QVERIFY(!module.isEmpty());
         QVERIFY(pactlAsync({QStringLiteral("unload-module"), module}));
-        QTRY_VERIFY_WITH_TIMEOUT(r.outputsOpen() == 0 && !r.micOpen(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.outputsOpen() == 0 && !r.micOpen(), qPrintable(r.report()), 10000);
         QTest::qWait(300);
         for (int ch = -1; ch < 2; ++ch)
             QVERIFY2(r.lines(goneLine(ch, ch < 0 ? Sink2 + QStringLiteral(".monitor") : Sink2)) == 1, qPrintable(r.log()));
-        QCOMPARE(r.said.size(), 3);
+        QVERIFY2(r.events() == 3, qPrintable(r.log()));
         // The next case starts on a full server.
         QVERIFY(killServer());
         QVERIFY(script("pa-start.sh"));
@@ -138,7 +145,7 @@ private slots:
         r.play();
         Feeder feed(&r.fifos);
         feed.start();
-        QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.playing(), qPrintable(r.report()), 10000);
         QVERIFY(pactlAsync({QStringLiteral("unload-module"), other})); // its notice is served while the server is stopped
         {
             Paused pause(serverPid());
@@ -206,13 +213,14 @@ private slots:
             QVERIFY(r->aud->sync());
             QVERIFY2(r->outputsOpen() == 8 && r->micOpen(), qPrintable(r->log()));
             r->play();
-            QTRY_VERIFY_WITH_TIMEOUT(r->playing(), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(r->playing(), qPrintable(r->report()), 10000);
             if (state.startsWith(QLatin1String("stopped"))) {
                 pause.stop(serverPid());
                 QTest::qWait(300);
             } else if (state == QLatin1String("gone")) {
                 QVERIFY(killServer());
-                QTRY_VERIFY_WITH_TIMEOUT(r->outputsOpen() == 0 && !r->micOpen() && r->lines(GoneSaid) == 1, 5000);
+                QTRY_VERIFY2_WITH_TIMEOUT(r->outputsOpen() == 0 && !r->micOpen() && r->lines(GoneSaid) == 1,
+                                          qPrintable(r->report()), 5000);
             }
         }
         QElapsedTimer took;
@@ -276,9 +284,10 @@ private slots:
             r.play();
             Feeder feed(&r.fifos);
             feed.start();
-            QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
-            QVERIFY(r.said.isEmpty());
+            QTRY_VERIFY2_WITH_TIMEOUT(r.playing(), qPrintable(r.report()), 10000);
+            QVERIFY2(r.events() == 0, qPrintable(r.log()));
 
+            const int keptBefore = pulseguard::kept();
             QVERIFY(killServer());
             QElapsedTimer down;
             down.start();
@@ -314,7 +323,7 @@ private slots:
                 const int left = int(downMs - down.elapsed());
                 if (left > 0)
                     QTest::qWait(left);
-                QVERIFY2(noFailure(r) && r.lines(NoServerSaid) == 1 && r.said.size() == 11 + r.lines(HeldSaid),
+                QVERIFY2(noFailure(r) && r.lines(NoServerSaid) == 1 && r.events() == 11 + r.lines(HeldSaid),
                          qPrintable(r.log()));
             }
             const quint16 waited = r.aud->waiting();
@@ -365,14 +374,14 @@ private slots:
                     QVERIFY(!r.aud->out(ch).open || r.aud->out(ch).viaServer);
             }
             // Playing again.
-            QTRY_VERIFY_WITH_TIMEOUT(
+            QTRY_VERIFY2_WITH_TIMEOUT(
                 [&] {
                     for (int ch = 0; ch < TThreadAud::Channels; ++ch)
                         if (r.aud->out(ch).open && r.aud->out(ch).state != QAudio::ActiveState)
                             return false;
                     return !r.micOpen() || r.aud->inp().streaming;
                 }(),
-                10000);
+                qPrintable(r.report()), 10000);
             // A fresh sink takes the first 200 ms of a new stream and then nothing for over
             // a second: each open output takes a second's frames in a second, soon.
             const auto aSecondTaken = [&] {
@@ -384,8 +393,11 @@ private slots:
                         return false;
                 return true;
             };
-            QTRY_VERIFY_WITH_TIMEOUT(aSecondTaken(), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(aSecondTaken(), qPrintable(r.report()), 10000);
             QTest::qWait(300); // notices that come late find nothing to say
+            // The toolkit's backend let go of its main loop at the loss, while its devices'
+            // threads may still have been in it: kept, not freed.
+            expect(pulseguard::kept() > keptBefore, QStringLiteral("the toolkit's main loop not kept"));
             QVERIFY2(noFailure(r) && r.lines(GoneSaid) == 1 && r.lines(ToolkitLostSaid) <= int(!toolkit),
                      qPrintable(r.log()));
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + QStringLiteral("\nthe log:\n") + r.log()));
@@ -402,6 +414,7 @@ int main(int argc, char** argv)
     int rc;
     {
         QCoreApplication app(argc, argv);
+        TConsoleQuiet::install(&app); // the sound libraries' floods summed up, as the program does
         TstAudRestart tc;
         QTEST_SET_MAIN_SOURCE_PATH
         QStringList args = app.arguments();

@@ -4,6 +4,8 @@
 // round of questions such a server is waited for once.
 #include "terminal/engine/TAlsaGuard.h"
 #include "terminal/engine/TAudServer.h"
+#include "terminal/engine/TPulseGuard.h"
+#include <pulse/thread-mainloop.h>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -119,6 +121,27 @@ private slots:
         QCOMPARE(alsaPulseDeviceNameOk(name.constData()), taken);
         QCOMPARE(setAlsaPulseDevice(name.constData()), taken);
         QVERIFY(setAlsaPulseDevice(""));
+    }
+    // Only a main loop the toolkit's PulseAudio backend lets go of is kept (how it is kept
+    // is seen where the server goes away, tst_audrestart): one of this program's own, running
+    // or not, is freed at once, as libpulse frees it (the address checker sees it go).
+    void ownMainLoopFreed()
+    {
+        QVERIFY(!pulseguard::fromToolkit(nullptr));
+        QVERIFY(!pulseguard::fromToolkit(reinterpret_cast<const void*>(&pulseGuarded)));
+        QVERIFY(!pulseguard::fromToolkit(reinterpret_cast<const void*>(&pa_threaded_mainloop_new)));
+        const int kept = pulseguard::kept();
+        for (const bool run : {false, true}) {
+            pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+            QVERIFY(loop);
+            if (run) {
+                QCOMPARE(pa_threaded_mainloop_start(loop), 0);
+                pa_threaded_mainloop_stop(loop);
+            }
+            pa_threaded_mainloop_free(loop);
+        }
+        pa_threaded_mainloop_free(nullptr);
+        QCOMPARE(pulseguard::kept(), kept);
     }
 };
 

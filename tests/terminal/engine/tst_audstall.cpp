@@ -11,6 +11,7 @@
 // watchdog.
 #include "AudFeed.h"
 #include "PulseRig.h"
+#include "app/TConsoleQuiet.h"
 #include "app/QuickExit.h"
 #include "common/Watchdog.h"
 #include "terminal/engine/TAudServer.h"
@@ -552,6 +553,7 @@ int main(int argc, char** argv)
     int rc;
     {
         QCoreApplication app(argc, argv);
+        TConsoleQuiet::install(&app); // the sound libraries' floods summed up, as the program does
         TstAudStall tc;
         QTEST_SET_MAIN_SOURCE_PATH
         rc = QTest::qExec(&tc, argc, argv);
