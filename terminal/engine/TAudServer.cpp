@@ -423,6 +423,7 @@ void TAudWatch::onState(pa_context* ctx, void* self)
     case PA_CONTEXT_READY: {
         auto* w = static_cast<TAudWatch*>(self);
         w->up = true;
+        w->wasUp = true;
         const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
         if (pa_operation* op = pa_context_subscribe(ctx, mask, nullptr, nullptr))
             pa_operation_unref(op);
@@ -433,6 +434,7 @@ void TAudWatch::onState(pa_context* ctx, void* self)
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
         static_cast<TAudWatch*>(self)->up = false;
+        static_cast<TAudWatch*>(self)->over = true;
         emit static_cast<TAudWatch*>(self)->lost();
         break;
     default:

@@ -95,6 +95,10 @@ public:
     // Connected to its server, which has not gone away since: a server that takes no more
     // connections (stopped, its backlog full) is still there.
     bool connected() const { return up; }
+    // Its connection ended (failed or closed), and whether it had been up before: one refused
+    // before it was ever up (the server's backlog full while many connect at once) lost nothing.
+    bool ended() const { return over; }
+    bool everUp() const { return wasUp; }
     // The server held up, within the last ms milliseconds, the streams on the sink (output)
     // or source (input) of that name (or of a default name: the server's default device):
     // it answered a question of the watch late (stopped, starved: all its streams are held),
@@ -111,7 +115,7 @@ public:
 signals:
     // Both emitted in the watching thread: connect them queued (the default across threads).
     void gone(); // the server lost a sink or a source
-    void lost(); // the connection to the server failed or ended: every stream on it is dead
+    void lost(); // the connection to the server failed or ended (see ended(), everUp())
 
 private:
     static void onState(pa_context* ctx, void* self);
@@ -127,6 +131,8 @@ private:
     pa_time_event* ping = nullptr;
     qint64 pingSent = -1; // when the question under way went out; -1: none (the watching thread's)
     std::atomic<bool> up{false};
+    std::atomic<bool> wasUp{false};
+    std::atomic<bool> over{false};
     std::atomic<qint64> heldAt{-1}; // when the server was last seen holding up, by nowMs
     // The devices last told suspended (the watching thread's); a few: the rest are not followed.
     struct Held {

@@ -405,7 +405,32 @@ void TAudSound::watchServer()
             });
         },
         Qt::QueuedConnection);
-    connect(watch, &TAudWatch::lost, this, &TAudSound::serverLost, Qt::QueuedConnection);
+    // Its connection may end before these connections are made (its own thread runs from
+    // the start): that end is looked at here as well, and each watch's end is answered once.
+    const auto ended = [this, w = watch] {
+        if (watch != w)
+            return;
+        if (w->everUp()) {
+            serverLost();
+            return;
+        }
+        // Refused before it was ever up: the server lost nothing; watched anew a moment later.
+        watch->disconnect(this);
+        watch->deleteLater();
+        watch = nullptr;
+        QTimer::singleShot(RewatchMs, this, [this] {
+            if (watch || ending)
+                return;
+            bool onServer = inp->onServer();
+            for (const auto& o : outs)
+                onServer = onServer || o->onServer();
+            if (onServer)
+                watchServer();
+        });
+    };
+    connect(watch, &TAudWatch::lost, this, ended, Qt::QueuedConnection);
+    if (watch->ended())
+        QTimer::singleShot(0, this, ended);
 }
 
 bool TAudSound::lostWithin(int ms)

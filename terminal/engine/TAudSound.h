@@ -147,6 +147,7 @@ private:
     TAudInpDev* inp; // a child: it moves to the device's thread with its owner
     TAudView* view;
     TAudWatch* watch = nullptr; // the sound server watched since one of its devices opened
+    static constexpr int RewatchMs = 500; // a watch the server refused is made anew after this
     bool goneQueued = false;    // an answer to the watch's notices is under way
     QTimer* calmTick;           // runs while some output is grown
     QTimer* outTick;            // runs while some output is open

@@ -122,6 +122,19 @@ private slots:
         QCOMPARE(setAlsaPulseDevice(name.constData()), taken);
         QVERIFY(setAlsaPulseDevice(""));
     }
+    // A watch whose server refuses it has lost nothing: it tells that it ended before it was
+    // ever up (the engine watches anew instead of closing the server's devices), also when the
+    // refusal came before anyone listened.
+    void watchRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        qputenv("PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("none")).toLocal8Bit());
+        TAudWatch watch(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.ended(), 5000);
+        QVERIFY(!watch.everUp());
+        QVERIFY(!watch.connected());
+    }
     // Only a main loop the toolkit's PulseAudio backend lets go of is kept (how it is kept
     // is seen where the server goes away, tst_audrestart): one of this program's own, running
     // or not, is freed at once, as libpulse frees it (the address checker sees it go).
