@@ -291,9 +291,17 @@ private slots:
             QVERIFY(killServer());
             QElapsedTimer down;
             down.start();
+            // Back at once, an output on ALSA's "default" whose thread did not hear of the loss
+            // (its watch had not yet been let in by the server, whose backlog is short while
+            // all the devices and their watches connect) is found taking nothing and started
+            // again in place, on the new server: it says nothing, and plays (checked below).
+            const auto lived = [&](int ch) {
+                return downMs == 0 && ch >= ServerOuts && r.aud->out(ch).open && r.lines(goneLine(ch, r.outs[ch])) == 0 &&
+                       r.lines(openedLine(ch, r.outs[ch])) == 0;
+            };
             const auto allGone = [&] {
                 for (int ch = -1; ch < TThreadAud::Channels; ++ch)
-                    if (r.lines(goneLine(ch, ch < 0 ? inp : r.outs[ch])) != 1)
+                    if (r.lines(goneLine(ch, ch < 0 ? inp : r.outs[ch])) != 1 && !lived(ch))
                         return false;
                 return r.lines(GoneSaid) == 1;
             };
@@ -338,7 +346,7 @@ private slots:
                 for (int ch = -1; ch < TThreadAud::Channels; ++ch) {
                     const bool expected = back & which & (ch < 0 ? 0x100 : 1u << ch);
                     const bool open = ch < 0 ? r.micOpen() : r.aud->out(ch).open;
-                    if (expected && (!open || r.lines(openedLine(ch, ch < 0 ? inp : r.outs[ch])) != 1))
+                    if (expected && !lived(ch) && (!open || r.lines(openedLine(ch, ch < 0 ? inp : r.outs[ch])) != 1))
                         return false;
                 }
                 return true;
