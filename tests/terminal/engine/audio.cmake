@@ -45,10 +45,11 @@ kv_add_test(tst_audrestart SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audrestart.cpp 
   ENV "PULSE_SERVER=unix:${KV_PA_RESTART_DIR}/pulse/native" "XDG_RUNTIME_DIR=${KV_PA_RESTART_DIR}" ${KV_RESTART_ASAN}
   TIMEOUT 300)
 # A server away for longer than the toolkit's one try to connect again leaves its backend
-# without a server for the rest of the process: those rows run each in a process of its
-# own, on a server of its own, beside the rest (the longest: a minute away, then ten
-# seconds until the devices it cannot open are given up).
-foreach(away 10 60)
+# without a server for the rest of the process, and one away for 2 s may, on a loaded
+# machine: those rows run each in a process of its own, on a server of its own, beside the
+# rest (the longest: a minute away, then ten seconds until the devices it cannot open are
+# given up).
+foreach(away 2 10 60)
   set(dir ${CMAKE_BINARY_DIR}/pulse-restart-${away}s-runtime)
   add_test(NAME tst_audrestart_${away}s COMMAND tst_audrestart "comeBack:back after ${away} s")
   set_tests_properties(tst_audrestart_${away}s PROPERTIES TIMEOUT 240 ENVIRONMENT

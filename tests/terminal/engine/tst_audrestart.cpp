@@ -357,14 +357,20 @@ private slots:
             qInfo("round %d: away %lld ms, ALSA's open again %lld ms after the server's start", round,
                   qint64(down.elapsed() - up.elapsed()), up.elapsed());
             if (toolkit) {
-                if (waitShowing(r, [&] { return reopened(0x1FF); }, 15000))
-                    qInfo("the toolkit's open again %lld ms after the server's start", up.elapsed());
-                else
+                if (!waitShowing(r, [&] { return reopened(0x1FF) || r.lines(ToolkitLostSaid) == 1; }, 15000))
                     faults << QStringLiteral("the toolkit's devices not open again (waiting 0x%1 before the start)")
                                   .arg(waited, 0, 16);
             }
             QVERIFY2(allGone(), qPrintable(r.log()));
-            if (!toolkit) {
+            // The toolkit's backend tries its server once, three seconds after the loss: on a
+            // loaded machine a server started two seconds after it may not listen yet. Its
+            // devices then open by name, as when the server stays away longer.
+            const bool byName = !toolkit || r.lines(ToolkitLostSaid) == 1;
+            if (toolkit && byName)
+                qInfo("the toolkit's backend missed its one try to connect again: its devices by name");
+            else if (toolkit)
+                qInfo("the toolkit's open again %lld ms after the server's start", up.elapsed());
+            if (byName) {
                 // The toolkit's backend gave its server up: once the server has answered for a
                 // while (said once), the rest open by their names through ALSA's plugin.
                 if (waitShowing(r, [&] { return r.lines(ToolkitLostSaid) == 1; }, 20000))
@@ -406,7 +412,7 @@ private slots:
             // The toolkit's backend let go of its main loop at the loss, while its devices'
             // threads may still have been in it: kept, not freed.
             expect(pulseguard::kept() > keptBefore, QStringLiteral("the toolkit's main loop not kept"));
-            QVERIFY2(noFailure(r) && r.lines(GoneSaid) == 1 && r.lines(ToolkitLostSaid) <= int(!toolkit),
+            QVERIFY2(noFailure(r) && r.lines(GoneSaid) == 1 && r.lines(ToolkitLostSaid) <= int(byName),
                      qPrintable(r.log()));
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n') + QStringLiteral("\nthe log:\n") + r.log()));
         }
@@ -439,7 +445,7 @@ int main(int argc, char** argv)
                     name == "init" || name == "cleanup" || name == "initTestCase" || name == "cleanupTestCase")
                     continue;
                 if (name == "comeBack")
-                    args << QStringLiteral("comeBack:back at once") << QStringLiteral("comeBack:back after 2 s");
+                    args << QStringLiteral("comeBack:back at once");
                 else if (name == "exits")
                     exits = true;
                 else
