@@ -113,7 +113,7 @@ TAudInpDev::Opened TAudInpDev::open(bool again)
         // once (its backlog of waiting connections is short): tried again a moment later.
         if (a == Answer::Present && (!pulse.isEmpty() || viaServer) && startTries < StartTries) {
             ++startTries;
-            QThread::msleep(StartRetryMs);
+            QThread::msleep(StartRetryMs << (startTries - 1)); // the server may accept slowly for a while
             const Opened r = open(again);
             startTries = 0;
             return r;

@@ -71,7 +71,7 @@ private:
     QPointer<QIODevice> stream;
     bool starting = false;
     int startTries = 0; // tries again of an opening whose start the server refused
-    static constexpr int StartTries = 2;
+    static constexpr int StartTries = 4; // 30, 60, 120 and 240 ms apart
     static constexpr int StartRetryMs = 30;
     qint16 frame[AudFrameSamples] = {};
     int fill = 0;        // bytes of the frame already read

@@ -138,7 +138,7 @@ TAudOutDev::Opened TAudOutDev::open(bool retry)
         // As the microphone's (see TAudInpDev::open).
         if (a == Answer::Present && (!pulse.isEmpty() || viaServer) && startTries < StartTries) {
             ++startTries;
-            QThread::msleep(StartRetryMs);
+            QThread::msleep(StartRetryMs << (startTries - 1)); // the server may accept slowly for a while
             const Opened r = open(retry);
             startTries = 0;
             return r;

@@ -131,7 +131,7 @@ private:
     bool opening = false;     // its first start is under way: a failure there is the opening's
     bool foundSaid = false;   // the engine was told that a device of its name was found
     int startTries = 0;       // tries again of an opening whose start the server refused
-    static constexpr int StartTries = 2;
+    static constexpr int StartTries = 4; // 30, 60, 120 and 240 ms apart
     static constexpr int StartRetryMs = 30;
     qint64 paddedUs = 0;      // the silence it was filled with since it opened
     qint64 tookAt = -1;       // the sound its device had taken at the last check, in us; -1: none since it started
