@@ -426,9 +426,17 @@ private slots:
         const quint32 played = r.aud->report(0).decoded - r.aud->report(0).lost - before;
         QVERIFY2(played >= quint32(sent), qPrintable(QStringLiteral("%1 of %2 frames taken").arg(played).arg(sent)));
         // Nothing closed or started again, but for a buffer grown by a lateness of ours, which a
-        // machine as loaded as the whole suite makes it may cause.
+        // machine as loaded as the whole suite makes it may cause. ALSA's own backend makes a
+        // new stream of the server at each recovery of its device, by itself: there only
+        // what was said tells.
         const TAudOutInfo o = r.aud->out(0);
-        QVERIFY(lastStream("sink-inputs") - streams <= o.restarts + o.shrinks);
+        const int newStreams = lastStream("sink-inputs") - streams;
+        if (device != Default)
+            QVERIFY2(newStreams <= o.restarts + o.shrinks,
+                     qPrintable(QStringLiteral("%1 new streams, %2 restarts, %3 shrinks")
+                                    .arg(newStreams).arg(o.restarts).arg(o.shrinks)));
+        else if (newStreams > o.restarts + o.shrinks)
+            qInfo("%d new streams of ALSA's plugin, %d restarts, %d shrinks", newStreams, o.restarts, o.shrinks);
         for (const QString& line : r.said)
             QVERIFY2(line.contains(QStringLiteral("не успевает")), qPrintable(line));
     }
