@@ -71,19 +71,32 @@ void heldRows(std::initializer_list<HeldRow> rows)
 }
 
 // The server ended and started again at once (the toolkit connects again three seconds
-// after the loss); the engine's devices open again by themselves, each with its line.
+// after the loss); the engine's devices open again by themselves, each with its line. A
+// device on ALSA's "default" whose thread did not hear of the loss (its watch not yet let in
+// by the server, whose backlog is short while all the devices connect) is found taking
+// nothing and started again in place, on the new server: it says nothing, and plays.
 bool restartUnder(const Rig& r)
 {
     if (!killServer() || !script("pa-start.sh"))
         return false;
-    return QTest::qWaitFor(
-        [&] {
-            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                if (r.lines(openedLine(ch, r.outs[ch])) != 1)
-                    return false;
-            return r.lines(openedLine(-1, r.inpName)) == 1 && r.playing();
-        },
-        20000);
+    const auto back = [&](int ch) {
+        const QString dev = ch < 0 ? r.inpName : r.outs[ch];
+        const QString gone = ch < 0 ? QStringLiteral("Устройство ввода %1 отключено").arg(dev)
+                                    : QStringLiteral("Канал %1: устройство вывода %2 отключено").arg(ch + 1).arg(dev);
+        const int opened = r.lines(openedLine(ch, dev));
+        return opened == 1 || (opened == 0 && dev == Default && r.lines(gone) == 0);
+    };
+    if (QTest::qWaitFor(
+            [&] {
+                for (int ch = -1; ch < TThreadAud::Channels; ++ch)
+                    if (!back(ch))
+                        return false;
+                return r.playing();
+            },
+            20000))
+        return true;
+    qInfo().noquote() << r.report();
+    return false;
 }
 } // namespace
 
@@ -274,7 +287,7 @@ private slots:
         feed.start();
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
         if (restart)
-            QVERIFY2(restartUnder(r), qPrintable(r.log()));
+            QVERIFY(restartUnder(r));
         QTest::qWait(500);
         const int said = r.said.size();
         const int outStreams = lastStream("sink-inputs"), inpStreams = lastStream("source-outputs");
