@@ -325,12 +325,22 @@ private slots:
             QVERIFY2(line.contains(QStringLiteral("звуковой выход не успевает")), qPrintable(since.join('\n')));
         QVERIFY2(since.size() <= 2, qPrintable(since.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(r.playing(), 10000);
-        // Playing on: every output takes frames again.
-        const auto before = r.taken();
-        QTest::qWait(1000);
-        const auto after = r.taken();
-        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            QVERIFY2(after[size_t(ch)] - before[size_t(ch)] >= 25, qPrintable(QString::number(ch)));
+        // Playing on: soon every output takes half a second's frames in a second (an output
+        // of ALSA's that its plugin is still recovering takes less for a moment).
+        int slow = -1;
+        const auto aSecondTaken = [&] {
+            const auto before = r.taken();
+            QTest::qWait(1000);
+            const auto after = r.taken();
+            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                if (after[size_t(ch)] - before[size_t(ch)] < 25) {
+                    slow = ch;
+                    return false;
+                }
+            return true;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(aSecondTaken(), qPrintable(QStringLiteral("channel %1 slow\n").arg(slow + 1) + r.report()),
+                                  5000);
         // No device started again but those a lateness of ours grew (a new stream each). ALSA's
         // own backend makes a new stream of the server at each recovery of its device, by itself.
         if (out == Sink) {
