@@ -348,7 +348,8 @@ private slots:
             for (int ch = 0; ch < TThreadAud::Channels; ++ch)
                 grown += r.aud->out(ch).restarts + r.aud->out(ch).shrinks;
             const int streams = lastStream("sink-inputs") - outStreams;
-            QVERIFY2(streams <= grown, qPrintable(QStringLiteral("%1 new streams, %2 grown").arg(streams).arg(grown)));
+            QVERIFY2(streams <= grown, qPrintable(QStringLiteral("%1 new streams, %2 grown\n").arg(streams).arg(grown) +
+                                                  r.report()));
             QCOMPARE(lastStream("source-outputs"), inpStreams);
         }
     }
