@@ -55,6 +55,11 @@ foreach(away 2 10 60)
   set_tests_properties(tst_audrestart_${away}s PROPERTIES TIMEOUT 240 ENVIRONMENT
     "${KV_TEST_ENV};PULSE_SERVER=unix:${dir}/pulse/native;XDG_RUNTIME_DIR=${dir};${KV_RESTART_ASAN}")
 endforeach()
+# The exit with the server gone, likewise in a process of its own.
+set(dir ${CMAKE_BINARY_DIR}/pulse-restart-gone-runtime)
+add_test(NAME tst_audrestart_gone COMMAND tst_audrestart "exits:server gone, devices closed")
+set_tests_properties(tst_audrestart_gone PROPERTIES TIMEOUT 240 ENVIRONMENT
+  "${KV_TEST_ENV};PULSE_SERVER=unix:${dir}/pulse/native;XDG_RUNTIME_DIR=${dir};${KV_RESTART_ASAN}")
 target_compile_definitions(tst_audrestart PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
 if(KV_ALSA_LIB)
   target_link_options(tst_audrestart PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)

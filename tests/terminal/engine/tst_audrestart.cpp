@@ -451,8 +451,13 @@ int main(int argc, char** argv)
                 else
                     args << QString::fromLatin1(name);
             }
+            // The exit with the server gone runs in a process of its own (audio.cmake): after the
+            // rows before it, a device's close at the loss has been seen to abort inside the
+            // toolkit's PulseAudio backend, now and then.
             if (exits)
-                args << QStringLiteral("exits");
+                for (const char* row : {"playing on vsink", "playing on ALSA's default", "server stopped, vsink open",
+                                        "server stopped, ALSA's default open", "devices waiting for a stopped server"})
+                    args << QStringLiteral("exits:") + QLatin1String(row);
         }
         rc = QTest::qExec(&tc, args);
     }
