@@ -183,6 +183,12 @@ inline QString openedLine(int ch, const QString& dev)
                   : QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(ch + 1).arg(dev);
 }
 
+inline QString goneLine(int ch, const QString& dev)
+{
+    return ch < 0 ? QStringLiteral("Устройство ввода %1 отключено, микрофон закрыт").arg(dev)
+                  : QStringLiteral("Канал %1: устройство вывода %2 отключено, звуковой выход закрыт").arg(ch + 1).arg(dev);
+}
+
 struct Rig {
     QStringList said; // outlives the engine
     TTermFifoSet fifos;

@@ -40,12 +40,6 @@ const QString NoServerSaid =
     QStringLiteral("Звуковой сервер не запущен: устройства откроются, когда он будет запущен");
 const QString ToolkitLostSaid = QStringLiteral("Звуковой сервер запущен снова, но звуковая библиотека Qt больше не связана с ним");
 
-QString goneLine(int ch, const QString& dev)
-{
-    return ch < 0 ? QStringLiteral("Устройство ввода %1 отключено, микрофон закрыт").arg(dev)
-                  : QStringLiteral("Канал %1: устройство вывода %2 отключено, звуковой выход закрыт").arg(ch + 1).arg(dev);
-}
-
 void loadMixed(Rig& r, const QString& inp)
 {
     for (int ch = 0; ch < TThreadAud::Channels; ++ch) {

@@ -81,10 +81,8 @@ bool restartUnder(const Rig& r)
         return false;
     const auto back = [&](int ch) {
         const QString dev = ch < 0 ? r.inpName : r.outs[ch];
-        const QString gone = ch < 0 ? QStringLiteral("Устройство ввода %1 отключено").arg(dev)
-                                    : QStringLiteral("Канал %1: устройство вывода %2 отключено").arg(ch + 1).arg(dev);
         const int opened = r.lines(openedLine(ch, dev));
-        return opened == 1 || (opened == 0 && dev == Default && r.lines(gone) == 0);
+        return opened == 1 || (opened == 0 && dev == Default && r.lines(goneLine(ch, dev)) == 0);
     };
     if (QTest::qWaitFor(
             [&] {
