@@ -14,8 +14,12 @@ struct Kept {
     QMutex lock; // all below, shared by the lists thread, the devices' threads and the GUI thread
     QList<QAudioDeviceInfo> lists[2]; // output, input
     QStringList names[2];
-    QElapsedTimer clock;   // the time base of the stamps below
-    qint64 madeFrom = -1;  // when the kept lists began to be made; -1: none kept
+    QElapsedTimer clock;   // the time base of madeAt
+    qint64 madeAt = -1;    // when the kept lists began to be made; -1: none kept
+    // Every request takes the next ticket; a list answers the tickets taken before it
+    // began (a clock's stamp cannot tell a request from a list begun in the same tick).
+    quint64 tickets = 0;
+    quint64 answered = 0;  // the last ticket the kept lists answer
     bool known = false;
     bool stale = false;
     bool held = false;
@@ -35,24 +39,26 @@ int slot(QAudio::Mode mode)
     return mode == QAudio::AudioInput ? 1 : 0;
 }
 
-// In the lists thread: a list is made unless one begun at or after `since` is kept (it
-// answers what was asked before it began). Both directions, then published together.
-void make(qint64 since)
+// In the lists thread: a list is made unless the kept one began after `ticket` was taken
+// (it answers what was asked before it began). Both directions, then published together.
+void make(quint64 ticket)
 {
     if (QCoreApplication::closingDown())
         return; // the toolkit's plugins are going
     Kept& k = kept();
     qint64 from;
+    quint64 answers;
     {
         QMutexLocker hold(&k.lock);
         if (k.held) {
             k.heldAsked = true;
             return;
         }
-        if (!k.stale && k.madeFrom >= 0 && k.madeFrom >= since)
+        if (!k.stale && k.madeAt >= 0 && k.answered >= ticket)
             return;
         k.stale = false;
         from = k.clock.elapsed();
+        answers = k.tickets;
     }
     QList<QAudioDeviceInfo> lists[2];
     QStringList names[2];
@@ -68,17 +74,18 @@ void make(qint64 since)
             k.lists[s] = lists[s];
             k.names[s] = names[s];
         }
-        k.madeFrom = from;
+        k.madeAt = from;
+        k.answered = answers;
         k.known = true;
     }
     emit TAudDevices::instance()->listed();
 }
 
-qint64 now()
+quint64 ticket()
 {
     Kept& k = kept();
     QMutexLocker hold(&k.lock);
-    return k.clock.elapsed();
+    return ++k.tickets;
 }
 } // namespace
 
@@ -105,8 +112,8 @@ bool TAudDevices::known()
 void TAudDevices::request()
 {
     instance();
-    const qint64 since = now();
-    TAudSoundThread::post([since] { make(since); });
+    const quint64 t = ticket();
+    TAudSoundThread::post([t] { make(t); });
 }
 
 void TAudDevices::forget()
@@ -140,19 +147,19 @@ QList<QAudioDeviceInfo> TAudDevices::list(QAudio::Mode mode, bool fresh)
     instance();
     Kept& k = kept();
     const int s = slot(mode);
-    qint64 since;
+    quint64 t;
     {
         QMutexLocker hold(&k.lock);
-        since = k.clock.elapsed();
-        if (!fresh && !k.stale && k.madeFrom >= 0 && since - k.madeFrom < KeepMs)
+        if (!fresh && !k.stale && k.madeAt >= 0 && k.clock.elapsed() - k.madeAt < KeepMs)
             return k.lists[s];
+        t = ++k.tickets;
     }
     if (QThread::currentThread() == TAudSoundThread::thread()) {
-        make(since);
+        make(t);
     } else {
         const auto done = std::make_shared<QSemaphore>();
-        TAudSoundThread::post([since, done] {
-            make(since);
+        TAudSoundThread::post([t, done] {
+            make(t);
             done->release();
         });
         done->tryAcquire(1, ListWaitMs); // a list held back or stuck: the kept one serves meanwhile

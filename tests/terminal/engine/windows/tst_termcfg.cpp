@@ -382,6 +382,20 @@ private slots:
         QCOMPARE(output ? out.deviceName() : inp.deviceName(), want);
     }
 
+    // Every request is answered by a list begun after it, also one made right after the
+    // last list came (a list of the toolkit's PulseAudio backend takes well under a
+    // millisecond): a window that asks then still gets its list.
+    void everyRequestListed()
+    {
+        QVERIFY(!soundList(QAudio::AudioOutput).isEmpty());
+        for (int i = 0; i < 200; ++i) {
+            QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
+            TAudDevices::request();
+            QTRY_VERIFY2_WITH_TIMEOUT(!listed.isEmpty(), qPrintable(QStringLiteral("request %1 unanswered").arg(i + 1)),
+                                      5000);
+        }
+    }
+
     // "Сброс" gives the first device of the newest list the program has. Before any list
     // the window keeps showing its stored device, takes the list when it comes and
     // selects the first device; saved before that, it keeps the stored one.
