@@ -1,4 +1,5 @@
 #include "terminal/engine/TAudSound.h"
+#include "terminal/engine/TPulseGuard.h"
 #include "terminal/engine/TAudDevices.h"
 #include "terminal/engine/TVocJBuf.h"
 #include <QAudioInput>
@@ -43,6 +44,9 @@ Sound& sound()
         s.thread->setObjectName(QStringLiteral("sound"));
         s.context = new QObject;
         s.context->moveToThread(s.thread);
+        // The toolkit's backend lives here: no lock of an old main loop of its stays held.
+        QObject::connect(s.thread, &QThread::started, s.thread, [] { pulseguard::dropStrayBeforeWaits(); },
+                         Qt::DirectConnection);
         s.thread->start(QThread::TimeCriticalPriority);
         qAddPostRoutine(endSound);
     }

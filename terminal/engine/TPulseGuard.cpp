@@ -1,4 +1,5 @@
 #include "terminal/engine/TPulseGuard.h"
+#include <QAbstractEventDispatcher>
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
@@ -7,18 +8,42 @@
 namespace {
 struct Loop; // libpulse's pa_threaded_mainloop, used only through its address
 using Free = void (*)(Loop*);
+using Call = void (*)(Loop*);
+
+Call libpulse(const char* name)
+{
+    Call f = reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+    if (!f)
+        if (void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD))
+            f = reinterpret_cast<Call>(dlsym(lib, name));
+    return f;
+}
 
 Free realFree()
 {
-    static const Free real = [] {
-        Free f = reinterpret_cast<Free>(dlsym(RTLD_NEXT, "pa_threaded_mainloop_free"));
-        if (!f)
-            if (void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_NOLOAD))
-                f = reinterpret_cast<Free>(dlsym(lib, "pa_threaded_mainloop_free"));
-        return f;
-    }();
+    static const Free real = libpulse("pa_threaded_mainloop_free");
     return real;
 }
+Call realLock()
+{
+    static const Call real = libpulse("pa_threaded_mainloop_lock");
+    return real;
+}
+Call realUnlock()
+{
+    static const Call real = libpulse("pa_threaded_mainloop_unlock");
+    return real;
+}
+
+// The main loops this thread holds the lock of, with the depth of each (the lock is
+// recursive). Plain data: nothing to destroy at the thread's end.
+struct Held {
+    Loop* loop;
+    int depth;
+};
+constexpr int HeldMax = 8;
+thread_local Held held[HeldMax];
+thread_local int heldCount = 0;
 
 std::mutex keptLock;
 Loop* keptLoops[pulseguard::KeptMax] = {}; // reachable: not a leak
@@ -52,6 +77,12 @@ extern "C" void pa_threaded_mainloop_free(Loop* loop)
         real(loop);
         return;
     }
+    pulseguard::keepFreed(loop);
+}
+
+void pulseguard::keepFreed(void* freed)
+{
+    Loop* loop = static_cast<Loop*>(freed);
     Loop* old = nullptr;
     {
         std::lock_guard<std::mutex> hold(keptLock);
@@ -61,7 +92,71 @@ extern "C" void pa_threaded_mainloop_free(Loop* loop)
     }
     ++keptCount;
     if (old)
-        real(old);
+        realFree()(old);
+}
+
+extern "C" void pa_threaded_mainloop_lock(Loop* loop)
+{
+    const Call real = realLock();
+    if (!real)
+        return;
+    real(loop);
+    for (int i = 0; i < heldCount; ++i)
+        if (held[i].loop == loop) {
+            ++held[i].depth;
+            return;
+        }
+    if (heldCount < HeldMax)
+        held[heldCount++] = Held{loop, 1};
+}
+
+extern "C" void pa_threaded_mainloop_unlock(Loop* loop)
+{
+    const Call real = realUnlock();
+    if (!real)
+        return;
+    for (int i = 0; i < heldCount; ++i)
+        if (held[i].loop == loop) {
+            if (--held[i].depth == 0)
+                held[i] = held[--heldCount];
+            break;
+        }
+    real(loop);
+}
+
+int pulseguard::dropStray()
+{
+    if (heldCount == 0)
+        return 0;
+    const Call unlock = realUnlock();
+    int dropped = 0;
+    std::lock_guard<std::mutex> hold(keptLock);
+    for (int i = 0; i < heldCount;) {
+        bool gone = false;
+        for (Loop* k : keptLoops)
+            gone = gone || (k && k == held[i].loop);
+        if (!gone) {
+            ++i;
+            continue;
+        }
+        for (; held[i].depth > 0; --held[i].depth)
+            unlock(held[i].loop);
+        ++dropped;
+        held[i] = held[--heldCount];
+    }
+    return dropped;
+}
+
+void pulseguard::dropStrayBeforeWaits()
+{
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    if (d)
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, [] { dropStray(); }, Qt::DirectConnection);
+}
+
+int pulseguard::heldHere()
+{
+    return heldCount;
 }
 
 bool pulseGuarded()

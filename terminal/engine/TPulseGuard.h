@@ -12,7 +12,17 @@
 // kilobytes each, one per loss of the server); an older one is freed when a newer one
 // comes, long after every device let go of it. Every other caller's main loop (ALSA's
 // PulseAudio plugin, the audio engine's own watch) is freed at once, as libpulse does.
-// The audio engine calls pulseGuarded() so that the definition is linked in.
+//
+// The backend takes and lets go of that lock through the main loop it has at each moment:
+// a device that took the lock of the old main loop just before the free lets go of none
+// (there is none any more), and would hold the old lock for good. The thread ending so
+// leaves it to the next device waiting for it as "owner died", which libc's mutex takes
+// for a program fault and aborts on; a device waiting for it meanwhile waits for ever.
+// So the program defines the lock and unlock of a threaded main loop too: they count,
+// per thread, the main loops held, and a device's thread lets go of the old main loops it
+// still holds (dropStray) after each of its calls, before it waits for events, and at
+// its end. A main loop still in use is never touched.
+// The audio engine calls pulseGuarded() so that the definitions are linked in.
 bool pulseGuarded();
 
 namespace pulseguard {
@@ -21,4 +31,14 @@ constexpr int KeptMax = 16;
 int kept();
 // Whether a caller at this address belongs to the toolkit's PulseAudio backend.
 bool fromToolkit(const void* caller);
+// What the free of a main loop of the toolkit's backend does: keeps it (the oldest kept
+// is freed).
+void keepFreed(void* loop);
+// In a device's thread, where no call of the toolkit is under way: lets go of the locks of
+// kept (freed by the backend) main loops this thread still holds. How many it let go of.
+int dropStray();
+// How many main loops this thread holds the lock of (for the tests).
+int heldHere();
+// Makes the current thread drop stray locks each time before it waits for events.
+void dropStrayBeforeWaits();
 } // namespace pulseguard

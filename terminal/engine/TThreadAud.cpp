@@ -149,6 +149,8 @@ void TThreadAud::startRun(int slot)
             c.jitDev = 0;
         });
     }
+    // Locks of the toolkit's old main loops are let go of before each wait for events.
+    connect(r->thread, &QThread::started, r->thread, [] { pulseguard::dropStrayBeforeWaits(); }, Qt::DirectConnection);
     ++*alive;
     r->thread->start(QThread::TimeCriticalPriority);
     runs[size_t(slot)] = std::move(r);
@@ -175,6 +177,7 @@ void TThreadAud::endRun(Run& r)
                         return;
                     }
                     delete s;
+                    pulseguard::dropStray(); // none held past the thread's end
                     --*alive;
                     done->release();
                     context->deleteLater(); // with the thread's end
@@ -197,6 +200,7 @@ void TThreadAud::toRun(int slot, std::function<void(TAudSound*)> f)
         [s, f = std::move(f)] {
             s->beat();
             f(s);
+            pulseguard::dropStray();
             s->beat();
         },
         Qt::QueuedConnection);

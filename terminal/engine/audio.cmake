@@ -25,4 +25,5 @@ target_link_libraries(kv612_terminal_engine PRIVATE PkgConfig::LIBPULSE)
 # plugins, loaded later, find them first (see TAlsaGuard.h, TPulseGuard.h).
 target_link_libraries(kv612_terminal_engine PUBLIC ${CMAKE_DL_LIBS})
 target_link_options(kv612_terminal_engine INTERFACE -Wl,--export-dynamic-symbol=snd_pcm_prepare
-  -Wl,--export-dynamic-symbol=snd_pcm_open -Wl,--export-dynamic-symbol=pa_threaded_mainloop_free)
+  -Wl,--export-dynamic-symbol=snd_pcm_open -Wl,--export-dynamic-symbol=pa_threaded_mainloop_free
+  -Wl,--export-dynamic-symbol=pa_threaded_mainloop_lock -Wl,--export-dynamic-symbol=pa_threaded_mainloop_unlock)

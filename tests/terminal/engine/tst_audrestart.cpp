@@ -401,7 +401,8 @@ private slots:
                         return false;
                 return true;
             };
-            QTRY_VERIFY2_WITH_TIMEOUT(aSecondTaken(), qPrintable(r.report()), 10000);
+            // By the clock: QTRY counts its own 50-ms steps, not the second each try takes.
+            QVERIFY2(QTest::qWaitFor(aSecondTaken, 10000), qPrintable(r.report()));
             QTest::qWait(300); // notices that come late find nothing to say
             // The toolkit's backend let go of its main loop at the loss, while its devices'
             // threads may still have been in it: kept, not freed.

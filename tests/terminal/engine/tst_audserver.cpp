@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -155,6 +157,39 @@ private slots:
         }
         pa_threaded_mainloop_free(nullptr);
         QCOMPARE(pulseguard::kept(), kept);
+    }
+    // A thread that still holds the lock of a main loop the backend has let go of (taken
+    // through the old main loop, let go of through none) lets go of it when it drops its
+    // strays; one still in use it keeps, and the depth of a lock taken twice is counted.
+    void strayLockDropped()
+    {
+        pa_threaded_mainloop* live = pa_threaded_mainloop_new();
+        pa_threaded_mainloop* old = pa_threaded_mainloop_new();
+        QVERIFY(live && old);
+        QCOMPARE(pa_threaded_mainloop_start(old), 0);
+        QCOMPARE(pulseguard::heldHere(), 0);
+        pa_threaded_mainloop_lock(live);
+        pa_threaded_mainloop_lock(old);
+        pa_threaded_mainloop_lock(old);
+        QCOMPARE(pulseguard::heldHere(), 2);
+        QCOMPARE(pulseguard::dropStray(), 0); // both in use
+        std::atomic<bool> taken{false};
+        std::thread waiter([&] {
+            pa_threaded_mainloop_lock(old); // as a second device does
+            taken = true;
+            pa_threaded_mainloop_unlock(old);
+        });
+        QThread::msleep(100);
+        QVERIFY(!taken);
+        pulseguard::keepFreed(old); // the backend lets go of it (stopped first, below)
+        QCOMPARE(pulseguard::dropStray(), 1);
+        waiter.join();
+        QVERIFY(taken);
+        QCOMPARE(pulseguard::heldHere(), 1);
+        pa_threaded_mainloop_stop(old);
+        pa_threaded_mainloop_unlock(live);
+        QCOMPARE(pulseguard::heldHere(), 0);
+        pa_threaded_mainloop_free(live);
     }
 };
 

@@ -326,6 +326,7 @@ private slots:
         // Playing on: soon every output takes half a second's frames in a second (an output
         // of ALSA's that its plugin is still recovering takes less for a moment).
         int slow = -1;
+        quint32 slowTook = 0;
         const auto aSecondTaken = [&] {
             const auto before = r.taken();
             QTest::qWait(1000);
@@ -333,12 +334,15 @@ private slots:
             for (int ch = 0; ch < TThreadAud::Channels; ++ch)
                 if (after[size_t(ch)] - before[size_t(ch)] < 25) {
                     slow = ch;
+                    slowTook = after[size_t(ch)] - before[size_t(ch)];
                     return false;
                 }
             return true;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(aSecondTaken(), qPrintable(QStringLiteral("channel %1 slow\n").arg(slow + 1) + r.report()),
-                                  5000);
+        // (Waited for by the clock: QTRY counts its own 50-ms steps, not the second each try takes.)
+        QVERIFY2(QTest::qWaitFor(aSecondTaken, 5000),
+                 qPrintable(QStringLiteral("channel %1 slow: %2 frames in the last second\n").arg(slow + 1).arg(slowTook) +
+                           r.report()));
         // No device started again but those a lateness of ours grew (a new stream each). ALSA's
         // own backend makes a new stream of the server at each recovery of its device, by itself.
         if (out == Sink) {
