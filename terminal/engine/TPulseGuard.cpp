@@ -92,7 +92,8 @@ void pulseguard::keepFreed(void* freed)
     }
     ++keptCount;
     if (old)
-        realFree()(old);
+        if (const Free real = realFree())
+            real(old);
 }
 
 extern "C" void pa_threaded_mainloop_lock(Loop* loop)
