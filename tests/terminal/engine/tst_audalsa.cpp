@@ -291,10 +291,23 @@ private slots:
                 QVERIFY(o.outBytes <= o.bufferSize);
             }
             if (round == 0 && sound) {
-                int now = 0;
-                for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                    now += aud.out(ch).underruns;
-                QVERIFY2(now > underruns, "the engine saw no underrun");
+                // Counted by the engine, unless its watch of the server saw the server
+                // late meanwhile (a machine busy with other work): then no output counts
+                // the dry spell as its own. So a hold-up that counted none is repeated.
+                const auto counted = [&] {
+                    int now = 0;
+                    for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                        now += aud.out(ch).underruns;
+                    return now > underruns;
+                };
+                for (int again = 0; again < 2 && !counted(); ++again) {
+                    for (int slot = 0; slot < TThreadAud::Slots; ++slot)
+                        aud.toDevice(slot, [] { QThread::msleep(400); });
+                    QTest::qWait(400);
+                    QVERIFY(quietFor(1500, 8000));
+                }
+                QVERIFY2(counted(), qPrintable(QStringLiteral("the engine saw no underrun in three hold-ups\n") +
+                                               log.join('\n')));
             }
             // 20-ms frames all along: those of the hold-up come late, not lost.
             const qint64 ms = held.elapsed();
