@@ -54,7 +54,7 @@ void make(quint64 ticket)
             k.heldAsked = true;
             return;
         }
-        if (!k.stale && k.madeAt >= 0 && k.answered >= ticket)
+        if (!k.stale && k.answered >= ticket) // tickets start at 1: none is answered before a list
             return;
         k.stale = false;
         from = k.clock.elapsed();

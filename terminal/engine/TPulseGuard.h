@@ -20,8 +20,8 @@
 // for a program fault and aborts on; a device waiting for it meanwhile waits for ever.
 // So the program defines the lock and unlock of a threaded main loop too: they count,
 // per thread, the main loops held, and a device's thread lets go of the old main loops it
-// still holds (dropStray) after each of its calls, before it waits for events, and at
-// its end. A main loop still in use is never touched.
+// still holds (dropStray) before it waits for events, and at its end. A main loop still
+// in use is never touched.
 // The audio engine calls pulseGuarded() so that the definitions are linked in.
 bool pulseGuarded();
 

@@ -200,7 +200,6 @@ void TThreadAud::toRun(int slot, std::function<void(TAudSound*)> f)
         [s, f = std::move(f)] {
             s->beat();
             f(s);
-            pulseguard::dropStray();
             s->beat();
         },
         Qt::QueuedConnection);

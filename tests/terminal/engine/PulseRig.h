@@ -280,6 +280,23 @@ struct Rig {
         return t;
     }
     int devicesAlive() const { return TThreadAud::devicesAlive(); }
+    // Over one second, the first output (with openOnly, the first open one) that took fewer
+    // than `frames` frames, and how many it took; -1 when every one took them.
+    int slowInASecond(quint32 frames, bool openOnly, quint32* took = nullptr) const
+    {
+        const auto before = taken();
+        QTest::qWait(1000);
+        const auto after = taken();
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            const quint32 n = after[size_t(ch)] - before[size_t(ch)];
+            if ((!openOnly || aud->out(ch).open) && n < frames) {
+                if (took)
+                    *took = n;
+                return ch;
+            }
+        }
+        return -1;
+    }
 };
 
 } // namespace pulserig

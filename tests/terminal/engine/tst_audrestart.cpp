@@ -392,17 +392,8 @@ private slots:
                 qPrintable(r.report()), 10000);
             // A fresh sink takes the first 200 ms of a new stream and then nothing for over
             // a second: each open output takes a second's frames in a second, soon.
-            const auto aSecondTaken = [&] {
-                const auto before = r.taken();
-                QTest::qWait(1000);
-                const auto after = r.taken();
-                for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                    if (r.aud->out(ch).open && after[size_t(ch)] - before[size_t(ch)] < 40)
-                        return false;
-                return true;
-            };
             // By the clock: QTRY counts its own 50-ms steps, not the second each try takes.
-            QVERIFY2(QTest::qWaitFor(aSecondTaken, 10000), qPrintable(r.report()));
+            QVERIFY2(QTest::qWaitFor([&] { return r.slowInASecond(40, true) < 0; }, 10000), qPrintable(r.report()));
             QTest::qWait(300); // notices that come late find nothing to say
             // The toolkit's backend let go of its main loop at the loss, while its devices'
             // threads may still have been in it: kept, not freed.

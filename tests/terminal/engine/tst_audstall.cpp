@@ -327,20 +327,8 @@ private slots:
         // of ALSA's that its plugin is still recovering takes less for a moment).
         int slow = -1;
         quint32 slowTook = 0;
-        const auto aSecondTaken = [&] {
-            const auto before = r.taken();
-            QTest::qWait(1000);
-            const auto after = r.taken();
-            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                if (after[size_t(ch)] - before[size_t(ch)] < 25) {
-                    slow = ch;
-                    slowTook = after[size_t(ch)] - before[size_t(ch)];
-                    return false;
-                }
-            return true;
-        };
         // (Waited for by the clock: QTRY counts its own 50-ms steps, not the second each try takes.)
-        QVERIFY2(QTest::qWaitFor(aSecondTaken, 5000),
+        QVERIFY2(QTest::qWaitFor([&] { return (slow = r.slowInASecond(25, false, &slowTook)) < 0; }, 5000),
                  qPrintable(QStringLiteral("channel %1 slow: %2 frames in the last second\n").arg(slow + 1).arg(slowTook) +
                            r.report()));
         // No device started again but those a lateness of ours grew (a new stream each). ALSA's
