@@ -443,12 +443,14 @@ private slots:
         // machine as loaded as the whole suite makes it may cause. ALSA's own backend makes a
         // new stream of the server at each recovery of its device, by itself: there only
         // what was said tells.
-        const TAudOutInfo o = r.aud->out(0);
+        // (The streams counted first: a start again meanwhile is then in the output's counts.)
         const int newStreams = lastStream("sink-inputs") - streams;
+        const TAudOutInfo o = r.aud->out(0);
         if (device != Default)
             QVERIFY2(newStreams <= o.restarts + o.shrinks,
-                     qPrintable(QStringLiteral("%1 new streams, %2 restarts, %3 shrinks")
-                                    .arg(newStreams).arg(o.restarts).arg(o.shrinks)));
+                     qPrintable(QStringLiteral("%1 new streams, %2 restarts, %3 shrinks\n")
+                                    .arg(newStreams).arg(o.restarts).arg(o.shrinks) +
+                                r.report() + QLatin1Char('\n') + pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})));
         else if (newStreams > o.restarts + o.shrinks)
             qInfo("%d new streams of ALSA's plugin, %d restarts, %d shrinks", newStreams, o.restarts, o.shrinks);
         for (const QString& line : r.said)
