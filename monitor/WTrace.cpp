@@ -66,6 +66,9 @@ WTrace::WTrace(QWidget* mainWindow, TFifo* ring) : QMdiSubWindow(mainWindow), ri
     connect(btnReset, &QPushButton::clicked, screen, &TrcView::clear);
     connect(btnClose, &QPushButton::clicked, this, &WTrace::setExit);
 
+    flushTick.setInterval(FlushMs);
+    connect(&flushTick, &QTimer::timeout, this, &WTrace::flushText);
+
     setRdy(false);
     connect(ring, &TFifo::Data, this, &WTrace::trcData);
     connect(this, &WTrace::runTrc, ring, &TFifo::Run);
@@ -135,8 +138,10 @@ void WTrace::saveTrc(bool on)
     if (name.contains(QLatin1String(".txt"))) {
         pcap = false;
         ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered);
-        if (ok)
+        if (ok) {
             text.setDevice(&file);
+            flushTick.start();
+        }
     } else if (name.contains(QLatin1String(".pcap"))) {
         pcap = true;
         ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
@@ -159,6 +164,7 @@ void WTrace::saveTrc(bool on)
 
 void WTrace::closeFile()
 {
+    flushTick.stop();
     if (!file.isOpen())
         return;
     if (!pcap) {
@@ -173,9 +179,21 @@ void WTrace::closeFile()
     file.close();
 }
 
+// The lines gathered by the text stream go to the file: a file followed while
+// the trace runs, or left by a crash, lacks at most the last FlushMs of it.
+void WTrace::flushText()
+{
+    if (!file.isOpen() || pcap)
+        return;
+    text.flush();
+    if (text.status() != QTextStream::Ok)
+        writeFailed();
+}
+
 // The file output stops; the trace goes on.
 void WTrace::writeFailed()
 {
+    flushTick.stop();
     const QString name = file.fileName();
     const QString why = file.errorString();
     text.setDevice(nullptr);

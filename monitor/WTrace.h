@@ -6,6 +6,8 @@
 //
 // The view keeps the newest ViewLines lines; the file keeps every record.
 // A file that cannot be written any more is closed with a line to the log.
+// The text file's lines reach the file at least every FlushMs while the trace
+// runs, and at its end; the pcap file takes every record as it comes.
 #include "widgets/TextLineBatch.h"
 #include <QFile>
 #include <QMdiSubWindow>
@@ -31,6 +33,7 @@ class WTrace : public QMdiSubWindow
     Q_OBJECT
 public:
     static constexpr int ViewLines = 1000;
+    static constexpr int FlushMs = 500;
 
     WTrace(QWidget* mainWindow, TFifo* ring);
     ~WTrace() override;
@@ -70,11 +73,13 @@ private:
     void closeFile();
     void writeRecord(const uchar* rec, int length, const QString& line);
     void writeFailed();
+    void flushText();
 
     quint8 chMask = 0;
     TFifo* ring;
     QFile file;
     QTextStream text;
+    QTimer flushTick; // while a text file is open
     bool pcap = false;
     alignas(4) uchar buffer[1592];
     uchar recHead[16];

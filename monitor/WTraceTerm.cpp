@@ -86,6 +86,8 @@ WTraceTerm::WTraceTerm(QWidget* parent, TThreadNet* engine, const Kind& kind) : 
     screen = new TrcView(textLog, ViewLines);
     connect(btnReset, &QPushButton::clicked, screen, &TrcView::clear);
     connect(btnClose, &QPushButton::clicked, this, &WTraceTerm::Quit);
+    flushTick.setInterval(FlushMs);
+    connect(&flushTick, &QTimer::timeout, this, &WTraceTerm::flushLog);
     connect(this, &WTraceTerm::runTrc, engine, kind.engineSlot);
     connect(engine, kind.engineSignal, this, &WTraceTerm::setTrc);
 }
@@ -160,10 +162,12 @@ void WTraceTerm::openLog()
         return;
     }
     stream.setDevice(&log);
+    flushTick.start();
 }
 
 void WTraceTerm::closeLog()
 {
+    flushTick.stop();
     if (!log.isOpen())
         return;
     stream.flush();
@@ -176,9 +180,21 @@ void WTraceTerm::closeLog()
     log.close();
 }
 
+// The lines gathered by the stream go to the file: a log followed while the
+// trace runs, or left by a crash, lacks at most the last FlushMs of it.
+void WTraceTerm::flushLog()
+{
+    if (!log.isOpen())
+        return;
+    stream.flush();
+    if (stream.status() != QTextStream::Ok)
+        logFailed();
+}
+
 // The log stops; the trace goes on.
 void WTraceTerm::logFailed()
 {
+    flushTick.stop();
     const QString name = log.fileName();
     const QString why = log.errorString();
     stream.setDevice(nullptr);

@@ -4,10 +4,13 @@
 // channel; every record of a checked channel becomes a line, newest on top,
 // and, while a log is open, a line of the log file.
 //
-// The view keeps the newest ViewLines lines; the log keeps every one. A log
-// that cannot be written any more is closed with a line to the program log.
+// The view keeps the newest ViewLines lines; the log keeps every one, and its
+// lines reach the file at least every FlushMs while the trace runs, and at its
+// end. A log that cannot be written any more is closed with a line to the
+// program log.
 #include <QFile>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -23,6 +26,7 @@ class WTraceTerm : public QWidget
 public:
     static constexpr int Channels = 8;
     static constexpr int ViewLines = 1000;
+    static constexpr int FlushMs = 500;
     ~WTraceTerm() override;
 
     bool logOpen() const { return log.isOpen(); }
@@ -62,11 +66,13 @@ private:
     void openLog();
     void closeLog();
     void logFailed();
+    void flushLog();
     void note(const QString& text);
 
     TThreadNet* engine;
     QFile log;
     QTextStream stream;
+    QTimer flushTick; // while the log is open
     QString line;
     TrcView* screen = nullptr;
 };

@@ -326,6 +326,54 @@ private slots:
         QVERIFY(prompt.boxes.isEmpty());
     }
 
+    // A quiet trace's file follows it while it runs: each record is in the file within
+    // a second, the trace still running, and the file is whole when it stops.
+    void fileWhileRunning_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pcap") << "running.pcap";
+        QTest::newRow("text") << "running.txt";
+    }
+    void fileWhileRunning()
+    {
+        QFETCH(QString, name);
+        const bool pcap = name.endsWith(QLatin1String(".pcap"));
+        ScriptedPrompter prompt;
+        const QString path = dir.filePath(name);
+        prompt.files.enqueue(path);
+        Rig r;
+        r.w.boxFile->setChecked(true);
+        r.start(0x01);
+        QByteArray want;
+        if (pcap) {
+            uchar head[TrcText::PcapFileHead];
+            TrcText::pcapFileHeader(head);
+            want = QByteArray(reinterpret_cast<const char*>(head), sizeof head);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray rec = trc(9, 5, 3, i, 0, bytes(3, i));
+            r.put(rec);
+            if (pcap) {
+                uchar head[TrcText::PcapRecHead];
+                TrcText::pcapRecHeader(head, 9 * 3600 + 5 * 60 + 3, quint32(i * 1000), 3);
+                want += QByteArray(reinterpret_cast<const char*>(head), sizeof head) + bytes(3, i);
+            } else {
+                QString line;
+                TrcText::devLine(reinterpret_cast<const uchar*>(rec.constData()), rec.size(), &line);
+                want += line.toLatin1() + '\n';
+            }
+            QTRY_COMPARE_WITH_TIMEOUT((f.seek(0), f.readAll()), want, 1000);
+            QVERIFY(r.w.fileOpen());
+        }
+        r.w.btnStart->setChecked(false);
+        QVERIFY(!r.w.fileOpen());
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.readAll(), want);
+        QVERIFY(r.mes.isEmpty());
+    }
+
     void nameRule_data()
     {
         QTest::addColumn<QString>("name");

@@ -179,6 +179,33 @@ private slots:
         QCOMPARE(runs.size(), 3 + WTraceTerm::Channels); // every channel switched off
     }
 
+    // A quiet trace's log follows it while it runs: each line is in the file within a
+    // second, the trace still running.
+    void logWhileRunning()
+    {
+        NetRig rig;
+        ScriptedPrompter prompt;
+        const QString name = dir.filePath("running.log");
+        prompt.files.enqueue(name);
+        WTraceNet w(nullptr, &rig.net);
+        w.boxes[4]->setChecked(true);
+        w.boxSave->setChecked(true);
+        w.btnStart->click();
+        QVERIFY(w.logOpen());
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray want;
+        for (int i = 0; i < 2; ++i) {
+            emit rig.net.appTrc(4, rec(10, 0, 0, i, 0, QByteArray(1, char(i))));
+            want += QStringLiteral("10:00:00:%1; Rxp=>0x0%2, \n").arg(i, 3, 10, QLatin1Char('0')).arg(i).toLatin1();
+            QTRY_COMPARE_WITH_TIMEOUT((f.seek(0), f.readAll()), want, 1000);
+            QVERIFY(w.logOpen());
+        }
+        w.btnStart->click();
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.readAll(), want);
+    }
+
     void cancelledLogDialog()
     {
         NetRig rig;
