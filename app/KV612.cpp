@@ -9,7 +9,7 @@
 #include "widgets/Prompter.h"
 #include "config/TCrc16.h"
 #include "link/TDevThread.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "app/QuickExit.h"
 #include "terminal/engine/TThreadNet.h"

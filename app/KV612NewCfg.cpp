@@ -16,7 +16,7 @@
 #include "settings/network/WDevNetNtMux.h"
 #include "settings/network/WMac.h"
 #include "settings/network/WPhy.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include "terminal/engine/windows/WTermNetCfg.h"
 #include <vector>

@@ -4,7 +4,7 @@
 #include "app/CDevTree.h"
 #include "app/KV612.h"
 #include "app/WinId.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include <QAction>
 #include <QDockWidget>
 #include <iterator>

@@ -27,7 +27,7 @@
 // --starts=N (default 5) sets the starts per depth and load, --clicks=N
 // (default 80) the clicks of each start that are measured.
 #include "terminal/engine/RxRig.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "app/QuickExit.h"
 #include <QCoreApplication>
 #include <algorithm>

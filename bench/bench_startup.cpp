@@ -19,7 +19,7 @@
 #include "app/QuickExit.h"
 #include "common/TermRecord.h"
 #include "config/TermFile.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "widgets/UiFont.h"
 #include <QApplication>

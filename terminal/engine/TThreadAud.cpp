@@ -1,25 +1,21 @@
 #include "terminal/engine/TThreadAud.h"
-#include "terminal/engine/TAlsaGuard.h"
-#include "terminal/engine/TPulseGuard.h"
-#include "terminal/engine/TAudDevices.h"
-#include "terminal/engine/TAudFrames.h"
-#include "terminal/engine/TAudSound.h"
+#include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TAudFrames.h"
+#include "terminal/engine/sound/TSndAlsa.h"
+#include "terminal/engine/sound/TSndServer.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QPointer>
-#include <QSemaphore>
-#include <QTimer>
 #include <QSignalMapper>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstring>
-#include <mutex>
 
 namespace {
 constexpr int FrameSamples = AudFrameSamples;
 constexpr int FrameBytes = AudFrameBytes;
-constexpr quint16 InputBit = TAudSound::InputBit;
+constexpr quint16 InputBit = 1u << 8;
 constexpr int InputSlot = TThreadAud::Channels;
-// How long the engine's destruction waits for the devices' threads to let go of its buffers.
+// How long the engine's destruction waits for the devices to let go of its buffers.
 constexpr int GoneMs = 2000;
 
 quint32 absU(qint32 v) { return v < 0 ? 0u - quint32(v) : quint32(v); }
@@ -31,38 +27,30 @@ struct TAudCore {
     TAudFrames frames;
 };
 
-// One device's thread and the TAudSound that serves the device there.
-struct TThreadAud::Run {
-    QThread* thread = nullptr;
-    QObject* context = nullptr; // lives in the thread: what is posted to it runs there
-    TAudSound* sound = nullptr;
-    std::shared_ptr<TAudView> view;
-    std::shared_ptr<Pending> pending;
-    std::shared_ptr<QSemaphore> gone; // released by its end
-    bool ended = false;               // its end was posted
-    bool heldSaid = false;            // the log said that it is held
-    bool asking = false;              // the server is being asked whether it answers
-    qint64 answeredAt = -1;           // when the server last answered while it was held; -1: not since
-};
-
-// The newest setting for a device, taken by its thread when it gets to it: settings handed
-// over while it is held in a call come to one opening.
-struct TThreadAud::Pending {
-    std::mutex lock;
-    QString name;
-    bool due = false;
+// One device of the engine: its stream on the sound server, and ALSA's device, made at the
+// first name that is ALSA's own. At most one of them is given the name.
+struct TThreadAud::Slot {
+    std::unique_ptr<TSndStream> server;
+    std::unique_ptr<TSndAlsa> alsa;
+    int route = 0;       // 0 none or not yet known, 1 the server, 2 ALSA
+    QString name;        // the device wished for (empty: none)
+    bool heldSaid = false;
 };
 
 QAudioFormat TThreadAud::format()
 {
-    return audFormat();
+    QAudioFormat f;
+    f.setSampleRate(8000);
+    f.setChannelCount(1);
+    f.setSampleSize(16);
+    f.setSampleType(QAudioFormat::SignedInt);
+    f.setByteOrder(QAudioFormat::LittleEndian);
+    f.setCodec(QStringLiteral("audio/pcm"));
+    return f;
 }
 
-TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
-    : QThread(parent), fifos(f), core(new TAudCore), alive(std::make_shared<std::atomic<int>>(0))
+TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f) : QThread(parent), fifos(f), core(new TAudCore)
 {
-    alsaGuarded();
-    pulseGuarded();
     rxMap = new QSignalMapper(this);
     connect(rxMap, &QSignalMapper::mappedInt, this, &TThreadAud::rxp);
     for (int ch = 0; ch < Channels; ++ch) {
@@ -82,13 +70,32 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f)
     m.enc.reset(new TVocEnc);
     wake = new QSocketNotifier(core->frames.wakeFd(), QSocketNotifier::Read, this);
     connect(wake, &QSocketNotifier::activated, this, [this] { frames(); });
-    for (int slot = 0; slot < Slots; ++slot)
-        startRun(slot);
+    TSndServer* srv = TSndServer::instance();
+    for (int slot = 0; slot < Slots; ++slot) {
+        auto sl = std::make_unique<Slot>();
+        if (slot == InputSlot)
+            sl->server.reset(new TSndStream(-1, nullptr, &core->frames));
+        else
+            sl->server.reset(new TSndStream(slot, core->chans[size_t(slot)].jbuf.get(), nullptr));
+        devs[size_t(slot)] = std::move(sl);
+    }
+    connect(srv, &TSndServer::mes, this, &TThreadAud::mes);
+    connect(srv, &TSndServer::opened, this, [this](int, const void* key) {
+        for (int slot = 0; slot < Slots; ++slot)
+            if (devs[size_t(slot)]->server->key() == key && devs[size_t(slot)]->route == 1)
+                devOpened(slot);
+    });
+    // A name not yet placed on a layer is placed when a list names it.
+    connect(TAudDevices::instance(), &TAudDevices::listed, this, [this] {
+        for (int slot = 0; slot < Slots; ++slot)
+            if (devs[size_t(slot)]->route == 0 && !devs[size_t(slot)]->name.isEmpty())
+                place(slot);
+    });
     guard = new QTimer(this);
-    guard->setInterval(HeldMs / 2);
-    connect(guard, &QTimer::timeout, this, [this] { guardRuns(); });
+    guard->setInterval(GuardMs);
+    connect(guard, &QTimer::timeout, this, [this] { guardDevices(); });
     guard->start();
-    TAudDevices::request(); // the windows' lists
+    TAudDevices::request(); // the windows' lists and ALSA's own devices
     (*fifos)[TTermFifoSet::AudTx].Run(true);
 }
 
@@ -98,17 +105,15 @@ TThreadAud::~TThreadAud()
     blockSignals(true);
     QCoreApplication::removePostedEvents(this);
     if (!soundQuit(GoneMs)) {
-        // Held in a device call: its thread may still read the buffers when the call
-        // returns, so they stay; the process is about to end without it.
+        // An ALSA device held in a call may still use the buffers when the call returns, so
+        // they stay; the process is about to end without it.
+        for (auto& sl : devs)
+            (void)sl.release();
         core = nullptr;
         return;
     }
-    for (auto& r : runs)
-        if (r && r->thread->wait(GoneMs))
-            delete r->thread;
-    for (auto& r : retired)
-        if (r->thread->wait(0))
-            delete r->thread;
+    for (auto& sl : devs)
+        sl.reset(); // the server's streams let go of the buffers before this returns
     delete core;
 }
 
@@ -117,233 +122,96 @@ QString TThreadAud::slotName(int slot) const
     return slot == InputSlot ? core->mic.cfg.deviceName() : core->chans[size_t(slot)].cfg.deviceName();
 }
 
-void TThreadAud::startRun(int slot)
+// The layer a name goes to: the server's own devices and its default names to the server
+// (where there is one), ALSA's own devices to ALSA's backend; a name neither knows yet waits
+// for the next list (the server's, which may still bring it, once ALSA's is known).
+void TThreadAud::place(int slot)
 {
-    std::array<TVocJBuf*, Channels> jbufs{};
-    for (int ch = 0; ch < Channels; ++ch)
-        jbufs[size_t(ch)] = core->chans[size_t(ch)].jbuf.get();
-    auto r = std::make_unique<Run>();
-    r->view = std::make_shared<TAudView>();
-    r->pending = std::make_shared<Pending>();
-    r->gone = std::make_shared<QSemaphore>();
-    r->thread = new QThread;
-    r->thread->setObjectName(slot == InputSlot ? QStringLiteral("sound-in") : QStringLiteral("sound-out-%1").arg(slot + 1));
-    r->context = new QObject;
-    r->context->moveToThread(r->thread);
-    r->sound = new TAudSound(jbufs, &core->frames, r->view.get());
-    r->sound->setOutStart(outStartBytes);
-    r->sound->setOutCalm(outCalmMs);
-    r->sound->moveToThread(r->thread);
-    connect(r->sound, &TAudSound::mes, this, &TThreadAud::mes);
-    if (slot == InputSlot) {
-        connect(r->sound, &TAudSound::inpOpen, this, [this](bool on) { core->mic.enc->setInput(on); });
+    Slot& sl = *devs[size_t(slot)];
+    const bool input = slot == InputSlot;
+    const QString& name = sl.name;
+    int route = 0;
+    QString serverName;
+    if (name.isEmpty()) {
+        route = 0;
+    } else if (TSndServer::defaultName(name)) {
+        route = TSndServer::configured() || !TAudDevices::alsaKnown() ? 1 : 2;
+        if (route == 2 && !TAudDevices::alsaFind(input ? QAudio::AudioInput : QAudio::AudioOutput, name, nullptr))
+            route = 1;
+        serverName = name;
     } else {
-        // The channel's report and jitter start again when a device of its name opens.
-        connect(r->sound, &TAudSound::outFound, this, [this](int ch) {
-            if (ch < 0 || ch >= Channels)
-                return;
-            TAudChan& c = core->chans[size_t(ch)];
-            c.jbuf->setReport(TAudRep{});
-            c.prevTransit = 0;
-            c.jitMean = 0;
-            c.jitDev = 0;
-        });
-    }
-    // Locks of the toolkit's old main loops are let go of before each wait for events.
-    connect(r->thread, &QThread::started, r->thread, [] { pulseguard::dropStrayBeforeWaits(); }, Qt::DirectConnection);
-    ++*alive;
-    r->thread->start(QThread::TimeCriticalPriority);
-    runs[size_t(slot)] = std::move(r);
-}
-
-// The device's end, in its thread; put off while a device is being deleted there (the
-// toolkit's backend serves events meanwhile). A thread held in a call ends when it returns.
-void TThreadAud::endRun(Run& r)
-{
-    if (r.ended)
-        return;
-    r.ended = true;
-    disconnect(r.sound, nullptr, this, nullptr);
-    struct End {
-        // The view is kept until the device's end: the engine may be gone by then.
-        static void post(QObject* context, TAudSound* s, std::shared_ptr<QSemaphore> done,
-                         std::shared_ptr<std::atomic<int>> alive, std::shared_ptr<TAudView> view)
-        {
-            QMetaObject::invokeMethod(
-                context,
-                [context, s, done, alive, view] {
-                    if (TAudSound::deleting()) {
-                        post(context, s, done, alive, view);
-                        return;
-                    }
-                    delete s;
-                    pulseguard::dropStray(); // none held past the thread's end
-                    --*alive;
-                    done->release();
-                    context->deleteLater(); // with the thread's end
-                    QThread::currentThread()->quit();
-                },
-                Qt::QueuedConnection);
-        }
-    };
-    End::post(r.context, r.sound, r.gone, alive, r.view);
-}
-
-void TThreadAud::toRun(int slot, std::function<void(TAudSound*)> f)
-{
-    if (quitting || slot < 0 || slot >= Slots)
-        return;
-    Run& r = *runs[size_t(slot)];
-    TAudSound* s = r.sound;
-    QMetaObject::invokeMethod(
-        r.context,
-        [s, f = std::move(f)] {
-            s->beat();
-            f(s);
-            s->beat();
-        },
-        Qt::QueuedConnection);
-}
-
-void TThreadAud::toAll(std::function<void(TAudSound*)> f)
-{
-    for (int slot = 0; slot < Slots; ++slot)
-        toRun(slot, f);
-}
-
-void TThreadAud::toDevice(int slot, std::function<void()> f)
-{
-    toRun(slot, [f = std::move(f)](TAudSound*) { f(); });
-}
-
-// A device's setting: its thread takes the newest when it gets to it.
-void TThreadAud::handOver(int slot, const QString& name)
-{
-    if (quitting)
-        return;
-    const std::shared_ptr<Pending> p = runs[size_t(slot)]->pending;
-    {
-        std::lock_guard<std::mutex> g(p->lock);
-        p->name = name;
-        if (p->due)
-            return;
-        p->due = true;
-    }
-    toRun(slot, [p, slot](TAudSound* s) {
-        QString n;
-        {
-            std::lock_guard<std::mutex> g(p->lock);
-            n = p->name;
-            p->due = false;
-        }
-        if (s->retired())
-            return;
-        if (slot == InputSlot)
-            s->setInp(n);
-        else
-            s->setOut(slot, n);
-    });
-}
-
-// Twice a second: a device's thread that has not turned its loop for HeldMs is held in a
-// call (said once); one held for SwapMs is given up once the sound server answers again,
-// and its device opens anew in a fresh thread. While the server does not answer, is not
-// there, or holds the device suspended, the call may still return by itself.
-void TThreadAud::guardRuns()
-{
-    if (quitting)
-        return;
-    const qint64 now = TAudSound::clockMs();
-    for (int slot = 0; slot < Slots; ++slot) {
-        Run& r = *runs[size_t(slot)];
-        const qint64 beat = r.view->beat;
-        const qint64 late = now - beat;
-        if (late < HeldMs) {
-            r.heldSaid = false;
-            r.answeredAt = -1;
-            continue;
-        }
-        if (!r.heldSaid) {
-            r.heldSaid = true;
-            const QString name = slotName(slot);
-            emit mes(slot == InputSlot
-                         ? QStringLiteral("Устройство ввода %1 не отвечает: вызов звуковой системы не возвращается")
-                               .arg(name)
-                         : QStringLiteral("Канал %1: устройство вывода %2 не отвечает: вызов звуковой системы не "
-                                          "возвращается")
-                               .arg(slot + 1)
-                               .arg(name));
-        }
-        if (late < SwapMs || r.asking)
-            continue;
-        // Given up only when it has not turned since the server answered, a guard's tick
-        // ago: a call held by a server that just came back returns by then.
-        if (r.answeredAt >= 0 && beat < r.answeredAt && now - r.answeredAt >= HeldMs / 2) {
-            swapRun(slot);
-            continue;
-        }
-        r.asking = true;
-        QPointer<TThreadAud> self(this);
-        // The server is asked for the device itself (ALSA's names that play through it: its
-        // default): one it holds suspended holds the call, which returns when it is woken.
-        const QAudio::Mode mode = slot == InputSlot ? QAudio::AudioInput : QAudio::AudioOutput;
-        const QString name = slotName(slot);
-        const bool viaDefault = name == QLatin1String("default") || name == QLatin1String("pulse") ||
-                                name == QLatin1String("pipewire");
-        const QByteArray asked = !viaDefault ? name.toUtf8()
-                                 : slot == InputSlot ? TAudServer::DefaultSource
-                                                     : TAudServer::DefaultSink;
-        TAudSoundThread::post([self, slot, mode, asked] {
-            TAudServer::Round round;
-            const int a = int(TAudServer::ask(mode, asked));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, slot, a] {
-                    if (self)
-                        self->serverAnswered(slot, a);
-                },
-                Qt::QueuedConnection);
-        });
-    }
-}
-
-void TThreadAud::serverAnswered(int slot, int answer)
-{
-    Run& r = *runs[size_t(slot)];
-    r.asking = false;
-    if (quitting)
-        return;
-    const auto a = TAudServer::Answer(answer);
-    if (a == TAudServer::Answer::Silent || a == TAudServer::Answer::NoServer || a == TAudServer::Answer::Suspended) {
-        r.answeredAt = -1; // the call may return by itself when the server does
-        return;
-    }
-    if (r.answeredAt < 0)
-        r.answeredAt = TAudSound::clockMs();
-}
-
-void TThreadAud::swapRun(int slot)
-{
-    std::unique_ptr<Run> old = std::move(runs[size_t(slot)]);
-    old->sound->retire();
-    endRun(*old);
-    QThread* th = old->thread;
-    connect(th, &QThread::finished, this, [this, th] {
-        for (auto it = retired.begin(); it != retired.end(); ++it)
-            if ((*it)->thread == th) {
-                th->wait();
-                delete th;
-                retired.erase(it);
-                return;
+        for (const QString& d : TSndServer::instance()->names(input))
+            if (d.left(64) == name) {
+                serverName = d;
+                route = 1;
+                break;
             }
-    });
-    retired.push_back(std::move(old));
-    startRun(slot);
-    // Its device opens anew in the fresh thread at its next try, and says so.
-    if (held)
-        return; // the hold's end hands it over
-    const QString name = slotName(slot);
-    toRun(slot, [slot, name](TAudSound* s) { s->takeOver(slot, name); });
+        if (route == 0 && TAudDevices::alsaKnown())
+            route = TAudDevices::alsaFind(input ? QAudio::AudioInput : QAudio::AudioOutput, name, nullptr) ? 2 : 1;
+        if (route == 1 && serverName.isEmpty())
+            serverName = name;
+    }
+    if (route != 1)
+        sl.server->close();
+    if (route != 2 && sl.alsa)
+        sl.alsa->open(QString());
+    sl.route = route;
+    if (route == 1) {
+        if (sl.server->device() != serverName || sl.server->info().state == TSndStream::State::Closed) {
+            sl.server->setStart(outStartBytes);
+            sl.server->setCalm(outCalmMs);
+            sl.server->open(serverName);
+        }
+    } else if (route == 2) {
+        if (!sl.alsa) {
+            sl.alsa.reset(new TSndAlsa(input ? -1 : slot, input ? nullptr : core->chans[size_t(slot)].jbuf.get(),
+                                       input ? &core->frames : nullptr, format()));
+            connect(sl.alsa.get(), &TSndAlsa::mes, this, &TThreadAud::mes);
+            connect(sl.alsa.get(), &TSndAlsa::opened, this, [this, slot](int) {
+                if (devs[size_t(slot)]->route == 2)
+                    devOpened(slot);
+            });
+        }
+        sl.alsa->open(name);
+    }
+}
+
+// A device of the wished name opened: the channel's report and jitter start again; the
+// microphone's encoder hears that an input is there.
+void TThreadAud::devOpened(int slot)
+{
+    if (slot == InputSlot) {
+        core->mic.enc->setInput(true);
+        return;
+    }
+    TAudChan& c = core->chans[size_t(slot)];
+    c.jbuf->setReport(TAudRep{});
+    c.prevTransit = 0;
+    c.jitMean = 0;
+    c.jitDev = 0;
+}
+
+// Twice a second: the server's loop is checked (a stuck one is replaced), and an ALSA
+// device's thread held in a call is said once, and its return too.
+void TThreadAud::guardDevices()
+{
+    if (quitting)
+        return;
+    TSndServer::instance()->guard();
+    for (int slot = 0; slot < Slots; ++slot) {
+        Slot& sl = *devs[size_t(slot)];
+        if (!sl.alsa)
+            continue;
+        const bool h = sl.alsa->held();
+        if (h == sl.heldSaid)
+            continue;
+        sl.heldSaid = h;
+        const QString name = slotName(slot);
+        const QString who = slot == InputSlot ? QStringLiteral("Устройство ввода %1").arg(name)
+                                              : QStringLiteral("Канал %1: устройство вывода %2").arg(slot + 1).arg(name);
+        emit mes(h ? who + QStringLiteral(" не отвечает: вызов звуковой системы не возвращается")
+                   : who + QStringLiteral(" снова отвечает"));
+    }
 }
 
 void TThreadAud::quitSound()
@@ -352,8 +220,11 @@ void TThreadAud::quitSound()
         return;
     quitting = true;
     guard->stop();
-    for (auto& r : runs)
-        endRun(*r);
+    for (auto& sl : devs) {
+        sl->server->close();
+        if (sl->alsa)
+            sl->alsa->end(0);
+    }
 }
 
 bool TThreadAud::soundQuit(int ms)
@@ -362,29 +233,34 @@ bool TThreadAud::soundQuit(int ms)
     if (quitDone)
         return true;
     QDeadlineTimer deadline(ms);
-    for (auto& r : runs) {
-        if (!r->gone->tryAcquire(1, int(qMax<qint64>(deadline.remainingTime(), 0))))
-            return false;
-        r->gone->release(); // for a later question
-    }
-    // Those given up while held end when their call returns.
-    while (*alive > 0 && !deadline.hasExpired())
-        QThread::msleep(5);
-    quitDone = *alive == 0;
-    return quitDone;
+    bool all = true;
+    for (auto& sl : devs)
+        if (sl->alsa && !sl->alsa->end(int(qMax<qint64>(deadline.remainingTime(), 0))))
+            all = false;
+    quitDone = all;
+    return all;
 }
 
 bool TThreadAud::sync(int ms)
 {
     if (quitting)
         return false;
-    auto done = std::make_shared<QSemaphore>();
-    for (int slot = 0; slot < Slots; ++slot)
-        toDevice(slot, [done] { done->release(); });
-    TAudSoundThread::post([done] { done->release(); });
-    const bool ok = done->tryAcquire(Slots + 1, ms);
-    QCoreApplication::sendPostedEvents(this);
-    return ok;
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        bool settled = true;
+        for (int slot = 0; slot < Slots && settled; ++slot) {
+            const Slot& sl = *devs[size_t(slot)];
+            if (sl.route == 1 && !sl.server->settled())
+                settled = false;
+            if (sl.route == 0 && !sl.name.isEmpty() && !TAudDevices::alsaKnown())
+                settled = false;
+        }
+        if (settled || deadline.hasExpired())
+            return settled;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
 }
 
 const TAudChan& TThreadAud::chan(int ch) const
@@ -404,81 +280,116 @@ TAudRep TThreadAud::report(int ch) const
 
 TAudOutInfo TThreadAud::out(int ch) const
 {
-    const Run& r = *runs[size_t(ch)];
-    const TAudOutView& v = r.view->outs[size_t(ch)];
+    const Slot& sl = *devs[size_t(ch)];
     TAudOutInfo i;
-    i.open = v.open;
-    i.state = QAudio::State(v.state.load());
-    i.bufferSize = v.bufferSize;
-    i.outBytes = v.outBytes;
-    i.underruns = v.underruns;
-    i.restarts = v.restarts;
-    i.shrinks = v.shrinks;
-    i.watched = v.watched;
-    i.viaServer = v.viaServer;
-    i.held = TAudSound::clockMs() - r.view->beat >= HeldMs;
+    if (sl.route == 1) {
+        const TSndStream::Info s = sl.server->info();
+        i.open = s.state == TSndStream::State::Running;
+        i.bufferSize = s.bufferBytes;
+        i.underruns = s.underruns;
+        i.serverDry = s.serverDry;
+        i.restarts = s.restarts;
+        i.shrinks = s.shrinks;
+        i.bytes = s.bytes;
+        i.onServer = true;
+    } else if (sl.route == 2 && sl.alsa) {
+        const TSndAlsa::Shared& a = sl.alsa->shared();
+        i.open = a.open;
+        i.bufferSize = a.bufferBytes;
+        i.underruns = a.underruns;
+        i.restarts = a.restarts;
+        i.bytes = a.bytes;
+        i.held = sl.alsa->held();
+    }
+    i.outBytes = i.bufferSize;
+    i.state = i.open ? QAudio::ActiveState : QAudio::StoppedState;
     return i;
 }
 
 TAudInpInfo TThreadAud::inp() const
 {
-    const Run& r = *runs[size_t(InputSlot)];
-    return {r.view->inp.open, r.view->inp.streaming, TAudSound::clockMs() - r.view->beat >= HeldMs};
+    const Slot& sl = *devs[size_t(InputSlot)];
+    TAudInpInfo i;
+    if (sl.route == 1) {
+        const TSndStream::Info s = sl.server->info();
+        i.open = i.streaming = s.state == TSndStream::State::Running;
+        i.bytes = s.bytes;
+        i.onServer = true;
+    } else if (sl.route == 2 && sl.alsa) {
+        i.open = i.streaming = sl.alsa->shared().open;
+        i.bytes = sl.alsa->shared().bytes;
+        i.held = sl.alsa->held();
+    }
+    return i;
+}
+
+int TThreadAud::route(int slot) const
+{
+    return slot >= 0 && slot < Slots ? devs[size_t(slot)]->route : 0;
 }
 
 quint16 TThreadAud::waiting() const
 {
     quint16 w = 0;
-    for (const auto& r : runs)
-        w = quint16(w | r->view->waiting);
+    for (int slot = 0; slot < Slots; ++slot) {
+        const bool on = slot == InputSlot ? inp().open : out(slot).open;
+        if (!devs[size_t(slot)]->name.isEmpty() && !on)
+            w = quint16(w | (1u << slot));
+    }
     return w;
-}
-
-int TThreadAud::devicesAlive()
-{
-    return TAudSound::devicesAlive();
 }
 
 void TThreadAud::setOutStart(int bytes)
 {
-    outStartBytes = bytes;
-    toAll([bytes](TAudSound* s) { s->setOutStart(bytes); });
+    outStartBytes = bytes > 0 ? bytes : TSndStream::StartBytes;
+    for (int ch = 0; ch < Channels; ++ch)
+        devs[size_t(ch)]->server->setStart(outStartBytes);
 }
 
 void TThreadAud::setOutCalm(int ms)
 {
     outCalmMs = ms;
-    toAll([ms](TAudSound* s) { s->setOutCalm(ms); });
+    for (int ch = 0; ch < Channels; ++ch)
+        devs[size_t(ch)]->server->setCalm(ms);
 }
 
 void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
 {
-    if (ch >= Channels)
+    if (ch >= Channels || quitting)
         return;
     TAudChan& c = core->chans[ch];
     c.cfg = cfg;
+    Slot& sl = *devs[ch];
     if (held) {
         heldMask = quint16(heldMask | (1u << ch));
-        handOver(ch, QString()); // the device before closes
-        return;
+        sl.name.clear(); // the device before closes
+    } else {
+        sl.name = c.cfg.deviceName();
     }
-    handOver(ch, c.cfg.deviceName());
+    // Every setting opens the device anew, also with an unchanged name.
+    sl.server->close();
+    place(ch);
 }
 
 void TThreadAud::setInpCfg(TAudInpCfg cfg)
 {
+    if (quitting)
+        return;
     TAudMic& m = core->mic;
     m.cfg = cfg;
     m.vox->setCfg(m.cfg.vox, m.cfg.voxOnLevel, m.cfg.voxOnTime, m.cfg.voxOffLevel, m.cfg.voxOffTime);
     m.enc->setCfg(m.cfg.mode, m.cfg.coding, m.cfg.packet);
-    m.enc->setInput(false); // until the device's thread says it opened
+    m.enc->setInput(false); // until its device opens
     core->frames.clear();
+    Slot& sl = *devs[InputSlot];
     if (held) {
         heldMask = quint16(heldMask | InputBit);
-        handOver(InputSlot, QString());
-        return;
+        sl.name.clear();
+    } else {
+        sl.name = m.cfg.deviceName();
     }
-    handOver(InputSlot, m.cfg.deviceName());
+    sl.server->close();
+    place(InputSlot);
 }
 
 void TThreadAud::holdDevices(bool on)

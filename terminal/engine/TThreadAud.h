@@ -5,16 +5,14 @@
 // microphone monitor (ring 0), feeds the voice switch and codes packets for the network
 // engine (ring 17). Derived from QThread for its place among the engines, but never
 // started: its slots, decoders, jitter buffers, voice switch and encoder run in the GUI
-// thread. The sound devices themselves live in threads of their own, one a device
-// (TAudSound): the engine hands their settings over without waiting (a device held in a
-// call takes only the newest when it returns), and no call of the engine waits on them.
-// A device held in a call that does not return is given up once the sound server answers
-// again, and opens anew on a fresh object in a fresh thread.
+// thread. The devices themselves are the sound layer's (terminal/engine/sound): the sound
+// server's through its own main loop (TSndStream), ALSA's own each in a thread of its own
+// (TSndAlsa). The engine hands a device its name and never waits on it; the two meet only
+// at the channels' jitter buffers and the microphone's frame ring.
 #include "config/TAudCfg.h"
 #include "config/TTermFifoSet.h"
 #include "config/TTermNetCfg.h"
-#include "terminal/engine/TAudInpDev.h"
-#include "terminal/engine/TAudOutDev.h"
+#include "terminal/engine/sound/TSndStream.h"
 #include "terminal/engine/TNetClock.h"
 #include "terminal/engine/TVocDec.h"
 #include "terminal/engine/TVocEnc.h"
@@ -34,7 +32,7 @@ class QSemaphore;
 class QTimer;
 class QSignalMapper;
 class QSocketNotifier;
-class TAudSound;
+
 struct TAudCore;
 
 // One channel's loudspeaker side, as the engine keeps it.
@@ -58,23 +56,26 @@ struct TAudMic {
     qint16 frame[AudFrameSamples] = {};
 };
 
-// What the devices' threads last published of a channel's output and of the microphone.
+// What the sound layer last published of a channel's output and of the microphone.
 struct TAudOutInfo {
-    bool open = false;
+    bool open = false; // its device moves sound
     QAudio::State state = QAudio::StoppedState;
-    int bufferSize = 0; // the device's
-    int outBytes = 0;   // the channel's, grown by underruns
-    int underruns = 0;
-    int restarts = 0;
+    int bufferSize = 0; // the output's buffer, in bytes
+    int outBytes = 0;   // the same (grown by underruns of ours)
+    int underruns = 0;  // ours, since its device opened
+    int serverDry = 0;  // the server's, which grow nothing
+    int restarts = 0;   // streams made again after the server lost one
     int shrinks = 0;
-    bool watched = false;   // a backend without underrun reports of its own (ALSA's)
-    bool viaServer = false; // ALSA's device that plays through the sound server
-    bool held = false;      // its thread is held in a call: what is published may be stale
+    bool onServer = false; // on the sound server's own layer; false: ALSA's backend
+    bool held = false;     // ALSA's device's thread is held in a call
+    qint64 bytes = 0;      // sound moved
 };
 struct TAudInpInfo {
     bool open = false;
     bool streaming = false;
     bool held = false;
+    bool onServer = false;
+    qint64 bytes = 0;
 };
 
 class TThreadAud : public QThread
@@ -83,10 +84,7 @@ class TThreadAud : public QThread
 public:
     static constexpr int Channels = 8;
     static constexpr int Slots = Channels + 1; // the outputs, then the microphone
-    // A device's thread that has not turned its loop for this long is held in a call; one
-    // held for SwapMs is given up as soon as the sound server answers.
-    static constexpr int HeldMs = 1000;
-    static constexpr int SwapMs = 2000;
+    static constexpr int GuardMs = 500;
 
     TThreadAud(QObject* parent, TTermFifoSet* fifos);
     ~TThreadAud() override;
@@ -102,16 +100,11 @@ public:
     // The clock of the packets' time stamps and of the jitter; nullptr: the system clock.
     void setClock(const TNetClock* c) { clock = c; }
 
-    static constexpr int OutStartBytes = TAudOutDev::StartBytes;
-    static constexpr int OutMaxBytes = TAudOutDev::MaxBytes;
-    static constexpr int OutStartUpMs = TAudOutDev::StartUpMs;
-    static constexpr int OutCalmMs = TAudOutDev::CalmMs;
-    static constexpr int InpSilentMs = TAudInpDev::SilentMs;
-    // Devices that could not open because the server did not answer or was not there
-    // are tried again this often, until they open or their settings change.
-    static constexpr int WaitRetryMs = 1000;
-    // The least buffer the outputs opened from now on ask for; 0 leaves the device's own
-    // default (the benchmark compares the two).
+    static constexpr int OutStartBytes = TSndStream::StartBytes;
+    static constexpr int OutMaxBytes = TSndStream::MaxBytes;
+    static constexpr int OutStartUpMs = TSndStream::StartUpMs;
+    static constexpr int OutCalmMs = TSndStream::CalmMs;
+    // The least buffer the outputs opened from now on ask for; 0: the layer's own start.
     void setOutStart(int bytes);
     void setOutCalm(int ms);
     // While held, the settings handed over are taken but no device is opened; the hold's
@@ -119,20 +112,16 @@ public:
     // window holds them until it has shown itself.
     void holdDevices(bool on);
     bool devicesHeld() const { return held; }
-    quint16 waiting() const; // bit ch: channel ch's output; bit 8: the input
-    // The toolkit's device objects in being, of every engine (a closed device is deleted).
-    static int devicesAlive();
+    quint16 waiting() const; // bit ch: channel ch's output wished for and not moving sound; bit 8: the input
+    // Which layer a slot's device is on: 0 none (or not yet known), 1 the server, 2 ALSA.
+    int route(int slot) const;
 
-    // For the tests: waits (at most ms) until every device's thread and the lists thread
-    // have done what was handed to them so far, then takes what they said. The program
-    // never waits on them.
+    // For the tests: waits (at most ms, serving events) until the layer has taken every
+    // setting handed to it so far. The program never waits on it.
     bool sync(int ms = 5000);
-    // For the tests: runs f in the thread of a device (slot: the channel, or Channels for
-    // the microphone), after what was handed to it before.
-    void toDevice(int slot, std::function<void()> f);
-    // The exit: each device's thread closes its device and lets go of the engine's buffers;
-    // soundQuit tells within ms whether all have. One held in a device call (a backend that
-    // waits on its sound server) has not: the program then ends without it.
+    // The exit: every device closes and lets go of the engine's buffers; soundQuit tells
+    // within ms whether all have. One held in a call (ALSA's plugin waiting on its server)
+    // has not: the program then ends without it.
     void quitSound();
     bool soundQuit(int ms);
 
@@ -154,18 +143,12 @@ private slots:
     void stsVox(bool on);
 
 private:
-    struct Run;
-    struct Pending;
+    struct Slot;
     void frames();
     void frameDone(const qint16* frame);
-    void startRun(int slot);
-    void endRun(Run& r);
-    void toRun(int slot, std::function<void(TAudSound*)> f);
-    void toAll(std::function<void(TAudSound*)> f);
-    void handOver(int slot, const QString& name);
-    void guardRuns();
-    void serverAnswered(int slot, int answer);
-    void swapRun(int slot);
+    void place(int slot);
+    void guardDevices();
+    void devOpened(int slot);
     QString slotName(int slot) const;
     quint32 tod() const { return clock ? clock->tod() : sysClock.tod(); }
 
@@ -174,14 +157,12 @@ private:
     TNetClock sysClock;
     quint16 runMask = 0;
     quint16 pttMask = 0;
-    // The channels, the microphone's frames and the published state: what the devices' threads
-    // uses of the engine. Left behind with it when it is held in a device call at the end.
+    // The channels, the microphone's frames: what the sound layer uses of the engine. Left
+    // behind with it when an ALSA device is held in a call at the end.
     TAudCore* core;
-    std::array<std::unique_ptr<Run>, Slots> runs;
-    std::vector<std::unique_ptr<Run>> retired; // given up while held; they end when their call returns
-    std::shared_ptr<std::atomic<int>> alive;   // this engine's TAudSound objects not yet ended
-    int outStartBytes = TAudOutDev::StartBytes;
-    int outCalmMs = TAudOutDev::CalmMs;
+    std::array<std::unique_ptr<Slot>, Slots> devs;
+    int outStartBytes = TSndStream::StartBytes;
+    int outCalmMs = TSndStream::CalmMs;
     QTimer* guard;
     bool quitting = false;
     bool quitDone = false;

@@ -1,5 +1,5 @@
 #include "terminal/engine/windows/WAudCfgWin.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/VocRate.h"
 #include <QAudioDeviceInfo>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "terminal/engine/TAudFrames.h"
+#include "terminal/engine/sound/TAudFrames.h"
 #include <sys/eventfd.h>
 #include <unistd.h>
 

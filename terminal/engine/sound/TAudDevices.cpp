@@ -1,0 +1,202 @@
+#include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TSndServer.h"
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <atomic>
+
+namespace {
+struct Kept {
+    QMutex lock; // all below, shared by the lists thread, the devices' threads and the GUI thread
+    QList<QAudioDeviceInfo> alsa[2]; // output, input
+    QStringList names[2];
+    quint64 tickets = 0;
+    quint64 answered = 0; // the last ticket the kept ALSA lists answer
+    bool alsaKnown = false;
+    bool published = false;
+    bool held = false;
+    bool heldAsked = false;
+    std::atomic<int> asked{0};
+};
+
+Kept& kept()
+{
+    static Kept k;
+    return k;
+}
+
+int slot(QAudio::Mode mode)
+{
+    return mode == QAudio::AudioInput ? 1 : 0;
+}
+
+// The lists thread: started at its first use, left to the process's end.
+QThread* listsThread()
+{
+    static QThread* t = [] {
+        auto* th = new QThread;
+        th->setObjectName(QStringLiteral("sound-lists"));
+        th->start();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, th, [th] {
+                th->quit();
+                th->wait(1000);
+            }, Qt::DirectConnection);
+        return th;
+    }();
+    return t;
+}
+
+// What is posted to it runs there.
+QObject* listsContext()
+{
+    static QObject* c = [] {
+        auto* o = new QObject;
+        o->moveToThread(listsThread());
+        return o;
+    }();
+    return c;
+}
+
+// The names the windows take: "default" first, then the server's devices, then ALSA's own.
+void publish()
+{
+    Kept& k = kept();
+    TSndServer* srv = TSndServer::instance();
+    const bool server = TSndServer::configured();
+    {
+        QMutexLocker hold(&k.lock);
+        if (k.held) {
+            k.heldAsked = true;
+            return;
+        }
+        for (int s = 0; s < 2; ++s) {
+            QStringList n;
+            if (server)
+                n << QStringLiteral("default");
+            for (const QString& d : srv->names(s == 1))
+                if (!n.contains(d))
+                    n << d;
+            for (const QAudioDeviceInfo& d : k.alsa[s])
+                if (!n.contains(d.deviceName()))
+                    n << d.deviceName();
+            k.names[s] = n;
+        }
+        k.published = k.alsaKnown || srv->lists() > 0;
+    }
+    emit TAudDevices::instance()->listed();
+}
+
+void make(quint64 ticket)
+{
+    if (QCoreApplication::closingDown())
+        return;
+    Kept& k = kept();
+    quint64 answers;
+    {
+        QMutexLocker hold(&k.lock);
+        if (k.held) {
+            k.heldAsked = true;
+            return;
+        }
+        if (k.answered >= ticket)
+            return; // a list begun after it answered it
+        answers = k.tickets;
+    }
+    QList<QAudioDeviceInfo> lists[2];
+    for (int s = 0; s < 2; ++s) {
+        k.asked.fetch_add(1);
+        for (const QAudioDeviceInfo& d :
+             QAudioDeviceInfo::availableDevices(s == 1 ? QAudio::AudioInput : QAudio::AudioOutput))
+            if (d.realm() == QLatin1String("alsa"))
+                lists[s] << d;
+    }
+    {
+        QMutexLocker hold(&k.lock);
+        for (int s = 0; s < 2; ++s)
+            k.alsa[s] = lists[s];
+        k.answered = answers;
+        k.alsaKnown = true;
+    }
+    QMetaObject::invokeMethod(TAudDevices::instance(), [] { publish(); }, Qt::QueuedConnection);
+}
+} // namespace
+
+TAudDevices* TAudDevices::instance()
+{
+    static TAudDevices* one = [] {
+        auto* d = new TAudDevices; // lives as long as the process
+        QObject::connect(TSndServer::instance(), &TSndServer::listed, d, [] { publish(); });
+        return d;
+    }();
+    return one;
+}
+
+QStringList TAudDevices::names(QAudio::Mode mode)
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    return k.names[slot(mode)];
+}
+
+bool TAudDevices::known()
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    return k.published;
+}
+
+void TAudDevices::request()
+{
+    instance();
+    Kept& k = kept();
+    quint64 t;
+    {
+        QMutexLocker hold(&k.lock);
+        t = ++k.tickets;
+    }
+    QMetaObject::invokeMethod(listsContext(), [t] { make(t); }, Qt::QueuedConnection);
+}
+
+int TAudDevices::enumerations()
+{
+    return kept().asked;
+}
+
+void TAudDevices::holdLists(bool on)
+{
+    Kept& k = kept();
+    bool asked;
+    {
+        QMutexLocker hold(&k.lock);
+        k.held = on;
+        asked = k.heldAsked;
+        k.heldAsked = false;
+    }
+    if (!on && asked) {
+        request();
+        publish();
+    }
+}
+
+bool TAudDevices::alsaKnown()
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    return k.alsaKnown;
+}
+
+bool TAudDevices::alsaFind(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)
+{
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    const QList<QAudioDeviceInfo>& l = k.alsa[slot(mode)];
+    for (int i = 0; i < l.size() && i < 256; ++i)
+        if (l[i].deviceName().left(64) == wanted) {
+            if (found)
+                *found = l[i];
+            return true;
+        }
+    return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The system's sound devices, as the windows list them and the engine finds them.
+// - The sound server's sinks and sources come from the server's own context (TSndServer),
+//   which follows the server: names, in the server's order, "default" first.
+// - The toolkit's ALSA backend supplies the rest (ALSA's own devices and plugins), listed
+//   in the lists thread, which feeds no device: a list costs tens of milliseconds (ALSA
+//   reads its whole configuration). The toolkit's PulseAudio list is not used.
+// - Both directions are published together: the names the windows take are never half a
+//   list, and listed() comes once for both, each time either source changes.
+// - Every request() takes a ticket, and is answered by an ALSA list begun after it.
+// A list never waits in a device's path: the ALSA devices take the kept list, and one
+// whose name is not on it waits for the next.
+#include <QAudio>
+#include <QAudioDeviceInfo>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class TAudDevices : public QObject
+{
+    Q_OBJECT
+public:
+    // The GUI thread's side. The one notifier, made in the GUI thread at its first use.
+    static TAudDevices* instance();
+    // The device names of the last lists, "default" first; empty until a list has come.
+    static QStringList names(QAudio::Mode mode);
+    static bool known(); // a list has come (both directions)
+    // The lists thread lists ALSA's devices afresh; listed() follows, in the GUI thread.
+    static void request();
+    // A device change of the system: ALSA's devices are listed again.
+    static void forget() { request(); }
+    // How many times the sound system has been asked for a list of one direction since
+    // the program started (for the tests and the benchmarks).
+    static int enumerations();
+    // For the tests: while held, no list is made or published; what was asked meanwhile
+    // is answered when the hold ends.
+    static void holdLists(bool on);
+
+    // Any thread's: ALSA's own device of the name (cut to 64 characters) in the kept list.
+    static bool alsaKnown();
+    static bool alsaFind(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found);
+
+signals:
+    void listed();
+
+private:
+    TAudDevices() = default;
+};

@@ -1,0 +1,302 @@
+#include "terminal/engine/sound/TSndAlsa.h"
+#include "terminal/engine/sound/TAlsaGuard.h"
+#include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TAudFrames.h"
+#include <QAudioDeviceInfo>
+#include <QAudioInput>
+#include <QAudioOutput>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <cstring>
+#include <time.h>
+
+qint64 TSndAlsa::clockMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The device's side, in its thread.
+class TSndAlsaWorker : public QObject
+{
+    Q_OBJECT
+public:
+    TSndAlsaWorker(int ch, std::shared_ptr<TSndAlsa::Shared> s, const QAudioFormat& f)
+        : channel(ch), sh(std::move(s)), fmt(f)
+    {
+    }
+
+    void begin()
+    {
+        beatTick = new QTimer(this);
+        beatTick->setInterval(TSndAlsa::BeatMs);
+        connect(beatTick, &QTimer::timeout, this, [this] { sh->beat = TSndAlsa::clockMs(); });
+        beatTick->start();
+        retry = new QTimer(this);
+        retry->setSingleShot(true);
+        retry->setInterval(TSndAlsa::RetryMs);
+        connect(retry, &QTimer::timeout, this, [this] { openWanted(); });
+        // A name not yet listed is looked for in each new list.
+        connect(TAudDevices::instance(), &TAudDevices::listed, this, [this] {
+            if (!isOpen() && !name.isEmpty())
+                openWanted();
+        });
+        sh->beat = TSndAlsa::clockMs();
+    }
+
+    void take()
+    {
+        {
+            std::lock_guard<std::mutex> g(sh->m);
+            name = sh->device;
+            sh->due = false;
+        }
+        closeDevice();
+        saidMissing = false;
+        sh->underruns = 0;
+        sh->restarts = 0;
+        openWanted();
+    }
+
+    void finish()
+    {
+        closeDevice();
+        name.clear();
+        {
+            std::lock_guard<std::mutex> g(sh->m);
+            sh->src = nullptr;
+            sh->dst = nullptr;
+        }
+        sh->ended = true;
+    }
+
+private:
+    bool input() const { return channel < 0; }
+    bool isOpen() const { return out || inp; }
+    QString tag() const
+    {
+        return input() ? QStringLiteral("Микрофон %1: ").arg(name)
+                       : QStringLiteral("Канал %1: устройство %2: ").arg(channel + 1).arg(name);
+    }
+
+    void openWanted()
+    {
+        sh->beat = TSndAlsa::clockMs();
+        if (name.isEmpty() || isOpen())
+            return;
+        QAudioDeviceInfo dev;
+        if (!TAudDevices::alsaFind(input() ? QAudio::AudioInput : QAudio::AudioOutput, name, &dev)) {
+            if (TAudDevices::alsaKnown() && !saidMissing) {
+                saidMissing = true;
+                emit said(tag() + QStringLiteral("отсутствует"));
+            }
+            return; // the next list, or the next setting
+        }
+        QIODevice* src;
+        TAudFrames* dst;
+        {
+            std::lock_guard<std::mutex> g(sh->m);
+            src = sh->src;
+            dst = sh->dst;
+        }
+        if (input()) {
+            if (!dst)
+                return;
+            inp = new QAudioInput(dev, fmt, this);
+            inp->setBufferSize(320);
+            stream = inp->start();
+            if (!stream || inp->error() != QAudio::NoError) {
+                failed();
+                return;
+            }
+            connect(stream.data(), &QIODevice::readyRead, this, [this] { read(); });
+            connect(inp, &QAudioInput::stateChanged, this, [this](QAudio::State st) {
+                if (st == QAudio::StoppedState && inp && inp->error() != QAudio::NoError)
+                    failed();
+            });
+        } else {
+            if (!src)
+                return;
+            out = new QAudioOutput(dev, fmt, this);
+            out->setBufferSize(960);
+            out->start(src);
+            if (out->error() != QAudio::NoError && out->error() != QAudio::UnderrunError) {
+                failed();
+                return;
+            }
+            sh->bufferBytes = out->bufferSize();
+            connect(out, &QAudioOutput::stateChanged, this, [this](QAudio::State st) { outState(st); });
+        }
+        sh->open = true;
+        sh->running = true;
+        emit found(channel);
+    }
+
+    void outState(QAudio::State st)
+    {
+        if (!out)
+            return;
+        if (st == QAudio::StoppedState && out->error() != QAudio::NoError) {
+            failed();
+            return;
+        }
+        if (st == QAudio::IdleState) {
+            // The jitter buffer always gives frames: idle is an underrun of the device's.
+            ++sh->underruns;
+            QIODevice* src;
+            {
+                std::lock_guard<std::mutex> g(sh->m);
+                src = sh->src;
+            }
+            if (!src)
+                return;
+            out->stop();
+            out->start(src);
+            ++sh->restarts;
+        }
+    }
+
+    void read()
+    {
+        if (!inp || !stream)
+            return;
+        char buf[1280];
+        for (;;) {
+            const qint64 got = stream->read(buf, sizeof buf);
+            if (got <= 0)
+                return;
+            sh->bytes += got;
+            qint64 at = 0;
+            while (at < got) {
+                const qint64 k = std::min<qint64>(got - at, 320 - fill);
+                std::memcpy(reinterpret_cast<char*>(frame) + fill, buf + at, size_t(k));
+                fill += int(k);
+                at += k;
+                if (fill == 320) {
+                    fill = 0;
+                    std::lock_guard<std::mutex> g(sh->m);
+                    if (sh->dst)
+                        sh->dst->put(frame);
+                }
+            }
+        }
+    }
+
+    void failed()
+    {
+        emit said(tag() + QStringLiteral("не открывается или остановлен с ошибкой, попытка через 1 с"));
+        closeDevice();
+        retry->start();
+    }
+
+    void closeDevice()
+    {
+        sh->open = false;
+        sh->running = false;
+        sh->bufferBytes = 0;
+        fill = 0;
+        if (out) {
+            out->disconnect(this);
+            out->stop();
+            delete out;
+            out = nullptr;
+        }
+        if (inp) {
+            inp->disconnect(this);
+            inp->stop();
+            delete inp;
+            inp = nullptr;
+            stream = nullptr;
+        }
+    }
+
+signals:
+    // Queued to the handle, which may be gone by then (it left a held thread behind).
+    void said(const QString text);
+    void found(int channel);
+
+private:
+    int channel;
+    std::shared_ptr<TSndAlsa::Shared> sh;
+    QAudioFormat fmt;
+    QString name;
+    QAudioOutput* out = nullptr;
+    QAudioInput* inp = nullptr;
+    QPointer<QIODevice> stream;
+    QTimer* beatTick = nullptr;
+    QTimer* retry = nullptr;
+    bool saidMissing = false;
+    qint16 frame[160] = {};
+    int fill = 0;
+};
+
+TSndAlsa::TSndAlsa(int ch, QIODevice* out, TAudFrames* in, const QAudioFormat& fmt)
+    : channel(ch), sh(std::make_shared<Shared>())
+{
+    alsaGuarded();
+    sh->src = out;
+    sh->dst = in;
+    sh->beat = clockMs();
+    thread = new QThread;
+    thread->setObjectName(ch < 0 ? QStringLiteral("alsa-in") : QStringLiteral("alsa-out-%1").arg(ch + 1));
+    worker = new TSndAlsaWorker(ch, sh, fmt);
+    worker->moveToThread(thread);
+    TSndAlsaWorker* w = worker;
+    connect(w, &TSndAlsaWorker::said, this, &TSndAlsa::mes, Qt::QueuedConnection);
+    connect(w, &TSndAlsaWorker::found, this, &TSndAlsa::opened, Qt::QueuedConnection);
+    connect(thread, &QThread::started, w, [w] { w->begin(); });
+    connect(thread, &QThread::finished, w, &QObject::deleteLater);
+    thread->start();
+}
+
+TSndAlsa::~TSndAlsa()
+{
+    if (!end(0)) {
+        // Held in a call: it ends by itself when the call returns; its thread object is left.
+        worker->disconnect(this);
+        return;
+    }
+    thread->wait(1000);
+    delete thread;
+}
+
+void TSndAlsa::open(const QString& device)
+{
+    bool post;
+    {
+        std::lock_guard<std::mutex> g(sh->m);
+        sh->device = device;
+        post = !sh->due;
+        sh->due = true;
+    }
+    if (!post)
+        return; // the thread takes the newest when it gets to it
+    TSndAlsaWorker* w = worker;
+    QMetaObject::invokeMethod(w, [w] { w->take(); }, Qt::QueuedConnection);
+}
+
+bool TSndAlsa::held() const
+{
+    return clockMs() - sh->beat >= HeldMs;
+}
+
+bool TSndAlsa::end(int ms)
+{
+    if (!ended) {
+        ended = true;
+        TSndAlsaWorker* w = worker;
+        QThread* th = thread;
+        QMetaObject::invokeMethod(w, [w, th] {
+            w->finish();
+            th->quit();
+        }, Qt::QueuedConnection);
+    }
+    const qint64 until = clockMs() + ms;
+    while (!sh->ended && clockMs() < until)
+        QThread::msleep(2);
+    return sh->ended;
+}
+
+#include "TSndAlsa.moc"

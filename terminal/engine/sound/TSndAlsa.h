@@ -1,0 +1,66 @@
+#pragma once
+// One of ALSA's own devices (hw:…, ALSA's plugins, every device on a machine without a sound
+// server) through the toolkit's ALSA backend, in a thread of its own: its calls may wait on
+// whatever the plugin waits on, and they hold only that thread. The handle in the GUI thread
+// never waits on it: a setting handed over while the thread is held comes to one opening
+// of the newest when it returns. A device's thread that has not turned for HeldMs is held.
+// - An output pulls the channel's jitter buffer; one that falls idle (an underrun: the
+//   jitter buffer always gives frames) is counted and started again; one stopped by an
+//   error is closed and tried again a second later.
+// - The microphone is read in 20-ms frames into the engine's frame ring.
+// - A name not on ALSA's kept list waits for the next list.
+#include <QAudioFormat>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QIODevice;
+class QThread;
+class TAudFrames;
+class TSndAlsaWorker;
+
+class TSndAlsa : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int HeldMs = 2000;
+    static constexpr int BeatMs = 200;
+    static constexpr int RetryMs = 1000;
+
+    struct Shared {
+        std::mutex m;
+        QString device;    // the newest wish
+        bool due = false;  // a wish waits for the thread
+        QIODevice* src = nullptr;
+        TAudFrames* dst = nullptr;
+        std::atomic<qint64> beat{0};
+        std::atomic<bool> open{false}, running{false};
+        std::atomic<int> underruns{0}, restarts{0}, bufferBytes{0};
+        std::atomic<qint64> bytes{0};
+        std::atomic<bool> ended{false};
+    };
+
+    TSndAlsa(int channel, QIODevice* out, TAudFrames* in, const QAudioFormat& fmt);
+    ~TSndAlsa() override; // hands the end to the thread; see end()
+
+    void open(const QString& device);
+    bool held() const;
+    const Shared& shared() const { return *sh; }
+    // The thread closes its device and ends; true when it did within ms. One held in a call
+    // is left: it ends when the call returns, without the engine's buffers.
+    bool end(int ms);
+    static qint64 clockMs();
+
+signals:
+    void mes(const QString text);
+    void opened(int channel); // a device of the wished name opened
+
+private:
+    int channel;
+    std::shared_ptr<Shared> sh;
+    QThread* thread = nullptr;
+    TSndAlsaWorker* worker = nullptr;
+    bool ended = false;
+};
