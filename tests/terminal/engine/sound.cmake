@@ -1,0 +1,36 @@
+# The sound layer's tests.
+
+# --- A private PipeWire per test.
+# kv_add_pipewire_test(NAME <ctest name> COMMAND <test binary or program> [ARGS ...] [TIMEOUT s])
+# Runs the command against a PipeWire of its own (scripts/with-pipewire.sh: started before,
+# stopped after, whatever the command's end), in a folder of the build named after the test,
+# so that such tests run side by side. The command finds the server through XDG_RUNTIME_DIR
+# and PULSE_SERVER; a command that is a target of the build is given by its target name.
+function(kv_add_pipewire_test)
+  cmake_parse_arguments(P "" "NAME;COMMAND;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT P_NAME OR NOT P_COMMAND)
+    message(FATAL_ERROR "kv_add_pipewire_test: NAME and COMMAND are needed")
+  endif()
+  if(NOT P_TIMEOUT)
+    set(P_TIMEOUT 300)
+  endif()
+  set(cmd ${P_COMMAND})
+  if(TARGET ${P_COMMAND})
+    set(cmd $<TARGET_FILE:${P_COMMAND}>)
+  endif()
+  add_test(NAME ${P_NAME} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-pipewire.sh
+    ${CMAKE_BINARY_DIR}/pipewire-${P_NAME}-runtime -- ${cmd} ${P_ARGS})
+  set_tests_properties(${P_NAME} PROPERTIES ENVIRONMENT "${KV_TEST_ENV}" TIMEOUT ${P_TIMEOUT})
+endfunction()
+# The private PipeWire itself: PipeWire's PulseAudio server, on the test's own socket, with
+# the two null sinks.
+kv_add_pipewire_test(NAME pipewire_smoke COMMAND ${CMAKE_CURRENT_LIST_DIR}/pipewire_smoke.sh TIMEOUT 60)
+# --- end of the private PipeWire
+
+# --- Real-time scheduling of the sound thread, directly and through rtkit (a stand-in on a
+# --- private bus); built from its own source, which needs QtDBus alone.
+kv_add_test(tst_sndrealtime SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sndrealtime.cpp
+  ${CMAKE_SOURCE_DIR}/terminal/engine/sound/TSndRealtime.h ${CMAKE_SOURCE_DIR}/terminal/engine/sound/TSndRealtime.cpp
+  LIBS Qt5::DBus Qt5::Core TIMEOUT 60)
+target_include_directories(tst_sndrealtime PRIVATE ${CMAKE_SOURCE_DIR})
+# --- end of tst_sndrealtime
