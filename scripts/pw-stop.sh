@@ -7,19 +7,25 @@
 [ $# -ge 1 ] && [ -n "$1" ] && [ -d "$1" ] || exit 0
 DIR="$(cd "$1" && pwd)" || exit 0
 [ -f "$DIR/pids" ] || exit 0
-comm() { case $1 in dbus) echo dbus-daemon ;; *) echo "$1" ;; esac; }
-ours() { # name pid
+named() { # name pid (bash's own reads: no process started, cheap on a loaded machine)
+  local c want=$1
+  [ "$1" = dbus ] && want=dbus-daemon
   [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -gt 1 ] || return 1
-  [ "$(cat "/proc/$2/comm" 2>/dev/null)" = "$(comm "$1")" ] || return 1
+  { read -r c <"/proc/$2/comm"; } 2>/dev/null && [ "$c" = "$want" ]
+}
+ours() { # name pid
+  named "$1" "$2" || return 1
   { tr '\0' '\n' <"/proc/$2/environ"; } 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$DIR"
 }
 # Still on its way out: a process signalled a moment ago that is not yet a zombie (its
 # environment is gone early in its exit, its name stays until it is reaped).
 running() { # name pid
-  local st
-  [ "$(cat "/proc/$2/comm" 2>/dev/null)" = "$(comm "$1")" ] || return 1
-  st="$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$2/status" 2>/dev/null)"
-  [ -n "$st" ] && [ "$st" != Z ] && [ "$st" != X ]
+  local k v
+  named "$1" "$2" || return 1
+  while read -r k v; do
+    [ "$k" = State: ] && { [ "${v:0:1}" != Z ] && [ "${v:0:1}" != X ]; return; }
+  done 2>/dev/null <"/proc/$2/status"
+  return 1
 }
 left=()
 while read -r n p; do
