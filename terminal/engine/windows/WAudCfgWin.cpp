@@ -16,45 +16,77 @@ QString cut(const QString& name)
 {
     return name.left(TAudNameMax);
 }
+
+bool listsOfTheSystem(QAudio::Mode mode, QStringList* names)
+{
+    if (!TAudDevices::known())
+        return false;
+    *names = TAudDevices::names(mode);
+    return true;
+}
+
+AudNameSource nameSource = listsOfTheSystem;
+
+// The names of the newest list of a direction; false while none has come.
+bool newestNames(QAudio::Mode mode, QStringList* names)
+{
+    return nameSource(mode, names);
+}
 } // namespace
+
+void setAudNameSource(AudNameSource source)
+{
+    nameSource = source ? source : listsOfTheSystem;
+}
 
 // The device field of an audio settings window. Built at level 0 only to write the
 // defaults, it holds the names of the last list the sound thread published. A window the
 // user opens shows its stored device alone and asks the sound thread for a fresh list;
-// every list that comes fills the field with the system's devices.
+// every list that comes fills the field with the system's devices. The device selected
+// stays while it is listed; when it is not, the field selects as it did when its first
+// list came: the stored device, else the first.
 class AudDeviceBox : public QObject
 {
 public:
     AudDeviceBox(QComboBox* field, QAudio::Mode mode, int level) : QObject(field), box(field), dir(mode)
     {
         if (level == 0) {
-            if (TAudDevices::known())
-                fill(TAudDevices::names(dir), QString());
+            QStringList names;
+            if (newestNames(dir, &names))
+                fill(names, QString());
             return;
         }
         connect(TAudDevices::instance(), &TAudDevices::listed, this, [this] {
-            if (!TAudDevices::known())
+            QStringList names;
+            if (!newestNames(dir, &names))
                 return;
-            // The device shown stays, unless "Сброс" came before the first list.
-            fill(TAudDevices::names(dir), firstDue ? QString() : cut(box->currentText()));
+            // "Сброс" before the first list: the first device, then and later.
+            if (firstDue)
+                stored.clear();
             firstDue = false;
+            const QString shown = cut(box->currentText());
+            bool there = false;
+            for (const QString& n : qAsConst(names))
+                there = there || cut(n) == shown;
+            fill(names, listed && there ? shown : stored);
         });
         TAudDevices::request();
     }
 
-    // Selects the first device whose name, cut to the field, is `stored`; with none, the
-    // first device. Until a list has come the stored name is shown alone, so that a
-    // window saved then keeps it.
-    void show(const QString& stored)
+    // Selects the first device whose name, cut to the field, is `name`; with none, the
+    // first device. Until a list has come the name is shown alone, so that a window saved
+    // then keeps it.
+    void show(const QString& name)
     {
+        stored = name;
         if (!listed) {
             const QSignalBlocker quiet(box);
             box->clear();
-            if (!stored.isEmpty())
-                box->addItem(stored);
+            if (!name.isEmpty())
+                box->addItem(name);
             return;
         }
-        select(stored);
+        select(name);
     }
 
     // The default device: the first of the newest list the program has, which the field
@@ -62,15 +94,27 @@ public:
     // list comes.
     QString first(const QString& kept)
     {
-        if (!listed && !TAudDevices::known()) {
-            firstDue = true;
-            return kept;
+        QStringList names;
+        if (!newestNames(dir, &names)) {
+            if (!listed) {
+                firstDue = true;
+                return kept;
+            }
+            names = items();
         }
-        fill(TAudDevices::names(dir), QString());
+        fill(names, QString());
         return cut(box->itemText(0));
     }
 
 private:
+    QStringList items() const
+    {
+        QStringList l;
+        for (int i = 0; i < box->count(); ++i)
+            l << box->itemText(i);
+        return l;
+    }
+
     void fill(const QStringList& names, const QString& wanted)
     {
         const QSignalBlocker quiet(box);
@@ -80,10 +124,10 @@ private:
         select(wanted);
     }
 
-    void select(const QString& stored)
+    void select(const QString& name)
     {
         for (int i = 0; i < box->count(); ++i)
-            if (cut(box->itemText(i)) == stored) {
+            if (cut(box->itemText(i)) == name) {
                 box->setCurrentIndex(i);
                 return;
             }
@@ -93,6 +137,7 @@ private:
 
     QComboBox* box;
     QAudio::Mode dir;
+    QString stored;        // what the field selects when its list comes
     bool listed = false;   // the field holds a list of the system's devices
     bool firstDue = false; // "Сброс" came before any list
 };

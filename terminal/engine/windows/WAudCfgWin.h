@@ -4,6 +4,8 @@
 // names them, from the lists the sound thread makes.
 #include "config/TAudCfg.h"
 #include "widgets/WSettingsWin.h"
+#include <QAudio>
+#include <QStringList>
 
 class AudDeviceBox;
 class QComboBox;
@@ -59,6 +61,13 @@ private:
     QSpinBox* fixedDepth;
     QSpinBox* adaptiveLimit;
 };
+
+// Where the audio settings windows take the system's device names from: the sound
+// thread's newest lists by default. A source gives the names of a direction and tells
+// whether a list has come; the windows take them again at every TAudDevices::listed().
+// For the tests; null restores the default.
+using AudNameSource = bool (*)(QAudio::Mode mode, QStringList* names);
+void setAudNameSource(AudNameSource source);
 
 // Millivolts of a voice-switch level (32767 = 1000 mV), rounded up, and back, rounded down.
 int voxLevelMv(quint16 level);
