@@ -13,7 +13,8 @@
 //   limit SIGKILL); on the rtkit path the hard limit is lowered to what rtkit wants. A sound
 //   thread that sleeps between its periods never comes near it.
 // - Synchronous and bounded: every D-Bus call of one request shares a deadline of about 1 s
-//   (a system bus that is not there fails at once). It changes no thread but the one of
+//   (a system bus that is not there fails at once; the connection to a bus daemon that is
+//   there but stopped is bounded by libdbus's own handshake timeout, not by this one). It changes no thread but the one of
 //   `tid`, which must be a thread of this process; the caller may be that thread or another.
 // - Returns one line for the log saying what it got; `granted` says whether it got it.
 // The system bus is the one named by DBUS_SYSTEM_BUS_ADDRESS, else the standard socket.
