@@ -15,7 +15,88 @@
 #include <QMenuBar>
 #include <QSignalMapper>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
+#include <algorithm>
+
+namespace {
+
+// Two tree docks one above the other (the controller dock and the radio dock in the left
+// area) share their height in proportion to the rows their trees have open: both trees
+// whole when they fit. Shared again when either dock is shown, docked or moved, and when a
+// tree's rows change (a record loaded, a level set); between those the split is the user's.
+class TreeDockShare : public QObject
+{
+public:
+    TreeDockShare(QMainWindow* window, QDockWidget* upper, QTreeView* upperTree, QDockWidget* lower,
+                  QTreeView* lowerTree)
+        : QObject(window), window(window), docks{upper, lower}, trees{upperTree, lowerTree}
+    {
+        for (int i = 0; i < 2; ++i) {
+            connect(docks[i], &QDockWidget::visibilityChanged, this, [this](bool on) {
+                if (on)
+                    due();
+            });
+            connect(docks[i], &QDockWidget::topLevelChanged, this, &TreeDockShare::due);
+            connect(docks[i], &QDockWidget::dockLocationChanged, this, &TreeDockShare::due);
+            const QAbstractItemModel* m = trees[i]->model();
+            connect(m, &QAbstractItemModel::rowsInserted, this, &TreeDockShare::due);
+            connect(m, &QAbstractItemModel::rowsRemoved, this, &TreeDockShare::due);
+            connect(m, &QAbstractItemModel::modelReset, this, &TreeDockShare::due);
+        }
+    }
+
+private:
+    // Once the layout has taken in what changed.
+    void due()
+    {
+        if (pending)
+            return;
+        pending = true;
+        QTimer::singleShot(0, this, [this] {
+            pending = false;
+            share();
+        });
+    }
+
+    static int rowsOpen(const QTreeView* t)
+    {
+        int n = 0;
+        for (QModelIndex i = t->model()->index(0, 0); i.isValid(); i = t->indexBelow(i))
+            ++n;
+        return n;
+    }
+
+    void share()
+    {
+        for (QDockWidget* d : docks)
+            if (!d->isVisible() || d->isFloating())
+                return;
+        if (window->dockWidgetArea(docks[0]) != window->dockWidgetArea(docks[1]) || docks[0]->x() != docks[1]->x() ||
+            docks[0]->geometry().intersects(docks[1]->geometry()))
+            return; // side by side, or tabbed
+        int need[2], frame[2], total = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int row = trees[i]->sizeHintForRow(0);
+            need[i] = std::max(1, rowsOpen(trees[i])) * (row > 0 ? row : trees[i]->fontMetrics().height());
+            frame[i] = docks[i]->height() - trees[i]->viewport()->height();
+            total += docks[i]->height();
+        }
+        const int room = total - frame[0] - frame[1];
+        if (room <= 0)
+            return;
+        const int upper = frame[0] + int(qint64(room) * need[0] / (need[0] + need[1]));
+        window->resizeDocks({docks[0], docks[1]}, {upper, total - upper}, Qt::Vertical);
+    }
+
+    QMainWindow* window;
+    QDockWidget* docks[2];
+    QTreeView* trees[2];
+    bool pending = false;
+};
+
+} // namespace
 
 QAction* KV612::newAction(const QString& text, const char* icon, const QString& tip)
 {
@@ -246,6 +327,7 @@ void KV612::createDocks()
     connect(termTree, &QTreeWidget::itemActivated, this, &KV612::openItem);
     termTree->setParent(radDock);
     radDock->setWidget(termTree);
+    new TreeDockShare(this, devDock, devTree, radDock, termTree);
 }
 
 QDockWidget* KV612::dock(int panel) const

@@ -128,6 +128,20 @@ QByteArray record(int length)
     return QByteArray(length, char(0x55));
 }
 
+// The rows a tree shows whole, and the rows it has open.
+int rowsShown(const QTreeView* t)
+{
+    const int h = t->sizeHintForRow(0);
+    return h > 0 ? t->viewport()->height() / h : 0;
+}
+int rowsOpen(const QTreeView* t)
+{
+    int n = 0;
+    for (QModelIndex i = t->model()->index(0, 0); i.isValid(); i = t->indexBelow(i))
+        ++n;
+    return n;
+}
+
 void putWord(QByteArray& rec, int at, quint16 v)
 {
     std::memcpy(rec.data() + at, &v, sizeof v); // host order, as the link puts it
@@ -344,6 +358,8 @@ private slots:
     void windows_data();
     void windows();
     void mainWindow();
+    void treeDocks_data();
+    void treeDocks();
     void serviceDialog();
     void taskWindowGrows();
 };
@@ -476,6 +492,70 @@ void TstGallery::mainWindow()
         for (QAction* a : bar->actions())
             if (QWidget* button = bar->widgetForAction(a))
                 cut << fit::toolTip(button, a->toolTip());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+// The controller dock and the radio dock open one above the other, shown in either order
+// or with a record loaded into one of them while the other is open, the terminal dock
+// open or not: the two share the height in proportion to the rows their trees have open
+// (both trees whole when they fit); nothing is cut.
+void TstGallery::treeDocks_data()
+{
+    QTest::addColumn<QString>("steps"); // d, r: the controller or radio dock shown; D: the controller record loaded
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("both records loaded") << "Dr" << false;
+    QTest::newRow("controller dock, then radio dock") << "dr" << true;
+    QTest::newRow("radio dock, then controller dock") << "rd" << true;
+    QTest::newRow("radio dock, then the controller record") << "rdD" << true;
+    QTest::newRow("radio dock, then the controller record, no terminal dock") << "rdD" << false;
+}
+
+void TstGallery::treeDocks()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, terminal);
+    Shell s(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 20000);
+    QVERIFY(QTest::qWaitForWindowExposed(s.w));
+    QDockWidget* dev = s->dock(KV612::PanelDev);
+    QDockWidget* rad = s->dock(KV612::PanelRad);
+    s->termRecord()->kind = CfgKindTerm;
+    s->treeTerm(false);
+    s->treeDevEmpty(false);
+    s->dock(KV612::PanelTerm)->setVisible(terminal);
+    for (const QChar step : steps) {
+        if (step == QLatin1Char('d'))
+            s->showPanels(KV612::PanelDev);
+        else if (step == QLatin1Char('r'))
+            s->showPanels(KV612::PanelRad);
+        else {
+            s->devRecord()->kind = CfgKindDev;
+            s->treeDev(true);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(dev->isVisible() && rad->isVisible());
+    QCOMPARE(dev->x(), rad->x()); // one above the other
+    auto* devTree = qobject_cast<QTreeView*>(dev->widget());
+    auto* radTree = qobject_cast<QTreeView*>(rad->widget());
+    // Whole rows; one less than the share for the rounding of the two heights.
+    auto shared = [&](QString* seen) {
+        const int room = rowsShown(devTree) + rowsShown(radTree);
+        const int devRows = rowsOpen(devTree), radRows = rowsOpen(radTree), open = devRows + radRows;
+        *seen = QStringLiteral("rows shown of those open: controller %1 of %2, radio %3 of %4")
+                    .arg(rowsShown(devTree))
+                    .arg(devRows)
+                    .arg(rowsShown(radTree))
+                    .arg(radRows);
+        return rowsShown(devTree) >= room * devRows / open - 1 && rowsShown(radTree) >= room * radRows / open - 1;
+    };
+    QString seen;
+    QTRY_VERIFY2(shared(&seen), qPrintable(seen));
+    qInfo("%s", qPrintable(seen));
+    QVERIFY(s->grab().save(galleryDir() + QStringLiteral("/main docks ") +
+                           plain(QString::fromLatin1(QTest::currentDataTag())) + QStringLiteral(".png")));
+    const QStringList cut = fit::window(s.w); // every branch open
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
