@@ -172,6 +172,20 @@ void noShm()
 }
 } // namespace
 
+// An output's buffer asked for anew, without waiting for the server's answer.
+static void askBuffer(TSndNode* n)
+{
+    pa_buffer_attr a;
+    a.maxlength = Unset;
+    a.tlength = quint32(n->tlength);
+    a.prebuf = Unset;
+    a.minreq = FrameBytes;
+    a.fragsize = Unset;
+    if (pa_operation* o = pa_stream_set_buffer_attr(n->s, &a, nullptr, nullptr))
+        pa_operation_unref(o);
+    n->bufferBytes = n->tlength;
+}
+
 // ---- the loop ---------------------------------------------------------------------------
 
 void TSndLoop::start()
@@ -673,15 +687,7 @@ void TSndLoop::onUnderflow(pa_stream* s, void* node)
                         .arg(n->channel + 1)
                         .arg(n->tlength / (FrameBytes / 20)));
     }
-    pa_buffer_attr a;
-    a.maxlength = Unset;
-    a.tlength = quint32(n->tlength);
-    a.prebuf = Unset;
-    a.minreq = FrameBytes;
-    a.fragsize = Unset;
-    if (pa_operation* o = pa_stream_set_buffer_attr(s, &a, nullptr, nullptr))
-        pa_operation_unref(o);
-    n->bufferBytes = n->tlength;
+    askBuffer(n);
 }
 
 // A grown output that played a calm spell comes down by a frame.
@@ -702,15 +708,7 @@ void TSndLoop::calm()
         n->tlength = std::max(start, n->tlength - FrameBytes);
         n->calmFrom = now;
         ++n->shrinks;
-        pa_buffer_attr a;
-        a.maxlength = Unset;
-        a.tlength = quint32(n->tlength);
-        a.prebuf = Unset;
-        a.minreq = FrameBytes;
-        a.fragsize = Unset;
-        if (pa_operation* o = pa_stream_set_buffer_attr(n->s, &a, nullptr, nullptr))
-            pa_operation_unref(o);
-        n->bufferBytes = n->tlength;
+        askBuffer(n.get());
     }
 }
 
