@@ -202,6 +202,11 @@ void alsaMessage(const char* file, int line, const char* function, int err, cons
         if (m > 0)
             n += m;
     }
+    n = qMin(n, int(sizeof text) - 1);
+    // Some messages end in a newline of their own (ALSA's PulseAudio plugin's "Unable to
+    // connect"), which would leave an empty line after each.
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' '))
+        --n;
     if (err != 0 && alsaStrerror && n < int(sizeof text)) {
         const int m = std::snprintf(text + n, sizeof text - size_t(n), ": %s", alsaStrerror(err));
         if (m > 0)
