@@ -5,7 +5,6 @@
 // monitor "vsink.monitor" is recorded. Shared by the tests and the latency benchmark.
 #include "NetRig.h"
 #include "terminal/engine/AudRef.h"
-#include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TThreadAud.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
@@ -27,21 +26,15 @@ namespace RxPlay {
 const QString SinkName = QStringLiteral("vsink");
 const QString MonitorName = QStringLiteral("vsink.monitor");
 
-// The device of that name, as the sound thread lists it: the toolkit's PulseAudio backend
-// lives where it was first used, and the engine uses it in the sound thread only. Null when
-// not listed, or when the sound thread did not answer within 10 s.
+// The device of that name on the sound server, as the toolkit's PulseAudio backend lists
+// it: the rig records the sink's monitor through that backend, apart from the program's own
+// connection to the server. Null when not listed.
 inline QAudioDeviceInfo device(QAudio::Mode mode, const QString& name)
 {
-    struct Found {
-        QSemaphore done;
-        QAudioDeviceInfo dev;
-    };
-    const auto found = std::make_shared<Found>();
-    TAudSoundThread::post([found, mode, name] {
-        TAudSound::find(mode, name, &found->dev);
-        found->done.release();
-    });
-    return found->done.tryAcquire(1, 10000) ? found->dev : QAudioDeviceInfo();
+    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
+        if (d.realm() != QLatin1String("alsa") && d.deviceName() == name)
+            return d;
+    return QAudioDeviceInfo();
 }
 
 // The first position at or after `from` where the 160 samples of `want` stand in s; -1: none.

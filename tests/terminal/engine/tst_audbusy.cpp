@@ -1,38 +1,32 @@
 // The GUI thread held up does not reach the sound devices. Eight outputs on the server's
-// sink (the toolkit's PulseAudio backend) play a steady feed and the microphone records
-// the sink's monitor; the test's own thread, the GUI thread, blocks for 150 ms, a few
-// times. No device runs dry (no underrun counted), none grows (the channels' sizes stay),
-// none is started again or smaller, and the log says nothing of a device that falls
-// behind: the received audio waits in the rings meanwhile and the jitter buffers cover
-// the gap.
+// sink play a steady feed and the microphone records the sink's monitor, all on the sound
+// layer's own loop; the test's own thread, the GUI thread, blocks for 150 ms, a few times.
+// No device runs dry (no underrun counted), none grows (the channels' sizes stay), none is
+// made again or smaller, and the log says nothing of a device that falls behind: the
+// received audio waits in the rings meanwhile and the jitter buffers cover the gap.
 //
-// With the devices in the GUI thread, as they were, this fails at the first block: an
-// output of the toolkit in pull mode is fed by a timer of the thread it lives in, one
-// period (20 ms) a tick, and holds 60 ms (its start size of three periods). A block of
-// 150 ms stops that timer, so every device runs dry well within it; the backend reports
-// the idle device, and the engine, long past the start-up's 150 ms, counts the underrun,
-// grows the channel's buffer by a period, starts the device again with it and logs «не
-// успевает». Each later block (longer than any buffer below 150 ms) does it again: the
-// engine as it was, with these blocks, underran all eight outputs at each of four blocks.
-// The last step shows that the same 150 ms taken from the threads that feed the devices
-// is seen by this test's eyes: every output underruns.
+// A device fed from the GUI thread fails this at the first block: an output holds 60 ms
+// (its start size of three periods), and a block of 150 ms runs every one dry; long past
+// the start-up's 150 ms, that underrun is counted, grows the channel's buffer by a period
+// and logs «не успевает». The last step shows that the same 150 ms taken from the loop
+// that feeds the devices is seen by this test's eyes: every output underruns, grows, and
+// is never made again.
 //
-// On a loaded machine a device's thread itself may not be scheduled in time, and the device
-// then runs dry by the machine: a timer in each such thread measures how late it ran, and a
-// round in which it was late by more than a device can bridge is made again instead (on
-// the old design that thread is idle and never late, so no round is excused). A hold-up
-// of the server's streams is the engine's own exception: it counts nothing.
+// On a loaded machine the loop itself may not be scheduled in time, and the devices then
+// run dry by the machine: a thread of the test's own measures how late a thread of this
+// process is woken, and a round in which it was late by more than a device can bridge is
+// made again instead.
 #include "AudFeed.h"
 #include "app/QuickExit.h"
-#include "terminal/engine/TAudSound.h"
+#include "terminal/engine/sound/TSndServer.h"
 #include <QDeadlineTimer>
-#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -45,61 +39,39 @@ qint64 nowNs()
         .count();
 }
 
-// How late the outputs' threads ran since the last reset: the longest time between two
-// ticks of a precise timer of 5 ms in each (and since its last tick).
+// How late a thread of this process was woken since the last reset: the longest time
+// between two wakings of a thread that sleeps 5 ms at a time (and since its last one).
 class SoundLateness
 {
 public:
-    explicit SoundLateness(TThreadAud* a) : aud(a)
+    SoundLateness()
     {
-        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
-            const auto st = s[size_t(ch)];
-            st->last = nowNs();
-            aud->toDevice(ch, [st] {
-                st->timer = new QTimer;
-                st->timer->setTimerType(Qt::PreciseTimer);
-                QObject::connect(st->timer, &QTimer::timeout, [st = st.get()] {
-                    const qint64 now = nowNs();
-                    st->worst = qMax(st->worst.load(), now - st->last);
-                    st->last = now;
-                });
-                st->timer->start(5);
-            });
-        }
+        last = nowNs();
+        th = std::thread([this] {
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const qint64 now = nowNs();
+                worst = qMax(worst.load(), now - last);
+                last = now;
+            }
+        });
     }
     ~SoundLateness()
     {
-        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            aud->toDevice(ch, [st = s[size_t(ch)]] { delete st->timer; });
-        aud->sync(10000);
+        stop = true;
+        th.join();
     }
     void reset()
     {
-        for (const auto& st : s) {
-            st->last = nowNs();
-            st->worst = 0;
-        }
+        last = nowNs();
+        worst = 0;
     }
-    int worstMs() const
-    {
-        qint64 w = 0;
-        for (const auto& st : s)
-            w = qMax(w, qMax(st->worst.load(), nowNs() - st->last));
-        return int(w / 1000000);
-    }
+    int worstMs() const { return int(qMax(worst.load(), nowNs() - last) / 1000000); }
 
 private:
-    struct State {
-        QTimer* timer = nullptr; // the device thread's
-        std::atomic<qint64> last{0}, worst{0};
-    };
-    TThreadAud* aud;
-    std::array<std::shared_ptr<State>, TThreadAud::Channels> s = [] {
-        std::array<std::shared_ptr<State>, TThreadAud::Channels> a;
-        for (auto& p : a)
-            p = std::make_shared<State>();
-        return a;
-    }();
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> last{0}, worst{0};
+    std::thread th;
 };
 
 struct Snap {
@@ -177,7 +149,7 @@ private slots:
         feed.start();
         QVERIFY(aud.sync());
         for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-            QVERIFY2(aud.out(ch).open && !aud.out(ch).watched, qPrintable(log.join('\n')));
+            QVERIFY2(aud.out(ch).open && aud.out(ch).onServer, qPrintable(log.join('\n')));
         QVERIFY2(aud.inp().open, qPrintable(log.join('\n')));
         // Steady playing: a fresh sink takes little for over a second at first.
         QTRY_VERIFY_WITH_TIMEOUT(aud.inp().streaming, 10000);
@@ -190,9 +162,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(playedAll(75), 15000);
         QTest::qWait(300);
 
-        SoundLateness late(&aud);
-        // A device holds 60 ms, fed a period at a tick: the sound thread late by more than
-        // what it holds beyond a period may run it dry.
+        SoundLateness late;
+        // A device holds 60 ms, fed a period at a time: the loop late by more than what it
+        // holds beyond a period may run it dry.
         const int bridgedMs = 3 * 20 - 20;
         int clean = 0, excused = 0;
         for (int round = 0; clean < 4; ++round) {
@@ -223,14 +195,13 @@ private slots:
             ++clean;
         }
 
-        // The same 150 ms taken from the threads that feed the devices: each of them runs
-        // dry, and this test sees it (unless the server held its streams up meanwhile).
+        // The same 150 ms taken from the loop that feeds the devices: each of them runs dry,
+        // and this test sees it (unless the server held its streams up meanwhile).
         bool seen = false;
         for (int attempt = 0; !seen && attempt < 3; ++attempt) {
             QVERIFY(aud.sync());
             const Snap before = Snap::of(aud);
-            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                aud.toDevice(ch, [] { QThread::msleep(150); });
+            TSndServer::instance()->holdLoop(150);
             seen = QTest::qWaitFor(
                 [&] {
                     const Snap now = Snap::of(aud);
@@ -241,8 +212,14 @@ private slots:
                 },
                 3000);
         }
-        QVERIFY2(seen, "a hold-up of the sound thread did not underrun every output");
+        QVERIFY2(seen, "a hold-up of the sound loop did not underrun every output");
         QTRY_VERIFY_WITH_TIMEOUT(lines(log, behind) == TThreadAud::Channels, 5000);
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            const TAudOutInfo o = aud.out(ch);
+            QVERIFY(o.open);
+            QCOMPARE(o.restarts, 0);
+            QCOMPARE(o.outBytes, qMin(TThreadAud::OutStartBytes + 320 * o.underruns, TThreadAud::OutMaxBytes));
+        }
         feed.stop();
     }
 };

@@ -1,12 +1,13 @@
 // Received audio from a real UDP socket to the sound card (see RxRig.h): the
 // channel's socket after an ICMP port-unreachable, the sound output's bounded
-// buffer and its growth on underruns (but not on those of its start-up), its way
-// back down after a calm spell, and a continuous stream played without a gap or a
-// repeated frame, also while every core is busy. Each device lives in a thread of
-// its own: a test makes one run dry by holding its thread up (see SoundHold), and
-// reads what the engine made of it from its snapshots and its log.
+// buffer and its growth on underruns of ours (but not on those of its start-up), its
+// way back down after a calm spell, and a continuous stream played without a gap or a
+// repeated frame, also while every core is busy. The server's devices are moved by the
+// sound layer's one loop: a test makes them run dry by holding that loop up (see
+// SoundHold), and reads what the engine made of it from its snapshots and its log.
 #include "RxRig.h"
 #include "app/QuickExit.h"
+#include "terminal/engine/sound/TSndServer.h"
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <atomic>
@@ -46,95 +47,54 @@ bool inOrder(const QVector<qint16>& s, const Signal& sig, int from)
     return true;
 }
 
-// Holds the sound thread up for ms, as a machine that does not schedule it in time: the
-// engine's devices are fed nothing meanwhile and run dry for real. Nothing else of ours
-// makes them: the jitter buffer always has a frame to give, and the GUI thread feeds no
-// device. The hold begins once `when` is true (asked in the sound thread every
-// millisecond, for at most 10 s: missed otherwise) and notes what the channel's jitter
-// buffer had given (frames read) and held then, and `note` then and at its end.
-// deliver: at the hold's end the sound thread first takes what was posted to it
-// meanwhile (the backend's report that the device ran dry) and only then feeds its
-// devices again, so that the report finds the device empty, as a report on time does;
-// without it the thread's event loop may feed a device before the report comes (a late
-// report). The hold itself runs as a posted call: taken inside a timer's turn, the
-// posted report may still come after a feed. Gone, it is cancelled and the sound thread
-// is done with it: nothing of it outlives the engine of the case.
+// Holds the sound server's loop up for ms (the layer's seam: as a machine that does not
+// schedule that thread in time): every stream on the server is fed nothing meanwhile and
+// runs dry for real, and the loop comes back late, so that the layer counts the underrun as
+// its own. Nothing else of ours makes one: the jitter buffer always has a frame to give,
+// and the GUI thread feeds no device. The hold begins once `when` is true (asked in this
+// thread every millisecond, for at most 10 s: missed otherwise) and notes what the
+// channel's jitter buffer had given (frames read) and held then, and when it ended.
 class SoundHold
 {
 public:
     using Ask = std::function<bool()>;
-    using Note = std::function<int()>;
-    using Post = std::function<void(std::function<void()>)>;
-    struct State {
-        Post post; // runs a function in the device's thread
-        std::atomic<bool> cancel{false}, ended{false}, missed{false};
-        std::atomic<quint32> given{0}, givenAfter{0};
-        std::atomic<int> depth{0}, noted{0}, notedAfter{0};
-    };
 
-    // Holds the thread of the engine's output of channel ch.
-    SoundHold(TThreadAud* aud, int ch, int ms, const TVocJBuf* jb, Ask when = {}, bool deliver = false, Note note = {})
-        : s(std::make_shared<State>())
+    SoundHold(int ms, const TVocJBuf* jb, Ask when = {})
     {
-        s->post = [aud, ch](std::function<void()> f) { aud->toDevice(ch, std::move(f)); };
-        s->post(
-            [st = s, ms, jb, when, deliver, note] { wait(st, ms, jb, when, deliver, note, QDeadlineTimer(10000)); });
+        QDeadlineTimer deadline(10000);
+        while (when && !when()) {
+            if (deadline.hasExpired()) {
+                missedIt = true;
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(500);
+        }
+        given_ = jb->report().decoded;
+        depth_ = jb->depth();
+        timer.start();
+        TSndServer::instance()->holdLoop(ms);
+        // The loop takes the hold at once and feeds again after it; a margin for the loop
+        // to see it.
+        QTest::qWait(ms + 30);
+        givenAfter_ = jb->report().decoded;
     }
-    ~SoundHold()
-    {
-        s->cancel = true;
-        const auto done = std::make_shared<QSemaphore>();
-        s->post([done] { done->release(); });
-        done->tryAcquire(1, 15000);
-    }
-    SoundHold(const SoundHold&) = delete;
-    SoundHold& operator=(const SoundHold&) = delete;
 
-    bool ended() const { return s->ended; }
-    bool missed() const { return s->missed; }
-    quint32 given() const { return s->given; }           // frames the jitter buffer had given when it began
-    quint32 givenAfter() const { return s->givenAfter; } // and when it ended
-    int depth() const { return s->depth; }               // frames it held when it began
-    int noted() const { return s->noted; }
-    int notedAfter() const { return s->notedAfter; }
+    bool ended() const { return true; }
+    bool missed() const { return missedIt; }
+    quint32 given() const { return given_; }           // frames the jitter buffer had given when it began
+    quint32 givenAfter() const { return givenAfter_; } // and when it ended
+    int depth() const { return depth_; }               // frames it held when it began
 
 private:
-    static void wait(const std::shared_ptr<State>& st, int ms, const TVocJBuf* jb, const Ask& when, bool deliver,
-                     const Note& note, QDeadlineTimer deadline)
-    {
-        const bool now = !st->cancel && (!when || when());
-        if (now) {
-            QTimer::singleShot(0, [=] { hold(st, ms, jb, deliver, note); });
-        } else if (st->cancel || deadline.hasExpired()) {
-            st->missed = true;
-            st->ended = true;
-        } else {
-            QTimer::singleShot(1, Qt::PreciseTimer, [=] { wait(st, ms, jb, when, deliver, note, deadline); });
-        }
-    }
-    static void hold(const std::shared_ptr<State>& st, int ms, const TVocJBuf* jb, bool deliver, const Note& note)
-    {
-        if (st->cancel) {
-            st->missed = true;
-            st->ended = true;
-            return;
-        }
-        st->given = jb->report().decoded;
-        st->depth = jb->depth();
-        st->noted = note ? note() : 0;
-        QThread::msleep(ulong(ms));
-        if (deliver)
-            QCoreApplication::sendPostedEvents();
-        st->givenAfter = jb->report().decoded;
-        st->notedAfter = note ? note() : 0;
-        st->ended = true;
-    }
-
-    std::shared_ptr<State> s;
+    bool missedIt = false;
+    quint32 given_ = 0, givenAfter_ = 0;
+    int depth_ = 0;
+    QElapsedTimer timer;
 };
 
-// A device of the PulseAudio backend reports an underrun once the server finds its stream
-// empty: with its largest buffer (240 ms) it has run dry well within this hold.
+// The server reports an underrun once it finds a stream empty: with its largest buffer
+// (240 ms) the stream has run dry well within this hold.
 constexpr int HoldMs = 350;
 
 // The frames of the output's jitter buffer, put at once.
@@ -199,102 +159,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rx.sim.datagramsTo(closed).isEmpty(), 5000); // the reports go on too
     }
 
-    // The output starts with three periods. Each hold-up of the sound thread longer
-    // than the largest buffer underruns the device; the channel's buffer grows by a
-    // period per underrun, up to twelve, the first growth logged, and the device starts
-    // again with it once it has played all it was given: the frames it held play out,
-    // and those still waiting in the jitter buffer go to the new device, none lost or
-    // repeated. A report the sound thread takes after it fed the device again (late)
-    // grows the channel's size but leaves the running device alone, and nothing it holds
-    // is lost either.
+    // The output starts with three periods. Each hold-up of the sound loop longer than
+    // the largest buffer underruns the device; the channel's buffer grows by a period per
+    // underrun, up to twelve and never past it, the first growth logged, on the stream that
+    // runs: it is never made again for an underrun. The frames it held play out, and those
+    // still waiting in the jitter buffer follow, in order.
     void outputUnderrun()
     {
         TTermFifoSet fifos;
         TThreadAud aud(nullptr, &fifos);
         QStringList log;
-        connect(&aud, &TThreadAud::mes, this, [&](const QString& m) { log << m; });
+        connect(&aud, &TThreadAud::mes, this, [&](const QString& m) {
+            if (m.contains(QStringLiteral("не успевает")))
+                log << m;
+        });
         Played played;
         played.watch(fifos[TTermFifoSet::outMon(2)]);
         aud.setOutCfg(2, outCfg(AudOutDefBuffer, false));
         aud.setOutLvl(2, 1.0);
         QVERIFY(aud.sync());
         QVERIFY(aud.out(2).open);
+        QVERIFY(aud.out(2).onServer);
         QCOMPARE(aud.out(2).bufferSize, TThreadAud::OutStartBytes);
         TVocJBuf* jb = aud.chan(2).jbuf.get();
         QTRY_VERIFY_WITH_TIMEOUT(aud.report(2).decoded >= 10, 5000);
 
         const int frames = 10;
         int round = 0;
-        while (aud.out(2).underruns < 10) {
-            // A hold-up while the server held its streams up too (a loaded machine) is the
-            // server's: it counts nothing, and the round is made again.
-            QVERIFY2(++round <= 16, "a hold-up did not underrun the output");
+        while (aud.out(2).underruns < 12) {
+            QVERIFY2(++round <= 20, "a hold-up did not underrun the output");
             const Signal sig = Signal::noise(frames, 900 + quint32(round), 6000);
             const int before = aud.out(2).underruns;
             const int mark = rec.samples();
             const int playedMark = played.samples.size();
             putAll(jb, sig);
             // The device has taken the first frames; the rest wait in the jitter buffer.
-            SoundHold hold(&aud, 2, HoldMs, jb, [jb] { return jb->depth() <= frames - 2; });
-            QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
+            SoundHold hold(HoldMs, jb, [jb] { return jb->depth() <= frames - 2; });
             QVERIFY(!hold.missed());
-            const int given = frames - hold.depth();
             if (!QTest::qWaitFor([&] { return aud.out(2).underruns > before; }, 3000))
                 qWarning("round %d: the underrun was not counted (the server held its streams up)", round);
             QTRY_COMPARE_WITH_TIMEOUT(contiguous(played.samples, sig, 0, playedMark), frames, 5000);
-            // What the device held plays out; the sound server skips the start of what
-            // follows an underrun (the first frame), and the rest plays back to back. A
-            // hold-up of the sound thread or of the sound server on a loaded machine can
-            // underrun the device once more, also while it plays what it held: only such
-            // an underrun excuses a frame missing.
-            int pos = mark;
-            bool held = true;
-            for (int f = 0; held && f < given; ++f) {
-                int at = -1;
-                held = QTest::qWaitFor([&] { return (at = rec.find(sig.played[f].constData(), pos)) >= 0; }, 5000);
-                pos = held ? at + 160 : mark;
-            }
-            QVERIFY2(held || aud.out(2).underruns > before + 1, "a frame the device held did not reach the sink");
-            // The frames after the one the underrun cut into: none when the device had
-            // taken them all before the hold.
-            const int after = qMax(frames - given - 1, 0);
-            const int settled = aud.out(2).underruns;
-            const bool backToBack =
-                QTest::qWaitFor([&] { return contiguous(rec.samplesVector(pos), sig, given + 1, 0) == after; }, 5000);
-            QVERIFY2(backToBack || aud.out(2).underruns > settled || aud.out(2).underruns > before + 1,
-                     "a frame after the underrun did not reach the sink");
-            // The device runs with the size of its last start; a report taken after the
-            // device was given more leaves the growth for a later start.
+            // The sink: every frame, in order; a hold-up of the loaded machine that underran
+            // the device once more may cost one.
+            const bool heard = QTest::qWaitFor([&] { return heardInOrder(rec.samplesVector(mark), sig) == frames; }, 5000);
+            QVERIFY2(heard || heardInOrder(rec.samplesVector(mark), sig) >= frames - (aud.out(2).underruns - before),
+                     qPrintable(QStringLiteral("round %1: %2 of %3 frames reached the sink")
+                                    .arg(round)
+                                    .arg(heardInOrder(rec.samplesVector(mark), sig))
+                                    .arg(frames)));
             const TAudOutInfo o = aud.out(2);
             QCOMPARE(o.outBytes, qMin(TThreadAud::OutStartBytes + 320 * o.underruns, TThreadAud::OutMaxBytes));
-            QVERIFY(o.bufferSize <= o.outBytes);
-            QVERIFY(o.bufferSize >= qMin(TThreadAud::OutStartBytes + 320 * o.restarts, TThreadAud::OutMaxBytes));
-        }
-        QVERIFY(aud.out(2).restarts > 0);
-        QCOMPARE(aud.out(2).outBytes, TThreadAud::OutMaxBytes);
-        QVERIFY(aud.sync());
-        QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0], QStringLiteral("Канал 3: звуковой выход не успевает, его буфер увеличен до 80 мс"));
-
-        // Opened again, the output keeps the grown buffer, and it never grows past it.
-        aud.setOutCfg(2, outCfg(AudOutDefBuffer, false));
-        QVERIFY(aud.sync());
-        QCOMPARE(aud.out(2).bufferSize, TThreadAud::OutMaxBytes);
-        QCOMPARE(aud.out(2).underruns, 0);
-        for (int i = 0; aud.out(2).underruns == 0; ++i) {
-            QVERIFY2(i < 4, "a hold-up did not underrun the output");
-            const quint32 d = aud.report(2).decoded;
-            SoundHold hold(&aud, 2, HoldMs, jb, [jb, d] { return jb->report().decoded >= d + 10; });
-            QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
-            QVERIFY(!hold.missed());
-            if (!QTest::qWaitFor([&] { return aud.out(2).underruns > 0; }, 3000))
-                qWarning("the underrun was not counted (the server held its streams up)");
+            QCOMPARE(o.bufferSize, o.outBytes);
+            QCOMPARE(o.restarts, 0);
+            QVERIFY(o.open);
         }
         QCOMPARE(aud.out(2).outBytes, TThreadAud::OutMaxBytes);
-        QCOMPARE(aud.out(2).restarts, 0);
-        QCOMPARE(aud.out(2).bufferSize, TThreadAud::OutMaxBytes);
         QVERIFY(aud.sync());
-        QCOMPARE(log.size(), 1);
+        QCOMPARE(log, QStringList{QStringLiteral("Канал 3: звуковой выход не успевает, его буфер увеличен до 80 мс")});
 
         // Another engine's channel starts from three periods.
         TTermFifoSet fifos2;
@@ -304,18 +225,21 @@ private slots:
         QCOMPARE(aud2.out(2).bufferSize, TThreadAud::OutStartBytes);
     }
 
-    // The start-up: the sound thread is still busy when an output has taken its first
-    // frames (it opens the other devices of a record), and the device runs dry. That
+    // The start-up: the sound loop is held up when an output has taken its first frames
+    // (a loaded machine opening the devices of a record), and the device runs dry. That
     // underrun leaves the buffer at its start size and logs nothing, since a stream
     // without a pause would keep a growth to its end. Once the output has played for a
-    // while, a hold-up grows it as ever, and so does an underrun right after the device
-    // was started again.
+    // while, a hold-up grows it as ever.
     void startUpUnderrun()
     {
         QStringList log;
         std::unique_ptr<TTermFifoSet> fifos;
         std::unique_ptr<TThreadAud> aud;
         TVocJBuf* jb = nullptr;
+        const auto behind = [&](const QString& m) {
+            if (m.contains(QStringLiteral("не успевает")))
+                log << m;
+        };
         // Each attempt on an engine of its own. The one the sink heard run dry shows that
         // the hold-up starved the device (one while the server held its streams up too,
         // on a loaded machine, may not): every attempt counts nothing.
@@ -325,7 +249,7 @@ private slots:
             fifos.reset(new TTermFifoSet);
             aud.reset(new TThreadAud(nullptr, fifos.get()));
             log.clear();
-            connect(aud.get(), &TThreadAud::mes, this, [&](const QString& m) { log << m; });
+            connect(aud.get(), &TThreadAud::mes, this, behind);
             aud->setOutCfg(1, outCfg(100, false)); // deep enough for the whole signal
             aud->setOutLvl(1, 1.0);
             jb = aud->chan(1).jbuf.get();
@@ -335,8 +259,7 @@ private slots:
             int silentMs = 0;
             {
                 // Held once the device has taken its first five frames: 100 ms of sound.
-                SoundHold hold(aud.get(), 1, 300, jb, [jb] { return jb->report().decoded >= 5; });
-                QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
+                SoundHold hold(300, jb, [jb] { return jb->report().decoded >= 5; });
                 QVERIFY(!hold.missed());
                 const int given = int(hold.given());
                 QVERIFY2(given * 20 < TThreadAud::OutStartUpMs, qPrintable(QString::number(given)));
@@ -364,46 +287,28 @@ private slots:
             qWarning("attempt %d: the sink heard %d ms of silence where the device ran dry", attempt, silentMs);
         }
 
-        // After twice its start-up the hold-up is an underrun: the device is started again
-        // with the grown size, and held up again as soon as it has taken its first frame.
-        // Both give the report its turn before the device is fed again, so that it finds
-        // the device empty and starts it again (see SoundHold).
-        const auto restarts = [a = aud.get()] { return a->out(1).restarts; };
+        // After twice its start-up the hold-up is an underrun, and the stream grows.
         for (int attempt = 0;; ++attempt) {
-            QVERIFY2(attempt < 4, "the device was not started again after a hold-up");
-            const int underruns = aud->out(1).underruns;
+            QVERIFY2(attempt < 4, "a hold-up after the start-up did not underrun the output");
             const quint32 d = aud->report(1).decoded;
-            const auto playedOn = [jb, d] { return jb->report().decoded >= d + 2 * TThreadAud::OutStartUpMs / 20; };
-            SoundHold grow(aud.get(), 1, HoldMs, jb, playedOn, true, restarts);
-            // Once it was not started again, or has taken its first frame since.
-            const auto firstFrame = [&grow, jb] {
-                return grow.ended() && (grow.notedAfter() == grow.noted() || jb->report().decoded > grow.givenAfter());
-            };
-            SoundHold again(aud.get(), 1, 300, jb, firstFrame, true, restarts);
-            QTRY_VERIFY_WITH_TIMEOUT(again.ended(), 30000);
-            QVERIFY(!grow.missed() && !again.missed());
-            if (grow.notedAfter() == grow.noted()) {
-                // Not counted while the server held its streams up (a loaded machine).
-                qWarning("attempt %d: the device was not started again after the hold-up", attempt);
-                continue;
-            }
-            const int since = int(again.given() - grow.givenAfter());
-            QVERIFY2(since * 20 < TThreadAud::OutStartUpMs, qPrintable(QString::number(since)));
-            QTRY_VERIFY_WITH_TIMEOUT(aud->out(1).underruns >= underruns + 2, 5000);
-            break;
+            SoundHold grow(HoldMs, jb, [jb, d] { return jb->report().decoded >= d + 2 * TThreadAud::OutStartUpMs / 20; });
+            QVERIFY(!grow.missed());
+            if (QTest::qWaitFor([&] { return aud->out(1).underruns > 0; }, 3000))
+                break;
+            qWarning("attempt %d: the underrun was not counted (the server held its streams up)", attempt);
         }
         QVERIFY(aud->sync());
         const TAudOutInfo o = aud->out(1);
         QCOMPARE(o.outBytes, qMin(TThreadAud::OutStartBytes + 320 * o.underruns, TThreadAud::OutMaxBytes));
+        QCOMPARE(o.restarts, 0);
         QCOMPARE(log, QStringList{QStringLiteral("Канал 2: звуковой выход не успевает, его буфер увеличен до 80 мс")});
     }
 
-    // Hold-ups of the sound thread underrun the output and grow its buffer; after a calm spell
-    // without an underrun it comes down a period at a time, each step a calm
-    // spell after the one before, to its start size and no further. The device
-    // starts again smaller only once it has played out all it was given: talk
-    // spurts longer than the calm spell, played across the steps, reach the
-    // output monitor every frame once and the sink back to back.
+    // Hold-ups of the sound loop underrun the output and grow its buffer; after a calm
+    // spell without an underrun it comes down a period at a time, each step a calm spell
+    // after the one before, to its start size and no further, on the stream that plays:
+    // talk spurts longer than the calm spell, played across the steps, reach the output
+    // monitor every frame once and the sink back to back.
     void outputShrinks()
     {
         TTermFifoSet fifos;
@@ -425,16 +330,11 @@ private slots:
             const Signal sig = Signal::noise(10, 500 + quint32(round), 6000);
             putAll(jb, sig);
             const int seen = o().underruns;
-            SoundHold hold(&aud, 6, HoldMs, jb, [jb] { return jb->depth() <= 8; });
-            QTRY_VERIFY_WITH_TIMEOUT(hold.ended(), 15000);
+            SoundHold hold(HoldMs, jb, [jb] { return jb->depth() <= 8; });
             QVERIFY(!hold.missed());
             if (!QTest::qWaitFor([&] { return o().underruns > seen; }, 3000))
                 qWarning("round %d: the underrun was not counted (the server held its streams up)", round);
             QTRY_VERIFY_WITH_TIMEOUT(jb->depth() == 0, 5000);
-        }
-        if (o().bufferSize < o().outBytes) { // the device was given more before each underrun was handled
-            aud.setOutCfg(6, cfg);
-            QVERIFY(aud.sync());
         }
         QCOMPARE(o().bufferSize, o().outBytes);
         QCOMPARE(o().shrinks, 0);

@@ -1,6 +1,6 @@
 // The terminal's channel, microphone and loudspeaker settings windows: their
 // level-0 blocks, their store rules and refusals through the real widgets, the device
-// lists the sound thread makes for them, and, through the main window, a saved window
+// lists the sound layer makes for them, and, through the main window, a saved window
 // taking effect in the running engines (the simulated radio port on 127.0.0.1, the
 // private PulseAudio with two sinks).
 #include "app/QuickExit.h"
@@ -8,8 +8,7 @@
 #include "common/ListsHeld.h"
 #include "common/ScriptedPrompter.h"
 #include "sim/radioport/SimRadioPort.h"
-#include "terminal/engine/TAudDevices.h"
-#include "terminal/engine/TAudSound.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
@@ -25,7 +24,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
-#include <QSemaphore>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
@@ -42,13 +41,12 @@ QByteArray bytesOf(const T& v)
     return QByteArray(reinterpret_cast<const char*>(&v), int(sizeof v));
 }
 
-// The device names of a list the sound thread has just made, published when it returns.
+// The device names of a list made after this request, once it is published.
 QStringList soundList(QAudio::Mode mode)
 {
+    QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
     TAudDevices::request();
-    auto done = std::make_shared<QSemaphore>();
-    TAudSoundThread::post([done] { done->release(); });
-    return done->tryAcquire(1, 10000) ? TAudDevices::names(mode) : QStringList();
+    return listed.wait(10000) ? TAudDevices::names(mode) : QStringList();
 }
 
 QString firstDevice(QAudio::Mode mode)
@@ -188,7 +186,7 @@ private slots:
             p = 1;
         QCOMPARE(bytesOf(net).toHex(), bytesOf(want).toHex());
 
-        // The device windows at level 0 take the first names of the sound thread's last
+        // The device windows at level 0 take the first names of the last
         // list (the engine asks for one when it is made).
         TAudOutCfg wantOut;
         std::memset(&wantOut, 0, sizeof wantOut);
@@ -336,7 +334,7 @@ private slots:
         QCOMPARE(inp.deviceName(), QStringLiteral("no such device")); // saved before its list came: kept
     }
 
-    // A device window the user opens shows its stored device at once; the sound thread's
+    // A device window the user opens shows its stored device at once; the
     // list fills it when it comes. A stored device that is listed (its name cut to the
     // record's 64 characters) stays selected; one that is not (gone, or never there)
     // leaves the first device selected, and the window saved then stores that.
