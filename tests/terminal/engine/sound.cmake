@@ -34,3 +34,9 @@ kv_add_test(tst_sndrealtime SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sndrealtime.cp
   LIBS Qt5::DBus Qt5::Core TIMEOUT 60)
 target_include_directories(tst_sndrealtime PRIVATE ${CMAKE_SOURCE_DIR})
 # --- end of tst_sndrealtime
+
+# --- The sound server's devices on a private PipeWire: tst_sndserver (audio.cmake) with the
+# --- cases that server supports, its own rows chosen by the test from the server's name.
+kv_add_pipewire_test(NAME tst_sndserver_pw COMMAND tst_sndserver
+  ARGS apart loss heldLoop lists followsDefault TIMEOUT 300)
+# --- end of tst_sndserver_pw

@@ -1,0 +1,743 @@
+// The sound server's devices under the audio engine, on a server of this test's own
+// (XDG_RUNTIME_DIR and PULSE_SERVER of its environment: PulseAudio started by
+// scripts/pa-start.sh, or a private PipeWire, see sound.cmake), which the test ends, kills,
+// pauses and starts again itself. Eight outputs and the microphone on the server's layer:
+// one device's list, restart or reopening starves none of the others; after any loss every
+// device moves sound again soon after the server answers, by its name and on "default";
+// a main loop held in a call is replaced; the lists follow the server; "default" follows
+// the server's default; the exit never waits on a stopped server. Every step that could
+// wait for ever is bounded by the clock or by a watchdog.
+//
+// KV_SND_AWAY chooses the rows of loss(): unset, the short losses; "10" or "60", the
+// losses of that many seconds (each its own ctest entry, they are long). On PipeWire (seen
+// from the server's own name) the rows are the subset that server supports.
+#include "app/QuickExit.h"
+#include "app/TConsoleQuiet.h"
+#include "common/Watchdog.h"
+#include "config/TTermFifoSet.h"
+#include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/sound/TAlsaGuard.h"
+#include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TSndServer.h"
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+#include <array>
+#include <csignal>
+#include <dlfcn.h>
+#include <memory>
+#include <unistd.h>
+
+extern "C" int snd_pcm_prepare(void* pcm);
+
+namespace {
+constexpr int Slots = TThreadAud::Slots; // eight outputs, then the microphone
+constexpr int Mic = TThreadAud::Channels;
+// What a loaded machine may add to the bound in which every device moves sound again.
+constexpr int BackMs = 1000;
+constexpr int SlackMs = 2000;
+
+const QString Sink = QStringLiteral("vsink");
+const QString Sink2 = QStringLiteral("vsink2");
+const QString Monitor = QStringLiteral("vsink.monitor");
+const QString Default = QStringLiteral("default");
+
+const QString LostSaid = QStringLiteral("Звуковой сервер недоступен");
+const QString BackSaid = QStringLiteral("Звуковой сервер снова доступен");
+const QString StuckSaid = QStringLiteral("поток звукового сервера не отвечает");
+const QString ClosedSaid = QStringLiteral("поток звукового сервера на %1 закрыт");
+
+QString runtimeDir()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+}
+
+// A command's output, or a null string when it failed or outlived its bound. The event loop
+// goes on meanwhile: the engine's messages come.
+QString run(const QString& cmd, const QStringList& args, int ms = 15000)
+{
+    QProcess p;
+    p.start(cmd, args);
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, ms)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QString();
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return out.isNull() ? QStringLiteral("") : out;
+}
+
+QString pactl(const QStringList& args)
+{
+    return run(QStringLiteral("pactl"), args, 10000);
+}
+
+bool answers()
+{
+    return !pactl({QStringLiteral("info")}).isNull();
+}
+
+bool pipeWire()
+{
+    static const bool pw = pactl({QStringLiteral("info")}).contains(QLatin1String("PipeWire"));
+    return pw;
+}
+
+// The server (re)started in its folder; it answers when this returns true.
+bool startServer()
+{
+    const QString script = pipeWire() ? QStringLiteral("pw-start.sh") : QStringLiteral("pa-start.sh");
+    return !run(QStringLiteral(KV_SCRIPTS_DIR "/") + script, {runtimeDir()}, 40000).isNull() && answers();
+}
+
+// A pid of the server in its folder, while it is still that server's: its name, and its
+// environment names the folder (pids come round quickly on these machines).
+bool ours(pid_t pid, const QByteArray& name)
+{
+    if (pid <= 1)
+        return false;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+        return false;
+    QFile env(QStringLiteral("/proc/%1/environ").arg(pid));
+    return env.open(QIODevice::ReadOnly) &&
+           env.readAll().split('\0').contains("XDG_RUNTIME_DIR=" + QFile::encodeName(runtimeDir()));
+}
+
+// The processes that serve the sound: PulseAudio's daemon, or PipeWire and its PulseAudio server.
+QList<pid_t> serverPids()
+{
+    QList<pid_t> pids;
+    if (!pipeWire()) {
+        QFile f(runtimeDir() + QStringLiteral("/pulse/pid"));
+        const pid_t p = f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
+        if (ours(p, "pulseaudio"))
+            pids << p;
+        return pids;
+    }
+    QFile f(runtimeDir() + QStringLiteral("/pids"));
+    if (!f.open(QIODevice::ReadOnly))
+        return pids;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (w.size() == 2 && (w[0] == "pipewire" || w[0] == "pipewire-pulse") && ours(pid_t(w[1].toInt()), w[0]))
+            pids << pid_t(w[1].toInt());
+    }
+    return pids;
+}
+
+// A stopped server is let run again whatever the test's outcome.
+struct Paused {
+    QList<pid_t> pids;
+    Paused() = default;
+    ~Paused() { resume(); }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
+    bool stop()
+    {
+        resume();
+        for (pid_t p : serverPids())
+            if (::kill(p, SIGSTOP) == 0)
+                pids << p;
+        return !pids.isEmpty();
+    }
+    void resume()
+    {
+        for (pid_t p : pids)
+            ::kill(p, SIGCONT);
+        pids.clear();
+    }
+};
+
+enum class Loss { Exit, PaKill, Kill9, Stop };
+
+// The server ended by `how`, and no longer answering.
+bool endServer(Loss how)
+{
+    bool asked = false;
+    if (how == Loss::Exit) {
+        asked = !pactl({QStringLiteral("exit")}).isNull();
+    } else if (how == Loss::PaKill) {
+        asked = !run(QStringLiteral("pulseaudio"), {QStringLiteral("-k")}).isNull();
+    } else {
+        const QList<pid_t> pids = serverPids();
+        for (pid_t p : pids)
+            asked = ::kill(p, SIGKILL) == 0 || asked;
+        // Gone, not only silent: a start meanwhile would find the daemon still there.
+        asked = asked && QTest::qWaitFor([&] {
+            for (pid_t p : pids)
+                if (::kill(p, 0) == 0)
+                    return false;
+            return true;
+        }, 10000);
+    }
+    return asked && QTest::qWaitFor([] { return !answers(); }, 10000);
+}
+
+TAudOutCfg outOn(const QString& dev)
+{
+    TAudOutCfg c{};
+    c.setDeviceName(dev);
+    c.buffer = 3;
+    return c;
+}
+
+TAudInpCfg inpOn(const QString& dev)
+{
+    TAudInpCfg c{};
+    c.setDeviceName(dev);
+    c.coding = 12;
+    c.packet = 1;
+    return c;
+}
+
+// The engine with its devices on the server: channels 1-3 on vsink (its monitor is
+// recorded), 4-6 on vsink2, where nothing else plays, 7-8 on the server's "default".
+struct Rig {
+    QStringList said; // outlives the engine
+    TTermFifoSet fifos;
+    std::unique_ptr<TThreadAud> aud{new TThreadAud(nullptr, &fifos)};
+    std::array<QString, Slots> names;
+
+    Rig()
+    {
+        QObject::connect(aud.get(), &TThreadAud::mes, [this](const QString& m) { said << m; });
+    }
+    static QString layout(int ch) { return ch < 3 ? Sink : ch < 6 ? Sink2 : Default; }
+    void set(int slot, const QString& dev)
+    {
+        names[size_t(slot)] = dev;
+        if (slot == Mic)
+            aud->setInpCfg(inpOn(dev));
+        else
+            aud->setOutCfg(quint8(slot), outOn(dev));
+    }
+    // The record's devices handed over (a record loaded).
+    void load(const QString& inp)
+    {
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+            set(ch, layout(ch));
+        set(Mic, inp);
+        for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
+            aud->setRun(quint8(ch), true);
+            aud->setOutLvl(quint8(ch), 0.3);
+        }
+    }
+    qint64 bytes(int slot) const { return slot == Mic ? aud->inp().bytes : aud->out(slot).bytes; }
+    bool open(int slot) const { return slot == Mic ? aud->inp().streaming : aud->out(slot).open; }
+    int restarts(int slot) const { return slot == Mic ? 0 : aud->out(slot).restarts; }
+    std::array<qint64, Slots> allBytes() const
+    {
+        std::array<qint64, Slots> b{};
+        for (int s = 0; s < Slots; ++s)
+            b[size_t(s)] = bytes(s);
+        return b;
+    }
+    // The slots (mask) whose devices moved more than `least` bytes within ms.
+    quint16 moving(int ms, qint64 least = 319) const
+    {
+        const auto before = allBytes();
+        QTest::qWait(ms);
+        quint16 m = 0;
+        for (int s = 0; s < Slots; ++s)
+            if (bytes(s) - before[size_t(s)] > least)
+                m = quint16(m | (1u << s));
+        return m;
+    }
+    int lines(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& l : said)
+            n += l.contains(part);
+        return n;
+    }
+    QString report() const
+    {
+        QStringList s;
+        for (int slot = 0; slot < Slots; ++slot)
+            s << QStringLiteral("%1 %2: open %3 route %4 bytes %5 restarts %6 underruns %7")
+                     .arg(slot == Mic ? QStringLiteral("mic") : QString::number(slot + 1), names[size_t(slot)])
+                     .arg(open(slot))
+                     .arg(aud->route(slot))
+                     .arg(bytes(slot))
+                     .arg(restarts(slot))
+                     .arg(slot == Mic ? 0 : aud->out(slot).underruns);
+        return s.join('\n') + QStringLiteral("\nwaiting 0x%1; the log:\n").arg(aud->waiting(), 0, 16) + said.join('\n');
+    }
+    // Every device on the server's layer and moving sound, within ms.
+    bool allMoving(int ms)
+    {
+        return QTest::qWaitFor([&] {
+            for (int s = 0; s < Slots; ++s)
+                if (aud->route(s) != 1 || !open(s))
+                    return false;
+            return moving(200) == 0x1FF;
+        }, ms);
+    }
+    // Since the server answered (clock): how long until every device moved two frames more
+    // than at the start of the wait; -1 when not within ms. A fresh null sink takes the
+    // first 200 ms of a stream and then nothing for about 1.3 s: when every device was open
+    // is told apart (opened).
+    qint64 backAfter(const QElapsedTimer& clock, int ms, qint64* openedAll = nullptr)
+    {
+        const auto from = allBytes();
+        std::array<qint64, Slots> at{}, opened{};
+        at.fill(-1);
+        opened.fill(-1);
+        qint64 up = -1;
+        const auto told = [&] {
+            QStringList t;
+            for (int s = 0; s < Slots; ++s)
+                t << QStringLiteral("%1/%2").arg(opened[size_t(s)]).arg(at[size_t(s)]);
+            qInfo().noquote() << QStringLiteral("the layer's server up at %1 ms; each device open/moving at (ms): %2")
+                                     .arg(up)
+                                     .arg(t.join(' '));
+        };
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            bool all = true;
+            if (up < 0 && TSndServer::instance()->up())
+                up = clock.elapsed();
+            for (int s = 0; s < Slots; ++s) {
+                if (opened[size_t(s)] < 0 && open(s))
+                    opened[size_t(s)] = clock.elapsed();
+                if (at[size_t(s)] < 0 && open(s) && bytes(s) - from[size_t(s)] >= 640)
+                    at[size_t(s)] = clock.elapsed();
+                all = all && at[size_t(s)] >= 0;
+            }
+            if (openedAll && *openedAll < 0 && *std::min_element(opened.begin(), opened.end()) >= 0)
+                *openedAll = *std::max_element(opened.begin(), opened.end());
+            if (all) {
+                told();
+                return *std::max_element(at.begin(), at.end());
+            }
+            QTest::qWait(5);
+        }
+        told();
+        return -1;
+    }
+};
+
+// Our sink-inputs (by their channel in the stream's name) and the sinks they play on.
+QMap<int, QString> sinkInputs()
+{
+    QMap<QString, QString> sinkNames; // index -> name
+    for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).split('\n')) {
+        const QStringList w = line.split('\t');
+        if (w.size() >= 2)
+            sinkNames[w[0]] = w[1];
+    }
+    QMap<int, QString> on;
+    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(::getpid());
+    const QRegularExpression channel(QStringLiteral("media.name = \"KV-612: канал (\\d+)\""));
+    for (const QString& block : pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")}).split(QStringLiteral("Sink Input #"))) {
+        if (!block.contains(mine))
+            continue;
+        const QRegularExpressionMatch m = channel.match(block);
+        const QRegularExpressionMatch s = QRegularExpression(QStringLiteral("\\n\\s*Sink: (\\d+)")).match(block);
+        if (m.hasMatch() && s.hasMatch())
+            on[m.captured(1).toInt()] = sinkNames.value(s.captured(1));
+    }
+    return on;
+}
+} // namespace
+
+class TstSndServer : public QObject
+{
+    Q_OBJECT
+    QStringList measured; // the come-back times, told at the end
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!runtimeDir().isEmpty(), "no XDG_RUNTIME_DIR for the test's own server");
+        if (!pipeWire())
+            QVERIFY2(startServer(), "no PulseAudio server for the test");
+        QVERIFY2(answers(), "no sound server for the test");
+        qInfo("on %s", pipeWire() ? "PipeWire" : "PulseAudio");
+    }
+    void cleanupTestCase()
+    {
+        for (const QString& m : measured)
+            qInfo().noquote() << m;
+        if (!pipeWire())
+            run(QStringLiteral(KV_SCRIPTS_DIR "/pa-stop.sh"), {runtimeDir()});
+    }
+    // Each case starts on a server that answers, with the record's sinks there and vsink the default.
+    void init()
+    {
+        if (!answers() || pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).count(QStringLiteral("vsink")) < 2)
+            QVERIFY(startServer());
+        QVERIFY(!pactl({QStringLiteral("set-default-sink"), Sink}).isNull());
+        QVERIFY(QTest::qWaitFor([] { return TSndServer::instance()->up(); }, 10000));
+    }
+
+    // libasound's snd_pcm_prepare, as every library of the process finds it, refuses a null
+    // handle with an error instead of asserting (the toolkit's ALSA backend prepares one
+    // after a failed reopening).
+    void prepareGuard()
+    {
+        QVERIFY(alsaGuarded());
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        QVERIFY2(lib, dlerror());
+        using Prepare = int (*)(void*);
+        const auto found = reinterpret_cast<Prepare>(dlsym(RTLD_DEFAULT, "snd_pcm_prepare"));
+        QVERIFY(found);
+        QVERIFY(found == &snd_pcm_prepare);
+        QVERIFY(found(nullptr) < 0);
+        QVERIFY(snd_pcm_prepare(nullptr) < 0);
+        // libasound's own is still reached for a real handle: its own lookup is another function.
+        QVERIFY(reinterpret_cast<Prepare>(dlsym(lib, "snd_pcm_prepare")) != found);
+    }
+
+    void apart_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a list") << QStringLiteral("list");
+        QTest::newRow("a restart") << QStringLiteral("restart");
+        QTest::newRow("a close and an open") << QStringLiteral("reopen");
+    }
+    // One device (channel 1) listed, restarted or closed and opened again every 0.4 s for
+    // six seconds: the other eight move sound in every window of 100 ms, and none of them is
+    // made again or underruns for us.
+    void apart()
+    {
+        QFETCH(QString, what);
+        Watchdog dog("one device disturbed beside the others", 60000);
+        Rig r;
+        r.load(Monitor);
+        QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        QTest::qWait(500); // past a fresh sink's catching up
+        std::array<int, Slots> under{};
+        for (int s = 0; s < Mic; ++s)
+            under[size_t(s)] = r.aud->out(s).underruns;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextAt = 0, windowAt = 0;
+        auto window = r.allBytes();
+        int windows = 0, gaps = 0;
+        QStringList gapsSeen;
+        bool closed = false;
+        while (clock.elapsed() < 6000) {
+            if (clock.elapsed() >= nextAt) {
+                nextAt += 400;
+                if (what == QLatin1String("list")) {
+                    TAudDevices::request();
+                } else if (what == QLatin1String("restart")) {
+                    r.set(0, Sink);
+                } else {
+                    r.set(0, closed ? Sink : QString());
+                    closed = !closed;
+                }
+            }
+            QTest::qWait(5);
+            if (clock.elapsed() - windowAt < 100)
+                continue;
+            const auto now = r.allBytes();
+            ++windows;
+            for (int s = 1; s < Slots; ++s)
+                if (now[size_t(s)] == window[size_t(s)]) {
+                    ++gaps;
+                    gapsSeen << QStringLiteral("slot %1 at %2 ms (a window of %3 ms)")
+                                    .arg(s + 1)
+                                    .arg(windowAt)
+                                    .arg(clock.elapsed() - windowAt);
+                }
+            window = now;
+            windowAt = clock.elapsed();
+        }
+        qInfo("%s: %d windows of 100 ms, %d without sound", qPrintable(what), windows, gaps);
+        QVERIFY2(gaps == 0, qPrintable(gapsSeen.join('\n') + '\n' + r.report()));
+        for (int s = 1; s < Slots; ++s) {
+            QCOMPARE(r.restarts(s), 0);
+            if (s < Mic)
+                QVERIFY2(r.aud->out(s).underruns == under[size_t(s)], qPrintable(r.report()));
+        }
+        // The disturbed one plays too, once left alone.
+        if (closed)
+            r.set(0, Sink);
+        QVERIFY2(r.allMoving(5000), qPrintable(r.report()));
+    }
+
+    void loss_data()
+    {
+        QTest::addColumn<int>("how");    // Loss
+        QTest::addColumn<int>("awayMs"); // how long the server is away (or stopped)
+        QTest::addColumn<QString>("inp"); // the microphone's device
+        QTest::addColumn<int>("reload"); // the record loaded again: 0 no, 1 while away, 2 once back
+        const QByteArray away = qgetenv("KV_SND_AWAY");
+        const auto row = [](const char* name, Loss how, int ms, const QString& inp, int reload = 0) {
+            QTest::newRow(name) << int(how) << ms << inp << reload;
+        };
+        if (pipeWire()) {
+            if (away.isEmpty()) {
+                row("exit, back at once", Loss::Exit, 0, Monitor);
+                row("exit, back after 2 s", Loss::Exit, 2000, Default);
+                row("stopped 0.5 s", Loss::Stop, 500, Monitor);
+                row("stopped 2 s", Loss::Stop, 2000, Default);
+            }
+            return;
+        }
+        if (away.isEmpty()) {
+            row("exit, back at once", Loss::Exit, 0, Monitor);
+            row("exit, back after 2 s", Loss::Exit, 2000, Default);
+            row("pulseaudio -k, back after 2 s", Loss::PaKill, 2000, Monitor);
+            row("kill -9, back at once", Loss::Kill9, 0, Default);
+            row("kill -9, back after 2 s", Loss::Kill9, 2000, Monitor);
+            row("stopped 0.5 s", Loss::Stop, 500, Monitor);
+            row("stopped 2 s", Loss::Stop, 2000, Default);
+        } else if (away == "10") {
+            row("exit, back after 10 s", Loss::Exit, 10000, Monitor);
+            row("kill -9, back after 10 s", Loss::Kill9, 10000, Default);
+            row("stopped 10 s", Loss::Stop, 10000, Monitor);
+            row("exit for 10 s, the record loaded again meanwhile", Loss::Exit, 10000, Monitor, 1);
+            row("exit for 10 s, the record loaded again once back", Loss::Exit, 10000, Default, 2);
+        } else if (away == "60") {
+            row("exit, back after 60 s", Loss::Exit, 60000, Monitor);
+            row("kill -9 for 60 s, the record loaded again meanwhile", Loss::Kill9, 60000, Default, 1);
+        }
+    }
+    // The server lost while every device moves sound: ended (pactl exit, pulseaudio -k),
+    // killed or stopped, and back after a while. Once it answers again every device moves
+    // sound within a second (and what a loaded machine adds); a server that ended made each
+    // stream again once and said so, one that was only stopped made none again and said
+    // nothing, and the outputs moved nothing while it was stopped.
+    void loss()
+    {
+        QFETCH(int, how);
+        QFETCH(int, awayMs);
+        QFETCH(QString, inp);
+        QFETCH(int, reload);
+        const Loss kind = Loss(how);
+        Watchdog dog("the engine while its server is away and back", awayMs + 120000);
+        Rig r;
+        r.load(inp);
+        QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        QCOMPARE(r.lines(LostSaid), 0);
+        std::array<int, Slots> restarts{};
+        for (int s = 0; s < Slots; ++s)
+            restarts[size_t(s)] = r.restarts(s);
+        QElapsedTimer clock;
+        Paused pause;
+        if (kind == Loss::Stop) {
+            QVERIFY(pause.stop());
+            if (awayMs >= 1000) {
+                // Once what the server had asked for is given, no output moves anything.
+                QTest::qWait(300);
+                const quint16 m = r.moving(awayMs - 500, 0);
+                QVERIFY2((m & 0xFF) == 0, qPrintable(QStringLiteral("moving 0x%1\n").arg(m, 0, 16) + r.report()));
+            } else {
+                QTest::qWait(awayMs);
+            }
+            pause.resume();
+            clock.start();
+        } else {
+            QVERIFY(endServer(kind));
+            QVERIFY2(QTest::qWaitFor([&] { return r.lines(LostSaid) == 1 && r.aud->waiting() == 0x1FF; }, 5000),
+                     qPrintable(r.report()));
+            if (reload == 1) {
+                r.load(inp);
+                QVERIFY(r.aud->sync(5000)); // waits for the server: settled at once
+            }
+            QTest::qWait(qMax(0, awayMs - 300));
+            QCOMPARE(r.aud->waiting(), quint16(0x1FF));
+            QVERIFY(startServer());
+            clock.start();
+        }
+        qint64 opened = -1;
+        const qint64 back = r.backAfter(clock, BackMs + SlackMs + 10000, &opened);
+        measured << QStringLiteral("%1 (%2): every device open %3 ms and moving %4 ms after the server answered")
+                        .arg(QString::fromLatin1(QTest::currentDataTag()), pipeWire() ? "PipeWire" : "PulseAudio")
+                        .arg(opened)
+                        .arg(back);
+        qInfo().noquote() << measured.last();
+        QVERIFY2(back >= 0, qPrintable(r.report()));
+        QVERIFY2(back <= BackMs + SlackMs, qPrintable(QString::number(back) + '\n' + r.report()));
+        QTest::qWait(300); // what comes late finds nothing to say
+        if (kind == Loss::Stop) {
+            QVERIFY2(r.lines(LostSaid) == 0 && r.lines(BackSaid) == 0, qPrintable(r.report()));
+            for (int s = 0; s < Mic; ++s)
+                QVERIFY2(r.restarts(s) == restarts[size_t(s)], qPrintable(r.report()));
+        } else {
+            QVERIFY2(r.lines(LostSaid) == 1 && r.lines(BackSaid) == 1, qPrintable(r.report()));
+            // A record loaded again opens its devices afresh: nothing made again to count.
+            if (reload == 0)
+                for (int s = 0; s < Mic; ++s)
+                    QVERIFY2(r.restarts(s) == restarts[size_t(s)] + 1, qPrintable(r.report()));
+        }
+        if (reload == 2) {
+            r.load(inp);
+            QVERIFY2(r.allMoving(BackMs + SlackMs + 1000), qPrintable(r.report()));
+        }
+        QVERIFY2(r.lines(QStringLiteral("закрыт (")) == 0, qPrintable(r.report()));
+    }
+
+    // The main loop's thread held in a call for 4 s (as libpulse stuck in a teardown holds
+    // it): the guard says so once, leaves it behind and a fresh loop with a context of its
+    // own takes over, on which every device moves sound again; the old one, back, stays
+    // silent.
+    void heldLoop()
+    {
+        Watchdog dog("a main loop held", 60000);
+        Rig r;
+        r.load(Monitor);
+        QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        TSndServer* srv = TSndServer::instance();
+        const int contexts = srv->contexts();
+        const int left = srv->leftBehind();
+        QElapsedTimer clock;
+        clock.start();
+        srv->holdLoop(4000);
+        QVERIFY2(QTest::qWaitFor([&] { return r.lines(StuckSaid) == 1; }, TSndServer::StuckMs + 3000),
+                 qPrintable(r.report()));
+        const qint64 said = clock.elapsed();
+        QCOMPARE(srv->leftBehind(), left + 1);
+        QVERIFY(srv->contexts() > contexts);
+        QElapsedTimer fresh;
+        fresh.start();
+        const qint64 back = r.backAfter(fresh, 10000);
+        measured << QStringLiteral("held loop (%1): said after %2 ms, every device moving %3 ms later")
+                        .arg(pipeWire() ? "PipeWire" : "PulseAudio")
+                        .arg(said)
+                        .arg(back);
+        qInfo().noquote() << measured.last();
+        QVERIFY2(back >= 0 && back <= BackMs + SlackMs + 1000, qPrintable(r.report()));
+        // Past the hold's end: the loop left behind lets go of nothing of the fresh one's.
+        QTest::qWait(int(qMax<qint64>(0, 4500 - clock.elapsed())));
+        QVERIFY2(r.allMoving(5000), qPrintable(r.report()));
+        QCOMPARE(r.lines(StuckSaid), 1);
+        QCOMPARE(srv->leftBehind(), left + 1);
+    }
+
+    // A request made while a list is being made is answered by a list begun after it; the
+    // names are the server's ("default" first, its order) and then ALSA's. A sink loaded
+    // on the server is listed without a request, and a device of its name that waits opens
+    // by itself; unloaded, it is gone and the device waits (said), loaded again it opens again.
+    void lists()
+    {
+        Watchdog dog("the lists", 60000);
+        Rig r;
+        QVERIFY(QTest::qWaitFor([] { return TAudDevices::known(); }, 10000));
+        QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
+        const int e0 = TAudDevices::enumerations();
+        TAudDevices::request();
+        // The second request while the first list is under way (it has asked once).
+        QDeadlineTimer deadline(10000);
+        while (TAudDevices::enumerations() == e0 && !deadline.hasExpired())
+            QThread::usleep(200);
+        QVERIFY(TAudDevices::enumerations() > e0);
+        TAudDevices::request();
+        QVERIFY(QTest::qWaitFor([&] { return TAudDevices::enumerations() >= e0 + 4 && listed.count() >= 1; }, 10000));
+        const QStringList outs = TAudDevices::names(QAudio::AudioOutput);
+        const QStringList inps = TAudDevices::names(QAudio::AudioInput);
+        QVERIFY2(outs.value(0) == Default && inps.value(0) == Default, qPrintable(outs.join(' ') + " / " + inps.join(' ')));
+        const QStringList sinks = TSndServer::instance()->names(false);
+        QVERIFY2(sinks.indexOf(Sink) >= 0 && sinks.indexOf(Sink) < sinks.indexOf(Sink2), qPrintable(sinks.join(' ')));
+        QCOMPARE(outs.mid(1, sinks.size()), sinks);
+        QVERIFY2(inps.contains(Monitor) && inps.indexOf(Monitor) <= TSndServer::instance()->names(true).size(),
+                 qPrintable(inps.join(' ')));
+        QVERIFY2(outs.size() > sinks.size() + 1, "no ALSA device after the server's");
+
+        const QString sink3 = QStringLiteral("vsink3");
+        r.set(4, sink3);
+        QVERIFY(r.aud->sync(5000));
+        QVERIFY(!r.open(4) && (r.aud->waiting() & 0x10));
+        const QStringList load = {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=") + sink3, QStringLiteral("format=s16le"),
+                                  QStringLiteral("rate=8000"), QStringLiteral("channels=1")};
+        for (int round = 0; round < 2; ++round) {
+            const QString module = pactl(load);
+            QVERIFY(!module.isEmpty());
+            QVERIFY2(QTest::qWaitFor([&] { return TAudDevices::names(QAudio::AudioOutput).contains(sink3); }, 5000),
+                     qPrintable(TAudDevices::names(QAudio::AudioOutput).join(' ')));
+            QVERIFY2(QTest::qWaitFor([&] { return r.open(4) && r.moving(200) & 0x10; }, 5000), qPrintable(r.report()));
+            QVERIFY(!pactl({QStringLiteral("unload-module"), module}).isNull());
+            QVERIFY2(QTest::qWaitFor([&] { return !TAudDevices::names(QAudio::AudioOutput).contains(sink3); }, 5000),
+                     qPrintable(TAudDevices::names(QAudio::AudioOutput).join(' ')));
+            QVERIFY2(QTest::qWaitFor([&] { return !r.open(4) && r.lines(ClosedSaid.arg(sink3)) == round + 1; }, 5000),
+                     qPrintable(r.report()));
+        }
+    }
+
+    // A device on "default" follows the server's default sink; one by name stays on its own.
+    void followsDefault()
+    {
+        Watchdog dog("the default followed", 60000);
+        Rig r;
+        r.set(0, Default);
+        r.set(1, Sink);
+        QVERIFY2(QTest::qWaitFor([&] { return r.open(0) && r.open(1); }, 10000), qPrintable(r.report()));
+        QTRY_COMPARE_WITH_TIMEOUT(sinkInputs().value(1), Sink, 5000);
+        QCOMPARE(sinkInputs().value(2), Sink);
+        for (const QString& to : {Sink2, Sink}) {
+            QVERIFY(!pactl({QStringLiteral("set-default-sink"), to}).isNull());
+            QTRY_COMPARE_WITH_TIMEOUT(sinkInputs().value(1), to, 5000);
+            QCOMPARE(sinkInputs().value(2), Sink);
+            QVERIFY2(r.moving(300) & 1, qPrintable(r.report()));
+            QCOMPARE(r.restarts(0), 0);
+        }
+    }
+
+    void exits_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("server stopped, devices playing") << QStringLiteral("playing");
+        QTest::newRow("server stopped before the record") << QStringLiteral("waiting");
+        QTest::newRow("server gone") << QStringLiteral("gone");
+    }
+    // The exit as the main window does it (the devices let go of, then waited for) and the
+    // engine's destruction: at most two seconds each whatever the server does.
+    void exits()
+    {
+        QFETCH(QString, state);
+        Watchdog dog("the exit", 60000);
+        auto r = std::make_unique<Rig>();
+        Paused pause;
+        if (state == QLatin1String("waiting")) {
+            QVERIFY(pause.stop());
+            r->load(Monitor);
+            QTest::qWait(500); // the streams asked of a server that does not answer
+            QVERIFY(r->aud->waiting() == 0x1FF);
+        } else {
+            r->load(Monitor);
+            QVERIFY2(r->allMoving(10000), qPrintable(r->report()));
+            if (state == QLatin1String("gone"))
+                QVERIFY(endServer(Loss::Exit));
+            else
+                QVERIFY(pause.stop());
+            QTest::qWait(300);
+        }
+        QElapsedTimer took;
+        took.start();
+        r->aud->quitSound();
+        const bool quit = r->aud->soundQuit(2000);
+        const qint64 quitMs = took.elapsed();
+        took.restart();
+        r.reset();
+        const qint64 destroyMs = took.elapsed();
+        qInfo("let go %s in %lld ms, destroyed in %lld ms", quit ? "all" : "not all", quitMs, destroyMs);
+        QVERIFY(quit);
+        QVERIFY2(quitMs <= 2000, qPrintable(QString::number(quitMs)));
+        QVERIFY2(destroyMs <= 2000, qPrintable(QString::number(destroyMs)));
+    }
+};
+
+// The sound plugins' own teardown at process exit is skipped, as the program does (see
+// app/QuickExit.h).
+int main(int argc, char** argv)
+{
+    int rc;
+    {
+        QCoreApplication app(argc, argv);
+        TConsoleQuiet::install(&app);
+        TstSndServer tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
+#include "tst_sndserver.moc"
