@@ -160,7 +160,18 @@ enum class Loss { Exit, PaKill, Kill9, Stop };
 bool endServer(Loss how)
 {
     bool asked = false;
-    if (how == Loss::Exit) {
+    // PipeWire's PulseAudio server refuses pactl exit: its daemons are ended instead.
+    if (how == Loss::Exit && pipeWire()) {
+        const QList<pid_t> pids = serverPids();
+        for (pid_t p : pids)
+            asked = ::kill(p, SIGTERM) == 0 || asked;
+        asked = asked && QTest::qWaitFor([&] {
+            for (pid_t p : pids)
+                if (::kill(p, 0) == 0)
+                    return false;
+            return true;
+        }, 10000);
+    } else if (how == Loss::Exit) {
         asked = !pactl({QStringLiteral("exit")}).isNull();
     } else if (how == Loss::PaKill) {
         asked = !run(QStringLiteral("pulseaudio"), {QStringLiteral("-k")}).isNull();
@@ -580,10 +591,19 @@ private slots:
     // it): the guard says so once, leaves it behind and a fresh loop with a context of its
     // own takes over, on which every device moves sound again; the old one, back, stays
     // silent.
+    void heldLoop_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the engine plays on") << true;
+        // The program's engine and its devices go while the loop left behind is still held.
+        QTest::newRow("the engine gone before the loop returns") << false;
+    }
     void heldLoop()
     {
+        QFETCH(bool, kept);
         Watchdog dog("a main loop held", 60000);
-        Rig r;
+        auto rig = std::make_unique<Rig>();
+        Rig& r = *rig;
         r.load(Monitor);
         QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
         TSndServer* srv = TSndServer::instance();
@@ -596,7 +616,13 @@ private slots:
                  qPrintable(r.report()));
         const qint64 said = clock.elapsed();
         QCOMPARE(srv->leftBehind(), left + 1);
-        QVERIFY(srv->contexts() > contexts);
+        if (!kept) {
+            rig.reset();
+            QTest::qWait(int(qMax<qint64>(0, 5000 - clock.elapsed())));
+            QVERIFY(QTest::qWaitFor([&] { return srv->up(); }, 5000));
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return srv->contexts() > contexts; }, 5000));
         QElapsedTimer fresh;
         fresh.start();
         const qint64 back = r.backAfter(fresh, 10000);
