@@ -15,7 +15,6 @@
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/AudRef.h"
 #include "terminal/engine/G711.h"
-#include "terminal/engine/TAudSound.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/engine/TVocDec.h"
@@ -346,19 +345,15 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
-// The device as the sound thread lists it (the toolkit's PulseAudio backend lives there).
+// The device of that name on the sound server, as the toolkit's PulseAudio backend lists it
+// (the benchmark's own recording goes through that backend, apart from the program's own
+// connection to the server).
 QAudioDeviceInfo liveDevice(QAudio::Mode mode, const QString& name)
 {
-    struct Found {
-        QSemaphore done;
-        QAudioDeviceInfo dev;
-    };
-    const auto found = std::make_shared<Found>();
-    TAudSoundThread::post([found, mode, name] {
-        TAudSound::find(mode, name, &found->dev);
-        found->done.release();
-    });
-    return found->done.tryAcquire(1, 10000) ? found->dev : QAudioDeviceInfo();
+    for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))
+        if (d.realm() != QLatin1String("alsa") && d.deviceName() == name)
+            return d;
+    return QAudioDeviceInfo();
 }
 
 // The radio ports of all channels, in a thread of their own: an XCMP listener (for the

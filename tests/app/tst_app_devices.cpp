@@ -4,8 +4,8 @@
 // leaves its channel without a device, and no step waits for a device that is gone.
 // Every step that could wait for ever runs under a watchdog that ends the test with the
 // step's name, so that a hang fails this test and not the whole suite. The devices open
-// in the sound thread: each step waits for it (TThreadAud::sync) before it looks, and the
-// test reads the devices' names from the sound thread's lists, never listing them itself.
+// in the sound layer: each step waits for it (TThreadAud::sync) before it looks, and the
+// test reads the devices' names from the layer's lists, never listing them itself.
 #include "app/AppRig.h"
 #include "app/QuickExit.h"
 #include "app/WinId.h"
@@ -14,9 +14,7 @@
 #include "common/TermRecord.h"
 #include "common/Watchdog.h"
 #include "config/TTermFifoSet.h"
-#include "terminal/engine/TAudDevices.h"
-#include "terminal/engine/TAudServer.h"
-#include "terminal/engine/TAudSound.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include <QApplication>
@@ -25,13 +23,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QSemaphore>
+#include <QSignalSpy>
 #include <QtTest>
 #include <cstring>
 #include <memory>
 
 namespace {
-// How long the sound thread may take for what was handed to it, on a loaded machine.
+// How long the sound layer may take for what was handed to it, on a loaded machine.
 constexpr int SoundMs = 20000;
 bool serverHas(const QString& kind, const QString& name)
 {
@@ -41,13 +39,26 @@ bool serverHas(const QString& kind, const QString& name)
     return false;
 }
 
-// The sound thread's list, made afresh.
+// The device names of a list made after this request, once it is published.
 QStringList soundList(QAudio::Mode mode)
 {
+    QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
     TAudDevices::request();
-    auto done = std::make_shared<QSemaphore>();
-    TAudSoundThread::post([done] { done->release(); });
-    return done->tryAcquire(1, SoundMs) ? TAudDevices::names(mode) : QStringList();
+    return listed.wait(SoundMs) ? TAudDevices::names(mode) : QStringList();
+}
+
+// How many streams of the server (kind: "sink-inputs" or "source-outputs") play into or
+// record from the device of that name (devices: "sinks" or "sources").
+int streamsOn(const char* kind, const char* devices, const QString& name)
+{
+    QString index;
+    for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QString::fromLatin1(devices)}).split('\n'))
+        if (line.section('\t', 1, 1) == name)
+            index = line.section('\t', 0, 0);
+    int n = 0;
+    for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QString::fromLatin1(kind)}).split('\n'))
+        n += !index.isEmpty() && line.section('\t', 1, 1) == index;
+    return n;
 }
 
 // A null sink (and its monitor source) loaded for as long as it lives, unless unloaded.
@@ -62,7 +73,7 @@ struct Sink {
     }
     ~Sink() { unload(); }
     QString monitor() const { return name + QStringLiteral(".monitor"); }
-    // Waits until the toolkit lists it in both directions.
+    // Waits until the lists name it in both directions.
     bool listed() const
     {
         QDeadlineTimer deadline(10000);
@@ -94,7 +105,7 @@ QByteArray recordNaming(const QString& sink)
 }
 
 // The main window started in a folder whose "Terminal.tcd" names the sink, its held
-// devices handed to the sound thread and opened there.
+// devices handed to the sound layer and opened there.
 struct DevShell {
     QTemporaryDir dir;
     QString oldDir = QDir::currentPath();
@@ -200,8 +211,9 @@ private slots:
     }
 
     // The device went away while the program ran: the opening returns, the channel (or
-    // the microphone) stays without a device. The window is open before the device goes,
-    // so that it still names it.
+    // the microphone) stays without a device, and it opens by itself once the server has
+    // a device of that name again. The window is open before the device goes, so that it
+    // still names it.
     void deviceGoneIsNotOpened_data() { addWays(); }
     void deviceGoneIsNotOpened()
     {
@@ -224,6 +236,9 @@ private slots:
         QVERIFY(!s.opened(output));
         QCOMPARE(output ? s.aud()->chan(2).cfg.deviceName() : s.aud()->mic().cfg.deviceName(),
                  output ? name : sink.monitor());
+        Sink again(name);
+        QVERIFY(!again.module.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(s.opened(output), SoundMs);
     }
 
     // A device whose name is longer than the record holds: the record's first 64
@@ -262,68 +277,9 @@ private slots:
         QVERIFY(s.opened(output));
     }
 
-    // The list the sound thread keeps for a second still names a device the server no
-    // longer has: the server is asked before the device starts, and the log says which.
-    // Tried again when the machine was too slow to open it within the kept list's second
-    // (the opening then lists afresh, which no longer names it).
-    void listedButGoneIsAskedFor_data()
-    {
-        QTest::addColumn<bool>("output");
-        QTest::newRow("output") << true;
-        QTest::newRow("microphone") << false;
-    }
-    void listedButGoneIsAskedFor()
-    {
-        QFETCH(bool, output);
-        TTermFifoSet fifos;
-        TThreadAud aud(nullptr, &fifos);
-        QSignalSpy said(&aud, &TThreadAud::mes);
-        for (int attempt = 0;; ++attempt) {
-            const QString name = QStringLiteral("kvkept%1").arg(attempt);
-            Sink sink(name);
-            QVERIFY(sink.listed());
-            QVERIFY(TAudServer::has(QAudio::AudioOutput, name.toUtf8()));
-            QVERIFY(TAudServer::has(QAudio::AudioInput, sink.monitor().toUtf8()));
-            TAudOutCfg out{};
-            out.setDeviceName(name);
-            out.buffer = 3;
-            TAudInpCfg inp{};
-            inp.setDeviceName(sink.monitor());
-            inp.coding = 12;
-            inp.packet = 1;
-            const auto open = [&] {
-                if (output)
-                    aud.setOutCfg(4, out);
-                else
-                    aud.setInpCfg(inp);
-                return aud.sync(SoundMs) && (output ? aud.out(4).open : aud.inp().open);
-            };
-            QElapsedTimer t;
-            t.start();
-            QVERIFY(!soundList(output ? QAudio::AudioOutput : QAudio::AudioInput).isEmpty());
-            QVERIFY(open());
-            const int lists = TAudDevices::enumerations();
-            QVERIFY(sink.unload());
-            QVERIFY(!TAudServer::has(output ? QAudio::AudioOutput : QAudio::AudioInput,
-                                     (output ? name : sink.monitor()).toUtf8()));
-            Watchdog guard("opening a listed device that went away");
-            QVERIFY(!open());
-            const QString line = said.isEmpty() ? QString() : said.constLast().at(0).toString();
-            QCOMPARE(
-                line,
-                output ? QStringLiteral("Канал 5: устройство вывода %1 отсутствует, звуковой выход не открыт").arg(name)
-                       : QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(sink.monitor()));
-            if (t.elapsed() < TAudDevices::KeepMs) {
-                QCOMPARE(TAudDevices::enumerations(), lists); // the kept list named it
-                break;
-            }
-            QVERIFY2(attempt < 4, "the device was never opened again within a second of its list");
-        }
-    }
-
     // A sink unloaded while its output plays, and the microphone records its monitor, leaves
-    // the channel and the microphone without a device, with the log saying so, and the
-    // closed devices are deleted.
+    // the channel and the microphone without a device, with the log saying so; a sink of
+    // that name loaded again carries both again.
     void sinkGoneWhilePlaying()
     {
         const QString name = QStringLiteral("kvplay");
@@ -337,45 +293,52 @@ private slots:
         Watchdog guard("the event loop after the playing sink went away");
         QTRY_VERIFY_WITH_TIMEOUT(!s.opened(true) && !s.opened(false), 10000);
         QVERIFY(s.aud()->sync(SoundMs));
-        for (const QString& line :
-             {QStringLiteral("Канал 3: устройство вывода kvplay отключено, звуковой выход закрыт"),
-              QStringLiteral("Устройство ввода kvplay.monitor отключено, микрофон закрыт")})
+        for (const QString& line : {QStringLiteral("Канал 3: поток звукового сервера на kvplay закрыт"),
+                                    QStringLiteral("Микрофон: поток звукового сервера на kvplay.monitor закрыт")})
             QVERIFY2(s.logged().contains(line), qPrintable(s.logged()));
-        QTRY_COMPARE_WITH_TIMEOUT(TThreadAud::devicesAlive(), 0, 10000);
+        Sink again(name);
+        QVERIFY(!again.module.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(s.opened(true) && s.opened(false), SoundMs);
     }
 
     // File → New on a default sink that carries every output and the microphone, the sink
-    // unloaded while they play, File → New again: it returns and opens the devices that
-    // are there. It hung only in some tries: tried several times.
+    // unloaded while they play, File → New again: it returns, and the devices on the
+    // server's default play on the one the server takes next. It hung only in some tries:
+    // tried several times.
     void newAfterDefaultSinkWentAway()
     {
         DevShell s(QStringLiteral("kvnone"));
         ScriptedPrompter prompter;
+        const auto allOpen = [&] {
+            for (int c = 0; c < 8; ++c)
+                if (!s.aud()->out(c).open)
+                    return false;
+            return s.aud()->inp().open;
+        };
         for (int round = 0; round < 6; ++round) {
             const QString name = QStringLiteral("kvnew%1").arg(round);
             Sink sink(name);
             QVERIFY(sink.listed());
             pactl({QStringLiteral("set-default-sink"), name});
             pactl({QStringLiteral("set-default-source"), sink.monitor()});
-            // The level-0 windows of File → New take the first names of the last list.
-            QTRY_VERIFY_WITH_TIMEOUT(soundList(QAudio::AudioOutput).value(0) == name &&
-                                         TAudDevices::names(QAudio::AudioInput).value(0) == sink.monitor(),
-                                     10000);
+            // The level-0 windows of File → New take the first names of the last list: the
+            // server's default.
+            QCOMPARE(soundList(QAudio::AudioOutput).value(0), QStringLiteral("default"));
+            QCOMPARE(TAudDevices::names(QAudio::AudioInput).value(0), QStringLiteral("default"));
             {
                 Watchdog guard("File → New on a sink that is there");
                 prompter.answers << 1; // "Терминала"
                 s->create();
                 QVERIFY(s.aud()->sync(SoundMs));
             }
-            for (int c = 0; c < 8; ++c) {
-                QCOMPARE(s.aud()->chan(c).cfg.deviceName(), name);
-                QVERIFY(s.aud()->out(c).open);
-            }
-            QCOMPARE(s.aud()->mic().cfg.deviceName(), sink.monitor());
-            QVERIFY(s.aud()->inp().open);
-            QTRY_VERIFY_WITH_TIMEOUT(s.aud()->out(0).state == QAudio::ActiveState, 10000);
+            for (int c = 0; c < 8; ++c)
+                QCOMPARE(s.aud()->chan(c).cfg.deviceName(), QStringLiteral("default"));
+            QCOMPARE(s.aud()->mic().cfg.deviceName(), QStringLiteral("default"));
+            QTRY_VERIFY_WITH_TIMEOUT(allOpen(), SoundMs);
+            // They play on the server's default.
+            QTRY_COMPARE_WITH_TIMEOUT(streamsOn("sink-inputs", "sinks", name), 8, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(streamsOn("source-outputs", "sources", sink.monitor()), 1, 10000);
             QVERIFY(sink.unload());
-            // The sound thread makes the lists again once the server has told it the sink went.
             QTRY_VERIFY_WITH_TIMEOUT(!TAudDevices::names(QAudio::AudioOutput).contains(name) &&
                                          !TAudDevices::names(QAudio::AudioInput).contains(sink.monitor()),
                                      10000);
@@ -383,11 +346,7 @@ private slots:
             prompter.answers << 1;
             s->create();
             QVERIFY(s.aud()->sync(SoundMs));
-            for (int c = 0; c < 8; ++c)
-                QVERIFY(s.aud()->chan(c).cfg.deviceName() != name);
-            // The closed outputs are deleted, which serves queued events inside the backend.
-            QTRY_COMPARE_WITH_TIMEOUT(TThreadAud::devicesAlive(),
-                                      int(s.aud()->out(0).open ? 8 : 0) + int(s.aud()->inp().open ? 1 : 0), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(allOpen(), SoundMs);
         }
     }
 };

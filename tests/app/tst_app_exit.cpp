@@ -1,14 +1,12 @@
-// The exit when a sound device's thread does not let go of its device (a device call
-// that a stopped sound server holds): the program ends without that thread, but only
-// after the rest of the exit. The trace files being written are complete: each ends with a
-// whole line and holds every line its window showed (the terminal's IP channel and
-// radio traces in text, the controller's trace in text or pcap), and the exit still
-// takes two seconds at most.
+// The exit when the sound server's loop does not turn (libpulse stuck in a call, as in a
+// teardown of a lost connection): the program does not wait on it. The trace files being
+// written are complete: each ends with a whole line and holds every line its window
+// showed (the terminal's IP channel and radio traces in text, the controller's trace in
+// text or pcap), and the exit takes two seconds at most.
 //
 // Ending the process is what is tested, so each case runs the program in a process of
-// its own: this test started again with ChildArg. There the thread of channel 1's output
-// is held by a call handed to it that does not return in time, as a stuck device call
-// would.
+// its own: this test started again with ChildArg. There the sound layer's loop is held
+// (its test seam) for longer than the exit takes.
 #include "app/AppRig.h"
 #include "app/QuickExit.h"
 #include "app/WinId.h"
@@ -16,6 +14,7 @@
 #include "monitor/TrcText.h"
 #include "monitor/WTrace.h"
 #include "monitor/WTraceTerm.h"
+#include "terminal/engine/sound/TSndServer.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include <QApplication>
@@ -26,7 +25,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QTextEdit>
 #include <QtTest>
 #include <cstdio>
@@ -36,13 +34,12 @@ namespace {
 const char* const ChildArg = "--held-sound-exit";
 const QString NetLog = QStringLiteral("net.log");
 const QString RadLog = QStringLiteral("radio.log");
-const QString HeldSaid = QStringLiteral("the sound devices did not close in time");
 // Lines per trace: more than the text streams' buffer holds, so that a tail is still in
 // it at the exit, and fewer than a view keeps.
 constexpr int Lines = 150;
 constexpr int Batch = 25;   // controller records put through the link at a time
 constexpr int WaitMs = 20000;
-// Held longer than the exit takes; let go of at the end should the program go on.
+// The loop held longer than the exit takes.
 constexpr int HoldMs = 10000;
 
 // A terminal trace record: time of day, direction, the traced bytes.
@@ -157,19 +154,12 @@ int heldExit(KV612* w, const QString& dir, const QString& devFile)
         !writeLines(QDir(dir).filePath(devFile + ".shown"), traceLines(dev, dev->view)))
         return fail("the lines shown could not be written");
 
-    auto held = std::make_shared<QSemaphore>();
-    auto gate = std::make_shared<QSemaphore>();
-    w->audEngine()->toDevice(0, [held, gate] {
-        held->release();
-        gate->tryAcquire(1, HoldMs);
-    });
-    if (!held->tryAcquire(1, WaitMs))
-        return fail("the device's thread did not take the hold");
+    TSndServer::instance()->holdLoop(HoldMs);
+    QTest::qWait(100); // the loop takes the hold at once
     lastWordsAtExit = [] { std::printf("ended after %lld ms\n", static_cast<long long>(closing.elapsed())); };
     closing.start();
-    w->close();
-    gate->release();
-    return fail("the program went on after closing its main window");
+    w->close(); // the rest of the exit, up to the process's end, is timed in main
+    return 0;
 }
 
 int heldExit(const QString& dir, const QString& devFile)
@@ -242,7 +232,6 @@ void TstAppExit::traceFilesComplete()
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
     const QString said = QStringLiteral("\nthe program's output:\n") + out + err;
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(said));
-    QVERIFY2(err.contains(HeldSaid), qPrintable(said)); // it did end without that thread
     const QRegularExpressionMatch ended = QRegularExpression(QStringLiteral("ended after (\\d+) ms")).match(out);
     QVERIFY2(ended.hasMatch(), qPrintable(said));
     qInfo("the exit took %s ms", qPrintable(ended.captured(1)));

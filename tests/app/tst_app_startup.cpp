@@ -1,11 +1,10 @@
 // Start-up with a terminal record whose eight channels and microphone name sound
 // devices, on the private null sinks: the engine holds the settings while the window
-// builds and shows, then the sound thread opens every device. Only the sound thread
-// lists the devices: an opening takes the list kept from the last one for a second (a
-// record loaded lists at most once per direction), and lists afresh for a name not on
-// it or after a device-change notice; a device window asks the sound thread for a list
-// and fills its box when it comes. The GUI thread never lists, nor waits on the sound
-// thread, and the exit with every device open stays within two seconds.
+// builds and shows, then the sound layer opens every device. No opening lists: the
+// server's devices come from the server's own context, ALSA's from the lists thread, which
+// lists afresh on a request and after a device-change notice; a device window asks for a
+// list and fills its box when it comes. The GUI thread never lists, nor waits on the lists
+// or on the server's loop, and the exit with every device open stays within two seconds.
 #include "app/AppRig.h"
 #include "app/QuickExit.h"
 #include "app/TUsbWatch.h"
@@ -13,8 +12,8 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TermRecord.h"
 #include "config/TTermFifoSet.h"
-#include "terminal/engine/TAudDevices.h"
-#include "terminal/engine/TAudSound.h"
+#include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TSndServer.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include <QApplication>
@@ -24,7 +23,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -32,7 +30,7 @@
 namespace {
 const QString Sinks[2] = {QStringLiteral("vsink"), QStringLiteral("vsink2")};
 const QString Monitor = QStringLiteral("vsink.monitor");
-// How long the sound thread may take for what was handed to it, on a loaded machine.
+// How long the sound layer may take for what was handed to it, on a loaded machine.
 constexpr int SoundMs = 20000;
 
 // A terminal record as the program writes it: every channel on a null sink (the two
@@ -63,51 +61,34 @@ bool allOpen(const TThreadAud* aud)
     return all;
 }
 
-// The lists the openings of `directions` may have made in `ms`: one per direction for
-// each kept list's lifetime begun.
-int listsWithin(qint64 ms, int directions)
-{
-    return directions * int(1 + ms / TAudDevices::KeepMs);
-}
-
-// Holds the sound thread for as long as it lives (at most half a minute): what is posted
-// to it meanwhile waits, so that a list or an opening made meanwhile was not made there.
-class SoundParked
-{
-public:
+// For as long as it lives: no list is made or published, and the server's loop is held
+// (for at most a second, well within the time after which it counts as stuck), so that
+// what is done meanwhile does not wait on either.
+struct SoundParked {
     SoundParked()
     {
-        auto parked = std::make_shared<QSemaphore>();
-        std::shared_ptr<QSemaphore> g = go;
-        TAudSoundThread::post([parked, g] {
-            parked->release();
-            g->tryAcquire(1, 30000);
-        });
-        ok = parked->tryAcquire(1, SoundMs);
+        TAudDevices::holdLists(true);
+        TSndServer::instance()->holdLoop(1000);
     }
-    ~SoundParked() { release(); }
-    void release()
-    {
-        if (!released)
-            go->release();
-        released = true;
-    }
-    bool ok = false;
-
-private:
-    std::shared_ptr<QSemaphore> go = std::make_shared<QSemaphore>();
-    bool released = false;
+    ~SoundParked() { TAudDevices::holdLists(false); }
 };
 
-// Both directions listed afresh by the sound thread, done when it returns.
-bool listedAfresh(TThreadAud* aud)
+// Both directions listed afresh, done when that list is published (the server's own
+// changes publish too: the count tells ours).
+bool listedAfresh()
 {
+    const int target = TAudDevices::enumerations() + 2;
+    bool done = false;
+    const QMetaObject::Connection c = QObject::connect(TAudDevices::instance(), &TAudDevices::listed,
+                                                       [&] { done = done || TAudDevices::enumerations() >= target; });
     TAudDevices::request();
-    return aud->sync(SoundMs);
+    (void)QTest::qWaitFor([&] { return done; }, SoundMs);
+    QObject::disconnect(c);
+    return done;
 }
 
-// The main window started in a folder whose "Terminal.tcd" is that record, with the
-// kept device lists forgotten first, as in a fresh program; its devices opened.
+// The main window started in a folder whose "Terminal.tcd" is that record, with a
+// fresh list made first; its devices opened.
 struct StartShell {
     QTemporaryDir dir;
     QString oldDir = QDir::currentPath();
@@ -125,7 +106,7 @@ struct StartShell {
             f.write(eightChannelRecord());
         f.close();
         QDir::setCurrent(dir.path());
-        TAudDevices::forget();
+        listedAfresh(); // what an earlier case asked is answered before the count begins
         const int before = TAudDevices::enumerations();
         QElapsedTimer t;
         t.start();
@@ -174,8 +155,8 @@ private slots:
     void initTestCase() { rig::setNames(); }
 
     // The window shows before any device opens; then every device opens, the openings
-    // listing at most once per direction besides the windows' list the engine asks for.
-    // The record loaded again does the same.
+    // listing nothing besides the list the engine asks for when it is made. The record
+    // loaded again does the same and lists nothing.
     void startupOpensEveryDevice()
     {
         StartShell s;
@@ -187,28 +168,23 @@ private slots:
             QCOMPARE(s.aud()->chan(c).cfg.deviceName(), Sinks[c % 2]);
         }
         QVERIFY(s.aud()->inp().open);
-        QVERIFY2(s.lists <= 2 + listsWithin(s.openedMs, 2), qPrintable(QString::number(s.lists)));
+        QVERIFY2(s.lists <= 2, qPrintable(QString::number(s.lists)));
 
         ScriptedPrompter prompter;
         prompter.answers << 0; // replace the loaded record: "Да"
-        TAudDevices::forget();
+        QVERIFY(listedAfresh());
         const int before = TAudDevices::enumerations();
-        QElapsedTimer t;
-        t.start();
         QVERIFY(s->loadCfgFile(QDir::current().filePath(QStringLiteral("Terminal.tcd"))));
         QVERIFY(s.aud()->sync(SoundMs));
-        const int lists = TAudDevices::enumerations() - before;
         QVERIFY(allOpen(s.aud()));
-        if (t.elapsed() < TAudDevices::KeepMs)
-            QCOMPARE(lists, 2);
-        else
-            QVERIFY2(lists <= listsWithin(t.elapsed(), 2), qPrintable(QString::number(lists)));
+        QCOMPARE(TAudDevices::enumerations(), before);
     }
 
     // File → New: its level-0 windows take the last list's names, so nothing is listed
-    // in the GUI thread and nothing waits on the sound thread, held meanwhile; its
-    // openings then open every channel and the microphone on the first devices.
-    void newRecordListsInTheSoundThread()
+    // in the GUI thread and nothing waits on the lists or the server's loop, held
+    // meanwhile; its openings then open every channel and the microphone on the first
+    // devices.
+    void newRecordListsNothing()
     {
         StartShell s;
         ScriptedPrompter prompter;
@@ -217,13 +193,12 @@ private slots:
         const QString firstInp = TAudDevices::names(QAudio::AudioInput).value(0);
         QVERIFY(!firstOut.isEmpty() && !firstInp.isEmpty());
         QElapsedTimer t;
-        int before;
         {
             SoundParked parked;
-            QVERIFY(parked.ok);
-            before = TAudDevices::enumerations();
+            const int before = TAudDevices::enumerations();
             t.start();
             s->create();
+            QVERIFY2(t.elapsed() < 500, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
             QCOMPARE(TAudDevices::enumerations(), before);
         }
         QVERIFY(s.aud()->sync(SoundMs));
@@ -233,12 +208,11 @@ private slots:
         }
         QCOMPARE(s.aud()->mic().cfg.deviceName(), firstInp);
         QVERIFY(s.aud()->inp().open);
-        QVERIFY(TAudDevices::enumerations() - before <= listsWithin(t.elapsed(), 2));
     }
 
     // A device window opens at once on its stored device, without a list made in the GUI
-    // thread; the sound thread's list fills it. Saved, its device opens.
-    void deviceWindowsListInTheSoundThread_data()
+    // thread nor a wait on the lists; the list it asks for fills it. Saved, its device opens.
+    void deviceWindowsListApart_data()
     {
         QTest::addColumn<bool>("output");
         QTest::addColumn<QString>("stored");
@@ -246,7 +220,7 @@ private slots:
         QTest::newRow("output") << true << Sinks[1] << QStringList{Sinks[0], Sinks[1]};
         QTest::newRow("microphone") << false << Monitor << QStringList{Monitor, Sinks[1] + QStringLiteral(".monitor")};
     }
-    void deviceWindowsListInTheSoundThread()
+    void deviceWindowsListApart()
     {
         QFETCH(bool, output);
         QFETCH(QString, stored);
@@ -256,7 +230,6 @@ private slots:
         int before;
         {
             SoundParked parked;
-            QVERIFY(parked.ok);
             before = TAudDevices::enumerations();
             if (output)
                 win = openTermWin<WAudOut>(s.w, WinId::TermAudOut, 3);
@@ -269,16 +242,13 @@ private slots:
         auto* box = win->findChild<QComboBox*>();
         QTRY_VERIFY_WITH_TIMEOUT(items(box).contains(listed[0]) && items(box).contains(listed[1]), SoundMs);
         QCOMPARE(box->currentText(), stored);
-        QVERIFY(TAudDevices::enumerations() >= before + 2);
         win->saveButton()->click();
         QVERIFY(s.aud()->sync(SoundMs));
         QVERIFY(output ? s.aud()->out(3).open : s.aud()->inp().open);
     }
 
-    // The list kept by the sound thread serves every opening within its second; a notice
-    // of a USB or sound device coming or going makes the next opening in each direction
-    // list afresh. Tried again when the machine was too slow to open them within the
-    // kept list's second.
+    // The openings list nothing; a notice of a USB or sound device coming or going makes
+    // the lists thread list both directions afresh.
     void deviceChangeListsAgain_data()
     {
         QTest::addColumn<int>("notice"); // 0: none, 1: USB device, 2: sound device
@@ -292,27 +262,21 @@ private slots:
         QFETCH(int, notice);
         QFETCH(int, lists);
         StartShell s;
-        for (int attempt = 0;; ++attempt) {
-            QElapsedTimer t;
-            t.start();
-            QVERIFY(listedAfresh(s.aud()));
-            const int n = TAudDevices::enumerations();
-            if (notice == 1)
-                s->usbWatch()->notice();
-            else if (notice == 2)
-                s->usbWatch()->soundNotice();
-            for (quint8 c = 0; c < 8; ++c)
-                emit s->setAudOutCfg(c, s->termRecord()->audOut[c]);
-            emit s->setAudInpCfg(s->termRecord()->audInp);
-            QVERIFY(s.aud()->sync(SoundMs));
-            const int made = TAudDevices::enumerations() - n;
-            QVERIFY(allOpen(s.aud()));
-            if (t.elapsed() < TAudDevices::KeepMs) {
-                QCOMPARE(made, lists);
-                break;
-            }
-            QVERIFY2(attempt < 4, "the devices never opened within a second of their list");
-        }
+        QVERIFY(listedAfresh());
+        const int n = TAudDevices::enumerations();
+        QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
+        if (notice == 1)
+            s->usbWatch()->notice();
+        else if (notice == 2)
+            s->usbWatch()->soundNotice();
+        for (quint8 c = 0; c < 8; ++c)
+            emit s->setAudOutCfg(c, s->termRecord()->audOut[c]);
+        emit s->setAudInpCfg(s->termRecord()->audInp);
+        QVERIFY(s.aud()->sync(SoundMs));
+        if (lists > 0)
+            QVERIFY(listed.count() > 0 || listed.wait(SoundMs));
+        QTRY_VERIFY_WITH_TIMEOUT(allOpen(s.aud()), SoundMs);
+        QCOMPARE(TAudDevices::enumerations() - n, lists);
     }
 
     // The engine's own hold: settings handed meanwhile are kept, the last per channel,
@@ -347,35 +311,24 @@ private slots:
         QCOMPARE(aud.chan(2).cfg.deviceName(), Sinks[1]);
     }
 
-    // A name no device carries opens nothing: the opening lists afresh once (both
-    // directions, published together), and the log says the device is absent.
-    void unknownNameListsAfresh()
+    // A name no device carries opens nothing and lists nothing: the channel waits for a
+    // device of that name.
+    void unknownNameWaits()
     {
         StartShell s;
-        QSignalSpy said(s.aud(), &TThreadAud::mes);
         TAudOutCfg gone = s->termRecord()->audOut[2];
         gone.setDeviceName(QStringLiteral("unplugged headset"));
-        for (int attempt = 0;; ++attempt) {
-            QElapsedTimer t;
-            t.start();
-            QVERIFY(listedAfresh(s.aud()));
-            const int n = TAudDevices::enumerations();
-            emit s->setAudOutCfg(2, gone);
-            QVERIFY(s.aud()->sync(SoundMs));
-            const int made = TAudDevices::enumerations() - n;
-            QVERIFY(!s.aud()->out(2).open);
-            if (t.elapsed() < TAudDevices::KeepMs) {
-                QCOMPARE(made, 2);
-                break;
-            }
-            QVERIFY2(attempt < 4, "the device was never opened within a second of its list");
-        }
-        QVERIFY(!said.isEmpty());
-        QCOMPARE(said.constLast().at(0).toString(),
-                 QStringLiteral("Канал 3: устройство вывода unplugged headset отсутствует, звуковой выход не открыт"));
+        QVERIFY(listedAfresh());
+        const int n = TAudDevices::enumerations();
+        emit s->setAudOutCfg(2, gone);
+        QVERIFY(s.aud()->sync(SoundMs));
+        QCOMPARE(TAudDevices::enumerations(), n);
+        QVERIFY(!s.aud()->out(2).open);
+        QVERIFY(s.aud()->waiting() & (1u << 2));
+        QVERIFY(s.aud()->out(3).open);
     }
 
-    // The exit with every device open on the server: the sound thread closes them during
+    // The exit with every device open on the server: the sound layer closes them during
     // the pause, and the window is gone within two seconds of its closing.
     void exitWithDevicesOpen()
     {
