@@ -7,7 +7,7 @@
 #include "common/ListsHeld.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TermRecord.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
 #include "settings/audio/WDevCodecInp.h"

@@ -5,7 +5,7 @@
 // that needs none yet runs in a process of its own that holds them from its start:
 // the test's main calls beforeLists::holdFromStart(), and the row, run in the test's
 // own process, hands itself to a fresh one with beforeLists::runRow().
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -7,7 +7,7 @@
 #include "app/QuickExit.h"
 #include "common/ScriptedPrompter.h"
 #include "terminal/engine/RxRig.h"
-#include "terminal/engine/TAudDevices.h"
+#include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/panels/TTermDm.h"
 #include "terminal/panels/WTerm.h"
 #include "widgets/Images.h"
