@@ -9,7 +9,8 @@
 // wait for ever is bounded by the clock or by a watchdog.
 //
 // KV_SND_AWAY chooses the rows of loss(): unset, the short losses; "10" or "60", the
-// losses of that many seconds (each its own ctest entry, they are long). On PipeWire (seen
+// losses of that many seconds (each its own ctest entry, they are long). KV_SND_HELD=gone
+// chooses heldLoop()'s row in which the engine goes while its loop is held. On PipeWire (seen
 // from the server's own name) the rows are the subset that server supports.
 #include "app/QuickExit.h"
 #include "app/TConsoleQuiet.h"
@@ -594,9 +595,12 @@ private slots:
     void heldLoop_data()
     {
         QTest::addColumn<bool>("kept");
-        QTest::newRow("the engine plays on") << true;
-        // The program's engine and its devices go while the loop left behind is still held.
-        QTest::newRow("the engine gone before the loop returns") << false;
+        // The program's engine and its devices go while the loop left behind is still held:
+        // a process of its own (KV_SND_HELD=gone), since a fault there ends the process.
+        if (qgetenv("KV_SND_HELD") == "gone")
+            QTest::newRow("the engine gone before the loop returns") << false;
+        else
+            QTest::newRow("the engine plays on") << true;
     }
     void heldLoop()
     {
@@ -648,6 +652,14 @@ private slots:
         Watchdog dog("the lists", 60000);
         Rig r;
         QVERIFY(QTest::qWaitFor([] { return TAudDevices::known(); }, 10000));
+        // The engine's own request answered first: no list under way.
+        int seen = -1;
+        QVERIFY(QTest::qWaitFor([&] {
+            const int now = TAudDevices::enumerations();
+            const bool still = now == seen;
+            seen = now;
+            return still && QTest::qWaitFor([] { return false; }, 300) == false && TAudDevices::enumerations() == now;
+        }, 10000));
         QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
         const int e0 = TAudDevices::enumerations();
         TAudDevices::request();
