@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QMetaObject>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
@@ -56,14 +57,25 @@ struct TSndNode {
     bool wantOpen = false;
     bool wasReady = false; // a stream of this wish was ready: one made after it is made again
     bool failSaid = false;
+    bool absentSaid = false;
     qint64 retryAt = 0; // a stream the server refused or lost is tried again from then
     int tlength = 0;
+    int startTl = 0;       // the buffer the stream started with
     qint64 givenBytes = 0; // since the stream opened
     qint64 calmFrom = 0;
     bool grownSaid = false;
     qint16 frame[FrameSamples] = {};
     int fill = 0;
     char buf[TSndStream::MaxBytes * 2] = {};
+};
+
+// A stream of one loop's, and what its callbacks are given: the loop that made it and the
+// record it serves, kept alive by it. A loop left behind ends its own streams through
+// these, never through a record that another loop now serves.
+struct TSndBind {
+    TSndLoop* loop;
+    std::shared_ptr<TSndNode> node;
+    pa_stream* s;
 };
 
 // One main loop and its context.
@@ -82,6 +94,7 @@ struct TSndLoop {
     std::atomic<int> holdMs{0};
     std::atomic<bool> quitDone{false};
     std::vector<std::shared_ptr<TSndNode>> mine;
+    std::vector<TSndBind*> binds; // the streams it made and has not ended
     QStringList sinks, sources;
     QByteArray defSink, defSource;
     int listing = 0;
@@ -96,8 +109,12 @@ struct TSndLoop {
     void connectCtx();
     void lostCtx();
     void sync();
-    void openNode(TSndNode* n);
+    void openNode(const std::shared_ptr<TSndNode>& n);
     void closeNode(TSndNode* n);
+    void endStream(TSndBind* b);
+    // The record a callback's stream serves, or null where the stream is no longer its
+    // loop's current one for the record (or the loop was left behind).
+    static TSndNode* served(pa_stream* s, void* bind);
     void relist();
     void listsDone();
     void retryWaiting();
@@ -156,21 +173,26 @@ void noShm()
     if (!text.isEmpty() && !text.endsWith('\n'))
         text += '\n';
     text += "enable-shm = no\n";
+    // One file a user and runtime folder, written whole or not at all: the program may end
+    // by _exit, and a file of its own per process would be left behind each time.
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         dir = QDir::tempPath();
-    const QString path = QStringLiteral("%1/kv612-pulse-client-%2.conf").arg(dir).arg(QCoreApplication::applicationPid());
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size() || !out.flush())
+    const QString path = QStringLiteral("%1/kv612-pulse-client-%2.conf").arg(dir).arg(uint(getuid()));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
         return; // the user's own configuration then
-    out.close();
     qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(path));
-    static struct Remove {
-        QString p;
-        ~Remove() { QFile::remove(p); }
-    } remove{path};
 }
 } // namespace
+
+// A stream on a device by name stays there: when the device goes, the server would move it
+// to its default, and it fails instead, to be opened again by its name when the device is
+// back. One on the default follows the default.
+static pa_stream_flags_t flags(const char* dev)
+{
+    return pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (dev ? PA_STREAM_DONT_MOVE : 0));
+}
 
 // An output's buffer asked for anew, without waiting for the server's answer.
 static void askBuffer(TSndNode* n)
@@ -406,7 +428,7 @@ void TSndLoop::retryWaiting()
             next = next < 0 ? n->retryAt : std::min(next, n->retryAt);
             continue;
         }
-        openNode(n.get());
+        openNode(n);
     }
     if (next >= 0)
         arm(api, retryEv, int(next - now) + 1);
@@ -463,7 +485,7 @@ void TSndLoop::sync()
         if (!known) {
             mine.push_back(n);
             n->owner = this;
-            n->s = nullptr; // a stream of a loop left behind is that loop's
+            n->s = nullptr; // a stream of a loop left behind is that loop's, and ended by it
             n->doneGen = 0;
         }
         QString dev;
@@ -481,6 +503,7 @@ void TSndLoop::sync()
         n->name = TSndServer::defaultName(dev) ? QByteArray() : dev.toUtf8();
         n->wasReady = false;
         n->failSaid = false;
+        n->absentSaid = false;
         n->retryAt = 0;
         n->grownSaid = false;
         n->underruns = 0;
@@ -489,7 +512,7 @@ void TSndLoop::sync()
         n->shrinks = 0;
         n->state = int(n->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
         if (n->wantOpen)
-            openNode(n.get());
+            openNode(n);
         else
             n->settledGen = gen;
     }
@@ -507,12 +530,9 @@ void TSndLoop::sync()
     }
 }
 
-void TSndLoop::closeNode(TSndNode* n)
+void TSndLoop::endStream(TSndBind* b)
 {
-    if (!n->s)
-        return;
-    pa_stream* s = n->s;
-    n->s = nullptr;
+    pa_stream* s = b->s;
     pa_stream_set_state_callback(s, nullptr, nullptr);
     pa_stream_set_write_callback(s, nullptr, nullptr);
     pa_stream_set_read_callback(s, nullptr, nullptr);
@@ -521,11 +541,40 @@ void TSndLoop::closeNode(TSndNode* n)
     if (st == PA_STREAM_READY || st == PA_STREAM_CREATING)
         pa_stream_disconnect(s);
     pa_stream_unref(s);
-    n->bufferBytes = 0;
+    for (auto it = binds.begin(); it != binds.end(); ++it)
+        if (*it == b) {
+            binds.erase(it);
+            break;
+        }
+    delete b;
 }
 
-void TSndLoop::openNode(TSndNode* n)
+void TSndLoop::closeNode(TSndNode* n)
 {
+    if (!n->s)
+        return;
+    pa_stream* s = n->s;
+    n->s = nullptr;
+    n->bufferBytes = 0;
+    for (TSndBind* b : binds)
+        if (b->s == s) {
+            endStream(b);
+            return;
+        }
+}
+
+TSndNode* TSndLoop::served(pa_stream* s, void* bind)
+{
+    auto* b = static_cast<TSndBind*>(bind);
+    if (b->loop->abandoned)
+        return nullptr;
+    TSndNode* n = b->node.get();
+    return n->s == s && n->owner == b->loop ? n : nullptr;
+}
+
+void TSndLoop::openNode(const std::shared_ptr<TSndNode>& sp)
+{
+    TSndNode* n = sp.get();
     if (n->s || !n->wantOpen)
         return;
     if (!ctx || pa_context_get_state(ctx) != PA_CONTEXT_READY || listing > 0) {
@@ -537,6 +586,14 @@ void TSndLoop::openNode(TSndNode* n)
     if (!n->name.isEmpty() && !(n->input ? sources : sinks).contains(QString::fromUtf8(n->name))) {
         n->state = int(TSndStream::State::Waiting); // it opens when the server lists it
         n->settledGen = n->doneGen;
+        if (!n->absentSaid) {
+            n->absentSaid = true;
+            srv->say(n->input ? QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт")
+                                    .arg(QString::fromUtf8(n->name))
+                              : QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
+                                    .arg(n->channel + 1)
+                                    .arg(QString::fromUtf8(n->name)));
+        }
         return;
     }
     pa_sample_spec ss;
@@ -555,7 +612,9 @@ void TSndLoop::openNode(TSndNode* n)
     n->fill = 0;
     n->givenBytes = 0;
     n->calmFrom = nowMs();
-    pa_stream_set_state_callback(s, &TSndLoop::onStream, n);
+    auto* b = new TSndBind{this, sp, s};
+    binds.push_back(b);
+    pa_stream_set_state_callback(s, &TSndLoop::onStream, b);
     pa_buffer_attr a;
     a.maxlength = Unset;
     a.prebuf = Unset;
@@ -565,8 +624,8 @@ void TSndLoop::openNode(TSndNode* n)
     if (n->input) {
         a.tlength = Unset;
         a.fragsize = FrameBytes;
-        pa_stream_set_read_callback(s, &TSndLoop::onRead, n);
-        rc = pa_stream_connect_record(s, dev, &a, PA_STREAM_ADJUST_LATENCY);
+        pa_stream_set_read_callback(s, &TSndLoop::onRead, b);
+        rc = pa_stream_connect_record(s, dev, &a, flags(dev));
     } else {
         int start;
         {
@@ -575,12 +634,13 @@ void TSndLoop::openNode(TSndNode* n)
         }
         if (n->tlength < start || !n->wasReady)
             n->tlength = start;
+        n->startTl = n->tlength;
         a.tlength = quint32(n->tlength);
         a.minreq = FrameBytes;
         a.fragsize = Unset;
-        pa_stream_set_write_callback(s, &TSndLoop::onWrite, n);
-        pa_stream_set_underflow_callback(s, &TSndLoop::onUnderflow, n);
-        rc = pa_stream_connect_playback(s, dev, &a, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+        pa_stream_set_write_callback(s, &TSndLoop::onWrite, b);
+        pa_stream_set_underflow_callback(s, &TSndLoop::onUnderflow, b);
+        rc = pa_stream_connect_playback(s, dev, &a, flags(dev), nullptr, nullptr);
     }
     n->state = int(TSndStream::State::Opening);
     if (rc < 0) {
@@ -593,10 +653,10 @@ void TSndLoop::openNode(TSndNode* n)
 
 void TSndLoop::onStream(pa_stream* s, void* node)
 {
-    auto* n = static_cast<TSndNode*>(node);
-    TSndLoop* l = n->owner;
-    if (!l || l->abandoned || s != n->s)
+    TSndNode* n = served(s, node);
+    if (!n)
         return;
+    TSndLoop* l = n->owner;
     switch (pa_stream_get_state(s)) {
     case PA_STREAM_READY: {
         if (n->wasReady)
@@ -605,9 +665,19 @@ void TSndLoop::onStream(pa_stream* s, void* node)
             l->srv->notifyOpened(n->channel, n);
         n->wasReady = true;
         n->failSaid = false;
+        n->absentSaid = false;
         ++n->opened;
-        if (const pa_buffer_attr* a = pa_stream_get_buffer_attr(s))
-            n->bufferBytes = int(n->input ? a->fragsize : a->tlength);
+        if (n->input) {
+            if (const pa_buffer_attr* a = pa_stream_get_buffer_attr(s))
+                n->bufferBytes = int(a->fragsize);
+        } else {
+            n->bufferBytes = n->tlength; // as asked: the server counts its own latency into what it grants
+        }
+        {
+            const QString dev = n->name.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(n->name);
+            l->srv->say(n->input ? QStringLiteral("Устройство ввода %1 открыто").arg(dev)
+                                 : QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(n->channel + 1).arg(dev));
+        }
         n->state = int(TSndStream::State::Running);
         n->settledGen = n->doneGen;
         break;
@@ -637,9 +707,8 @@ void TSndLoop::onStream(pa_stream* s, void* node)
 
 void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* node)
 {
-    auto* n = static_cast<TSndNode*>(node);
-    TSndLoop* l = n->owner;
-    if (!l || l->abandoned || s != n->s)
+    TSndNode* n = served(s, node);
+    if (!n)
         return;
     // Whole frames: the jitter buffer gives nothing less; a request's rest is met by the next frame.
     size_t frames = (nbytes + FrameBytes - 1) / FrameBytes;
@@ -666,11 +735,14 @@ void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* node)
 
 void TSndLoop::onUnderflow(pa_stream* s, void* node)
 {
-    auto* n = static_cast<TSndNode*>(node);
-    TSndLoop* l = n->owner;
-    if (!l || l->abandoned || s != n->s)
+    TSndNode* n = served(s, node);
+    if (!n)
         return;
-    if (n->givenBytes < qint64(TSndStream::StartUpMs) * 16) // 16 bytes a millisecond
+    TSndLoop* l = n->owner;
+    // Where in the stream it ran dry (the write request that followed may already be
+    // answered): within the start-up, the buffer it was first filled with aside.
+    const qint64 at = pa_stream_get_underflow_index(s);
+    if ((at >= 0 ? at : n->givenBytes) < qint64(TSndStream::StartUpMs) * 16 + n->startTl) // 16 bytes a millisecond
         return;
     if (!l->lateRecently()) {
         ++n->serverDry; // the server held the sound up, not we
@@ -714,9 +786,8 @@ void TSndLoop::calm()
 
 void TSndLoop::onRead(pa_stream* s, size_t, void* node)
 {
-    auto* n = static_cast<TSndNode*>(node);
-    TSndLoop* l = n->owner;
-    if (!l || l->abandoned || s != n->s)
+    TSndNode* n = served(s, node);
+    if (!n)
         return;
     for (;;) {
         const void* data = nullptr;
@@ -755,9 +826,8 @@ void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timev
     l->beat = now;
     if (l->abandoned) {
         // Back after it was left behind: its streams and its context end, and it sleeps.
-        for (auto& n : l->mine)
-            if (n->owner == l)
-                l->closeNode(n.get());
+        while (!l->binds.empty())
+            l->endStream(l->binds.back());
         l->mine.clear();
         if (l->ctx) {
             pa_context_set_state_callback(l->ctx, nullptr, nullptr);
