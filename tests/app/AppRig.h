@@ -149,9 +149,17 @@ inline QStringList logLines(KV612* w)
 {
     QStringList lines;
     const QStringList raw = w->logView()->toPlainText().split(QLatin1Char('\n'));
-    for (const QString& l : raw)
-        if (!l.isEmpty())
-            lines << l.mid(l.indexOf(QStringLiteral("-> ")) + 3);
+    for (const QString& l : raw) {
+        if (l.isEmpty())
+            continue;
+        const QString text = l.mid(l.indexOf(QStringLiteral("-> ")) + 3);
+        // What the sound thread got of real-time scheduling comes once, at any moment of the
+        // start: no test's order of lines counts it.
+        if (text.startsWith(QStringLiteral("Звук: поток звука работает")) ||
+            text.startsWith(QStringLiteral("Звук: реальное время")))
+            continue;
+        lines << text;
+    }
     return lines;
 }
 

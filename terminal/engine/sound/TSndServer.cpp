@@ -876,8 +876,21 @@ bool TSndServer::configured()
 {
     if (instance()->everReady)
         return true;
-    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        return true;
+    // A server named by its socket is there where the socket is; one named otherwise (a
+    // host) is taken as there.
+    const QString named = qEnvironmentVariable("PULSE_SERVER").trimmed();
+    if (!named.isEmpty()) {
+        for (const QString& one : named.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            QString path = one;
+            if (path.startsWith(QLatin1String("unix:")))
+                path = path.mid(5);
+            else if (!path.startsWith(QLatin1Char('/')))
+                return true;
+            if (QFileInfo::exists(path))
+                return true;
+        }
+        return false;
+    }
     const QString rt = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !rt.isEmpty() && QFileInfo::exists(rt + QStringLiteral("/pulse/native"));
 }
