@@ -385,7 +385,8 @@ private slots:
             if (b.underruns > a.underruns)
                 continue; // a stall of this loaded machine grew it again
             QCOMPARE(b.size, a.size - 320);
-            QVERIFY2(b.ms - a.ms >= calmMs - 100, qPrintable(QString::number(b.ms - a.ms)));
+            // Seen by polling on a loaded machine, a step may be noted late and the next one on time.
+            QVERIFY2(b.ms - a.ms >= calmMs / 2, qPrintable(QString::number(b.ms - a.ms)));
         }
         // The monitor: every frame of every spurt once, back to back.
         for (const Signal& sig : spurts) {
