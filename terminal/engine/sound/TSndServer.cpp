@@ -131,6 +131,7 @@ struct TSndLoop {
     static void onSink(pa_context* c, const pa_sink_info* i, int eol, void* self);
     static void onSource(pa_context* c, const pa_source_info* i, int eol, void* self);
     static void onStream(pa_stream* s, void* node);
+    static void onEnding(pa_stream* s, void*); // a stream let go of before it was up
     static void onWrite(pa_stream* s, size_t n, void* node);
     static void onRead(pa_stream* s, size_t n, void* node);
     static void onUnderflow(pa_stream* s, void* node);
@@ -533,14 +534,19 @@ void TSndLoop::sync()
 void TSndLoop::endStream(TSndBind* b)
 {
     pa_stream* s = b->s;
-    pa_stream_set_state_callback(s, nullptr, nullptr);
     pa_stream_set_write_callback(s, nullptr, nullptr);
     pa_stream_set_read_callback(s, nullptr, nullptr);
     pa_stream_set_underflow_callback(s, nullptr, nullptr);
-    const pa_stream_state_t st = pa_stream_get_state(s);
-    if (st == PA_STREAM_READY || st == PA_STREAM_CREATING)
-        pa_stream_disconnect(s);
-    pa_stream_unref(s);
+    if (pa_stream_get_state(s) == PA_STREAM_CREATING) {
+        // The server has not answered its creation yet, and a stream cannot be disconnected
+        // before: it would come up later with no one to end it. It ends when it is up.
+        pa_stream_set_state_callback(s, &TSndLoop::onEnding, nullptr);
+    } else {
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        if (pa_stream_get_state(s) == PA_STREAM_READY)
+            pa_stream_disconnect(s);
+        pa_stream_unref(s);
+    }
     for (auto it = binds.begin(); it != binds.end(); ++it)
         if (*it == b) {
             binds.erase(it);
@@ -561,6 +567,22 @@ void TSndLoop::closeNode(TSndNode* n)
             endStream(b);
             return;
         }
+}
+
+void TSndLoop::onEnding(pa_stream* s, void*)
+{
+    switch (pa_stream_get_state(s)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(s); // terminated next
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+        break;
+    default:
+        break;
+    }
 }
 
 TSndNode* TSndLoop::served(pa_stream* s, void* bind)

@@ -720,6 +720,25 @@ private slots:
         }
     }
 
+    // Devices opened and let go of at once, again and again (a new record, closed, loaded
+    // again, the window gone), many while the server is still making their streams: none of
+    // them stays on the server.
+    void lettingGoLeavesNothing()
+    {
+        Watchdog dog("devices let go of while they open", 60000);
+        for (int round = 0; round < 5; ++round) {
+            Rig r;
+            r.load(Default);
+            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                r.set(ch, QString());
+            r.load(Default);
+            if (round % 2)
+                QTest::qWait(round * 3); // some of them up by now
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(sinkInputs().isEmpty(), qPrintable(QStringList(sinkInputs().values()).join(',')),
+                                  5000);
+    }
+
     void exits_data()
     {
         QTest::addColumn<QString>("state");
