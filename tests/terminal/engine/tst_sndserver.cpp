@@ -649,7 +649,7 @@ private slots:
     // by itself; unloaded, it is gone and the device waits (said), loaded again it opens again.
     void lists()
     {
-        Watchdog dog("the lists", 60000);
+        Watchdog dog("the lists", 90000);
         Rig r;
         QVERIFY(QTest::qWaitFor([] { return TAudDevices::known(); }, 10000));
         // The engine's own request answered first: no list under way.
@@ -669,7 +669,9 @@ private slots:
             QThread::usleep(200);
         QVERIFY(TAudDevices::enumerations() > e0);
         TAudDevices::request();
-        QVERIFY(QTest::qWaitFor([&] { return TAudDevices::enumerations() >= e0 + 4 && listed.count() >= 1; }, 10000));
+        // ALSA's lists come through the toolkit, whose PulseAudio plugin (loaded with it, its
+        // list not used) may still be connecting again after the rows' losses of the server.
+        QVERIFY(QTest::qWaitFor([&] { return TAudDevices::enumerations() >= e0 + 4 && listed.count() >= 1; }, 30000));
         const QStringList outs = TAudDevices::names(QAudio::AudioOutput);
         const QStringList inps = TAudDevices::names(QAudio::AudioInput);
         QVERIFY2(outs.value(0) == Default && inps.value(0) == Default, qPrintable(outs.join(' ') + " / " + inps.join(' ')));
