@@ -204,7 +204,10 @@ void TstAppShell::startsInEmptyDirectory()
 
     const QString path = QDir::currentPath() + QStringLiteral("/Terminal.tcd");
     QCOMPARE(rig::logLines(s.w).value(0), QStringLiteral("Файл ") + path + QStringLiteral(" не удалось открыть."));
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d-> Файл ")).match(s->logView()->toPlainText()).hasMatch());
+    // (the sound thread's one line of real-time scheduling may come first)
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d-> Файл "), QRegularExpression::MultilineOption)
+                .match(s->logView()->toPlainText())
+                .hasMatch());
 
     // No controller, no record, user mode.
     QCOMPARE(rig::topTexts(s->deviceTree()), QStringList{QStringLiteral("Задачи")});

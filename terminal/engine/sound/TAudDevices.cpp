@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 
@@ -46,6 +47,33 @@ QThread* listsThread()
         return th;
     }();
     return t;
+}
+
+// The toolkit's sound plugins are loaded, once, in a thread of their own, where they
+// stay: its PulseAudio plugin (loaded with the ALSA one, its list not used) connects to the
+// server at its load and again by a timer of its own after a loss, and waits for the
+// server meanwhile; in the lists thread that would hold ALSA's lists back.
+void loadPlugins()
+{
+    // Kept to the process's end, like the plugins.
+    static QThread* const th = [] {
+        auto* t = new QThread;
+        t->setObjectName(QStringLiteral("sound-plugins"));
+        t->start();
+        return t;
+    }();
+    static QObject* const ctx = [] {
+        auto* o = new QObject;
+        o->moveToThread(th);
+        QSemaphore done;
+        QMetaObject::invokeMethod(o, [&done] {
+            QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+            done.release();
+        }, Qt::QueuedConnection);
+        done.acquire();
+        return o;
+    }();
+    (void)ctx;
 }
 
 // What is posted to it runs there.
@@ -104,6 +132,7 @@ void make(quint64 ticket)
             return; // a list begun after it answered it
         answers = k.tickets;
     }
+    loadPlugins();
     QList<QAudioDeviceInfo> lists[2];
     for (int s = 0; s < 2; ++s) {
         k.asked.fetch_add(1);

@@ -473,16 +473,18 @@ private slots:
             qWarning("the process was held up for %d ms: %d frames played back to back", int(stallMs), playedOn);
             QVERIFY(heardInOrder(played.samples.mid(playedMark), sig) >= frames * 9 / 10);
         }
-        if (c.underruns == 0 && playedOn == frames) {
+        // Run dry by us (grown) or by the sound server held up on a loaded machine (not grown):
+        // either way the server skips the start of what follows.
+        const int dry = c.underruns + c.serverDry;
+        if (dry == 0 && playedOn == frames) {
             QCOMPARE(contiguous(heard, sig, settle, 0), frames - settle);
             QCOMPARE(c.bufferSize, TThreadAud::OutStartBytes);
         } else {
-            // The sound server skips the start of what follows each underrun.
             const qint64 heldUp = qMax(s.maxStallNs, rec.maxGapNs(s.startNs)) / 1000000;
-            qWarning("%d underruns of the output (buffer now %d bytes); the process or the sound server was held "
-                     "up for up to %d ms", c.underruns, c.bufferSize, int(heldUp));
+            qWarning("%d underruns of the output, %d of the server's (buffer now %d bytes); the process or the sound "
+                     "server was held up for up to %d ms", c.underruns, c.serverDry, c.bufferSize, int(heldUp));
             if (steady)
-                QVERIFY(heardInOrder(heard, sig) >= frames - 2 * c.underruns);
+                QVERIFY(heardInOrder(heard, sig) >= frames - 2 * dry);
         }
         QCOMPARE(c.outBytes, qMin(TThreadAud::OutStartBytes + 320 * c.underruns, TThreadAud::OutMaxBytes));
     }

@@ -658,7 +658,10 @@ private slots:
             const int now = TAudDevices::enumerations();
             const bool still = now == seen;
             seen = now;
-            return still && QTest::qWaitFor([] { return false; }, 300) == false && TAudDevices::enumerations() == now;
+            // Both directions of a list are asked for one after the other: an odd count is a
+            // list under way, whatever its pace on a loaded machine.
+            return still && now % 2 == 0 && QTest::qWaitFor([] { return false; }, 300) == false &&
+                   TAudDevices::enumerations() == now;
         }, 10000));
         QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
         const int e0 = TAudDevices::enumerations();
@@ -671,7 +674,10 @@ private slots:
         TAudDevices::request();
         // ALSA's lists come through the toolkit, whose PulseAudio plugin (loaded with it, its
         // list not used) may still be connecting again after the rows' losses of the server.
-        QVERIFY(QTest::qWaitFor([&] { return TAudDevices::enumerations() >= e0 + 4 && listed.count() >= 1; }, 30000));
+        QVERIFY2(QTest::qWaitFor([&] { return TAudDevices::enumerations() >= e0 + 4 && listed.count() >= 1; }, 30000),
+                 qPrintable(QStringLiteral("%1 lists of one direction, %2 published")
+                                .arg(TAudDevices::enumerations() - e0)
+                                .arg(listed.count())));
         const QStringList outs = TAudDevices::names(QAudio::AudioOutput);
         const QStringList inps = TAudDevices::names(QAudio::AudioInput);
         QVERIFY2(outs.value(0) == Default && inps.value(0) == Default, qPrintable(outs.join(' ') + " / " + inps.join(' ')));
