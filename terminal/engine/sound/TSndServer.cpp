@@ -128,6 +128,7 @@ struct TSndLoop {
     static void onCtx(pa_context* c, void* self);
     static void onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t idx, void* self);
     static void onServerInfo(pa_context* c, const pa_server_info* i, void* self);
+    void onDevice(pa_context* c, const char* name, int eol, bool source);
     static void onSink(pa_context* c, const pa_sink_info* i, int eol, void* self);
     static void onSource(pa_context* c, const pa_source_info* i, int eol, void* self);
     static void onStream(pa_stream* s, void* node);
@@ -363,30 +364,27 @@ void TSndLoop::onServerInfo(pa_context* c, const pa_server_info* i, void* self)
         l->listsDone();
 }
 
-void TSndLoop::onSink(pa_context* c, const pa_sink_info* i, int eol, void* self)
+// One device of a list (a sink or a source), or its end (eol).
+void TSndLoop::onDevice(pa_context* c, const char* name, int eol, bool source)
 {
-    auto* l = static_cast<TSndLoop*>(self);
-    if (l->abandoned || c != l->ctx)
+    if (abandoned || c != ctx)
         return;
-    if (eol == 0 && i && i->name) {
-        l->sinks << QString::fromUtf8(i->name);
+    if (eol == 0 && name) {
+        (source ? sources : sinks) << QString::fromUtf8(name);
         return;
     }
-    if (--l->listing == 0)
-        l->listsDone();
+    if (--listing == 0)
+        listsDone();
+}
+
+void TSndLoop::onSink(pa_context* c, const pa_sink_info* i, int eol, void* self)
+{
+    static_cast<TSndLoop*>(self)->onDevice(c, i ? i->name : nullptr, eol, false);
 }
 
 void TSndLoop::onSource(pa_context* c, const pa_source_info* i, int eol, void* self)
 {
-    auto* l = static_cast<TSndLoop*>(self);
-    if (l->abandoned || c != l->ctx)
-        return;
-    if (eol == 0 && i && i->name) {
-        l->sources << QString::fromUtf8(i->name);
-        return;
-    }
-    if (--l->listing == 0)
-        l->listsDone();
+    static_cast<TSndLoop*>(self)->onDevice(c, i ? i->name : nullptr, eol, true);
 }
 
 void TSndLoop::listsDone()
