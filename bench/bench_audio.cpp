@@ -10,7 +10,12 @@
 //   scripts/pa-start.sh /tmp/kv-pa
 //   PULSE_SERVER=unix:/tmp/kv-pa/pulse/native XDG_RUNTIME_DIR=/tmp/kv-pa build-bench/bench/bench_audio
 //   scripts/pa-stop.sh /tmp/kv-pa
-// KV_BENCH_AUDIO_SECONDS sets each live run's traffic time (default 20).
+// KV_BENCH_AUDIO_SECONDS sets each live run's traffic time (default 20); KV_BENCH_AUDIO_DEVICE
+// "default" puts the program's devices on the server's default instead of vsink (bare Qt
+// keeps vsink). After its run the program's side prints what a busy machine would cost
+// the listener: each output's underruns (ours and the server's), the streams made again,
+// and the log's «не успевает» lines. For the busy-machine check, pin it beside busy loops:
+//   taskset -c 2,3 build-bench/bench/bench_audio --benchmark_filter=Ours
 #include "app/QuickExit.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/AudRef.h"
@@ -356,6 +361,12 @@ QAudioDeviceInfo liveDevice(QAudio::Mode mode, const QString& name)
     return QAudioDeviceInfo();
 }
 
+// The program's device for the benchmark's: the server's default when asked.
+QString liveChoice(const QString& name)
+{
+    return qgetenv("KV_BENCH_AUDIO_DEVICE") == "default" ? QStringLiteral("default") : name;
+}
+
 // The radio ports of all channels, in a thread of their own: an XCMP listener (for the
 // network engine's link) and a UDP socket each; one RTP packet a channel every 20 ms,
 // and a count of what arrives.
@@ -573,14 +584,14 @@ static void BM_EightChannelsOurs(benchmark::State& state)
         net.setCfg(quint8(ch), cfg);
         net.setRun(quint8(ch), true);
         TAudOutCfg out{};
-        out.setDeviceName(LiveSink);
+        out.setDeviceName(liveChoice(LiveSink));
         out.buffer = AudOutDefBuffer;
         aud.setOutCfg(quint8(ch), out);
         aud.setOutLvl(quint8(ch), 1.0);
         aud.setRun(quint8(ch), true);
     }
     TAudInpCfg mic{};
-    mic.setDeviceName(LiveSource);
+    mic.setDeviceName(liveChoice(LiveSource));
     mic.coding = 11;
     mic.packet = 1;
     aud.setInpCfg(mic);
@@ -628,7 +639,31 @@ static void BM_EightChannelsOurs(benchmark::State& state)
             n += long(aud.report(ch).decoded);
         return n;
     };
+    int behind = 0;
+    QObject::connect(&aud, &TThreadAud::mes, [&](const QString& m) {
+        if (m.contains(QStringLiteral("не успевает"))) {
+            ++behind;
+            std::printf("log: %s\n", qPrintable(m));
+        }
+    });
     measure(state, "ours", pt, played, &ours);
+    waitFor([] { return false; }, 100); // the last log lines
+    int underruns = 0, dry = 0, restarts = 0;
+    std::string each;
+    for (int ch = 0; ch < LiveChannels; ++ch) {
+        const TAudOutInfo o = aud.out(ch);
+        underruns += o.underruns;
+        dry += o.serverDry;
+        restarts += o.restarts;
+        each += " " + std::to_string(o.underruns) + "/" + std::to_string(o.serverDry) + "/" +
+                std::to_string(o.outBytes / 16) + "ms";
+    }
+    std::printf("ours on %s: underruns of ours %d, of the server %d, streams made again %d, «не успевает» %d; "
+                "each output (ours/server's/buffer):%s\n",
+                qPrintable(liveChoice(LiveSink)), underruns, dry, restarts, behind, each.c_str());
+    state.counters["underruns"] = underruns;
+    state.counters["dry"] = dry;
+    state.counters["remade"] = restarts;
 }
 
 namespace {
@@ -759,7 +794,7 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
         if (ours.corePct > 0 && bare.corePct > 0)
             std::printf("eight channels live, CPU: ours %.2f%% of a core, bare Qt %.2f%% (its sound I/O in the main "
-                        "thread); ours / bare Qt: %.2f (goal <= 1.10)\n",
+                        "thread); ours / bare Qt: %.2f (this process only)\n",
                         ours.corePct, bare.corePct, ours.corePct / bare.corePct);
         std::fflush(stdout);
     }

@@ -64,11 +64,16 @@ bool allOpen(const TThreadAud* aud)
 // For as long as it lives: no list is made or published, and the server's loop is held
 // (for at most a second, well within the time after which it counts as stuck), so that
 // what is done meanwhile does not wait on either.
+// The loop is held for HeldMs, short of the time after which it counts as stuck: a window
+// that waited on it would take at least that long, while windows made on a loaded machine
+// (two cores beside eight busy loops, under the sanitizers) take up to about 600 ms.
+constexpr int HeldMs = 2000;
+constexpr int MakeMs = 1500;
 struct SoundParked {
     SoundParked()
     {
         TAudDevices::holdLists(true);
-        TSndServer::instance()->holdLoop(1000);
+        TSndServer::instance()->holdLoop(HeldMs);
     }
     ~SoundParked() { TAudDevices::holdLists(false); }
 };
@@ -198,7 +203,7 @@ private slots:
             const int before = TAudDevices::enumerations();
             t.start();
             s->create();
-            QVERIFY2(t.elapsed() < 500, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+            QVERIFY2(t.elapsed() < MakeMs, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
             QCOMPARE(TAudDevices::enumerations(), before);
         }
         QVERIFY(s.aud()->sync(SoundMs));
