@@ -1,5 +1,4 @@
 #include "terminal/engine/sound/TSndAlsa.h"
-#include "terminal/engine/sound/TAlsaGuard.h"
 #include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/sound/TAudFrames.h"
 #include <QAudioDeviceInfo>
@@ -235,7 +234,6 @@ private:
 TSndAlsa::TSndAlsa(int ch, QIODevice* out, TAudFrames* in, const QAudioFormat& fmt)
     : channel(ch), sh(std::make_shared<Shared>())
 {
-    alsaGuarded();
     sh->src = out;
     sh->dst = in;
     sh->beat = clockMs();

@@ -17,7 +17,6 @@
 #include "common/Watchdog.h"
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TThreadAud.h"
-#include "terminal/engine/sound/TAlsaGuard.h"
 #include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/sound/TSndServer.h"
 #include <QDeadlineTimer>
@@ -28,11 +27,8 @@
 #include <QtTest>
 #include <array>
 #include <csignal>
-#include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
-
-extern "C" int snd_pcm_prepare(void* pcm);
 
 namespace {
 constexpr int Slots = TThreadAud::Slots; // eight outputs, then the microphone
@@ -386,24 +382,6 @@ private slots:
             QVERIFY(startServer());
         QVERIFY(!pactl({QStringLiteral("set-default-sink"), Sink}).isNull());
         QVERIFY(QTest::qWaitFor([] { return TSndServer::instance()->up(); }, 10000));
-    }
-
-    // libasound's snd_pcm_prepare, as every library of the process finds it, refuses a null
-    // handle with an error instead of asserting (the toolkit's ALSA backend prepares one
-    // after a failed reopening).
-    void prepareGuard()
-    {
-        QVERIFY(alsaGuarded());
-        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-        QVERIFY2(lib, dlerror());
-        using Prepare = int (*)(void*);
-        const auto found = reinterpret_cast<Prepare>(dlsym(RTLD_DEFAULT, "snd_pcm_prepare"));
-        QVERIFY(found);
-        QVERIFY(found == &snd_pcm_prepare);
-        QVERIFY(found(nullptr) < 0);
-        QVERIFY(snd_pcm_prepare(nullptr) < 0);
-        // libasound's own is still reached for a real handle: its own lookup is another function.
-        QVERIFY(reinterpret_cast<Prepare>(dlsym(lib, "snd_pcm_prepare")) != found);
     }
 
     void apart_data()
