@@ -147,7 +147,12 @@ void TThreadAud::place(int slot)
                 break;
             }
         if (route == 0 && TAudDevices::alsaKnown())
-            route = TAudDevices::alsaFind(input ? QAudio::AudioInput : QAudio::AudioOutput, name, nullptr) ? 2 : 1;
+            // A name nobody lists waits where it can appear: on the server, or with none
+            // there, among ALSA's devices (which say that it is missing).
+            route = TAudDevices::alsaFind(input ? QAudio::AudioInput : QAudio::AudioOutput, name, nullptr) ||
+                            !TSndServer::configured()
+                        ? 2
+                        : 1;
         if (route == 1 && serverName.isEmpty())
             serverName = name;
     }

@@ -31,7 +31,10 @@ public:
     {
         beatTick = new QTimer(this);
         beatTick->setInterval(TSndAlsa::BeatMs);
-        connect(beatTick, &QTimer::timeout, this, [this] { sh->beat = TSndAlsa::clockMs(); });
+        connect(beatTick, &QTimer::timeout, this, [this] {
+            sh->beat = TSndAlsa::clockMs();
+            countPlayed();
+        });
         beatTick->start();
         retry = new QTimer(this);
         retry->setSingleShot(true);
@@ -119,6 +122,7 @@ private:
             if (!src)
                 return;
             out = new QAudioOutput(dev, fmt, this);
+            lastUs = 0;
             out->setBufferSize(960);
             out->start(src);
             if (out->error() != QAudio::NoError && out->error() != QAudio::UnderrunError) {
@@ -131,6 +135,18 @@ private:
         sh->open = true;
         sh->running = true;
         emit found(channel);
+    }
+
+    // What an output has played so far, from the backend's count, which starts again with
+    // each start of the output.
+    void countPlayed()
+    {
+        if (!out)
+            return;
+        const qint64 us = out->processedUSecs();
+        playedUs += us >= lastUs ? us - lastUs : us;
+        lastUs = us;
+        sh->bytes = playedUs * 16 / 1000; // 8000 samples of 2 bytes a second
     }
 
     void outState(QAudio::State st)
@@ -151,8 +167,10 @@ private:
             }
             if (!src)
                 return;
+            countPlayed();
             out->stop();
             out->start(src);
+            lastUs = 0;
             ++sh->restarts;
         }
     }
@@ -161,8 +179,11 @@ private:
     {
         if (!inp || !stream)
             return;
+        // At most half a second at a time: a device that always has more (ALSA's null
+        // device reads as fast as it is asked) leaves the thread to its other work, and
+        // the rest waits for the next readyRead.
         char buf[1280];
-        for (;;) {
+        for (int n = 0; n < 6; ++n) {
             const qint64 got = stream->read(buf, sizeof buf);
             if (got <= 0)
                 return;
@@ -197,6 +218,7 @@ private:
         sh->bufferBytes = 0;
         fill = 0;
         if (out) {
+            countPlayed();
             out->disconnect(this);
             out->stop();
             delete out;
@@ -227,6 +249,7 @@ private:
     QTimer* beatTick = nullptr;
     QTimer* retry = nullptr;
     bool saidMissing = false;
+    qint64 playedUs = 0, lastUs = 0; // an output's sound moved, and the backend's count at the last look
     qint16 frame[160] = {};
     int fill = 0;
 };

@@ -1,0 +1,146 @@
+// ALSA's own devices, on a machine without a sound server: devices of ALSA's file plugin
+// (over ALSA's null device, defined in the test's own ~/.asoundrc) are listed; an output
+// plays the channel's frames into its file and the microphone reads its input file into
+// the engine, both through the toolkit's ALSA backend in threads of their own (not the
+// sound server's layer); the exit lets go of them within its two seconds, though the
+// null device's input has more to read at every moment. An output whose ALSA device is
+// not listed opens nothing and says so.
+#include "app/QuickExit.h"
+#include "config/TTermFifoSet.h"
+#include "terminal/engine/TThreadAud.h"
+#include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TSndServer.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+
+namespace {
+const QString Tap = QStringLiteral("kvtap"); // plays into a file
+const QString Mic = QStringLiteral("kvmic"); // records from one
+constexpr int WaitMs = 15000;
+} // namespace
+
+class TstSndAlsa : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir home;
+    std::unique_ptr<TTermFifoSet> fifos;
+    std::unique_ptr<TThreadAud> aud;
+    QStringList log;
+
+    QString state(int ch) const
+    {
+        const TAudOutInfo o = aud->out(ch);
+        return QStringLiteral("open %1, state %2, held %3, bytes %4, underruns %5; log:\n%6")
+            .arg(o.open)
+            .arg(int(o.state))
+            .arg(o.held)
+            .arg(o.bytes)
+            .arg(o.underruns)
+            .arg(log.join('\n'));
+    }
+    QString outFile() const { return home.filePath(QStringLiteral("out.raw")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        // Ten seconds of a ramp that is never zero, for the microphone.
+        QFile in(home.filePath(QStringLiteral("in.raw")));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        QByteArray ramp(160000, '\0');
+        for (int i = 0; i < ramp.size() / 2; ++i) {
+            const qint16 v = qint16(100 + i % 1000);
+            std::memcpy(ramp.data() + 2 * i, &v, 2);
+        }
+        QVERIFY(in.write(ramp) == ramp.size());
+        in.close();
+        QFile rc(home.filePath(QStringLiteral(".asoundrc")));
+        QVERIFY(rc.open(QIODevice::WriteOnly));
+        const QString device = QStringLiteral("pcm.%1 {\n type file\n slave.pcm \"null\"\n file \"%2\"\n%3"
+                                              " format \"raw\"\n hint { show on description \"%1\" }\n}\n");
+        rc.write(device.arg(Tap, outFile(), QString()).toUtf8());
+        rc.write(device.arg(Mic, QStringLiteral("/dev/null"), QStringLiteral(" infile \"%1\"\n").arg(in.fileName()))
+                     .toUtf8());
+        rc.close();
+        // ALSA reads the configuration at its first use, from here on.
+        qputenv("HOME", home.path().toUtf8());
+        QVERIFY2(!TSndServer::configured(), "the test runs without a sound server");
+        fifos = std::make_unique<TTermFifoSet>();
+        aud = std::make_unique<TThreadAud>(nullptr, fifos.get());
+        connect(aud.get(), &TThreadAud::mes, this, [this](const QString& m) { log << m; });
+        QTRY_VERIFY_WITH_TIMEOUT(TAudDevices::names(QAudio::AudioOutput).contains(Tap), WaitMs);
+        QVERIFY(TAudDevices::names(QAudio::AudioInput).contains(Mic));
+        // With no server, "default" is ALSA's own, listed by ALSA, not put first for a server.
+        QVERIFY(TAudDevices::names(QAudio::AudioOutput).count(QStringLiteral("default")) <= 1);
+    }
+
+    void outputPlaysThroughAlsa()
+    {
+        TAudOutCfg out{};
+        out.setDeviceName(Tap);
+        out.buffer = AudOutDefBuffer;
+        aud->setOutCfg(2, out);
+        aud->setOutLvl(2, 1.0);
+        aud->setRun(2, true);
+        QTRY_VERIFY2_WITH_TIMEOUT(aud->out(2).open && aud->out(2).bytes > 16000, qPrintable(state(2)), WaitMs);
+        QVERIFY(!aud->out(2).onServer);
+        // What it played is in the plugin's file, as it plays.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(outFile()).size() > 8000, WaitMs);
+        // Let go of, it closes.
+        aud->setOutCfg(2, TAudOutCfg{});
+        QTRY_VERIFY_WITH_TIMEOUT(!aud->out(2).open, WaitMs);
+    }
+
+    void microphoneReadsThroughAlsa()
+    {
+        TAudInpCfg mic{};
+        mic.setDeviceName(Mic);
+        mic.coding = 11;
+        mic.packet = 1;
+        aud->setInpCfg(mic);
+        QTRY_VERIFY2_WITH_TIMEOUT(aud->inp().open && aud->inp().streaming && aud->inp().bytes > 16000,
+                                  qPrintable(log.join('\n')), WaitMs);
+        QVERIFY(!aud->inp().onServer);
+    }
+
+    void unlistedNameOpensNothing()
+    {
+        log.clear();
+        TAudOutCfg out{};
+        out.setDeviceName(QStringLiteral("kv-no-such-device"));
+        out.buffer = AudOutDefBuffer;
+        aud->setOutCfg(5, out);
+        aud->setRun(5, true);
+        QTRY_VERIFY_WITH_TIMEOUT(log.join('\n').contains(QStringLiteral("kv-no-such-device")), WaitMs);
+        QVERIFY(!aud->out(5).open);
+        aud->setRun(5, false);
+    }
+
+    // The exit lets go of ALSA's devices as it does of the server's, in its time.
+    void cleanupTestCase()
+    {
+        QElapsedTimer t;
+        t.start();
+        QVERIFY2(aud->soundQuit(2000), qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+        aud.reset();
+        fifos.reset();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    int rc = 0;
+    {
+        QCoreApplication app(argc, argv);
+        TstSndAlsa t;
+        rc = QTest::qExec(&t, argc, argv);
+    }
+    exitSkippingLibraryTeardown(rc);
+}
+
+#include "tst_sndalsa.moc"
