@@ -477,7 +477,11 @@ private slots:
         // either way the server skips the start of what follows.
         const int dry = c.underruns + c.serverDry;
         if (dry == 0 && playedOn == frames) {
-            QCOMPARE(contiguous(heard, sig, settle, 0), frames - settle);
+            const int heardOn = contiguous(heard, sig, settle, 0);
+            if (heardOn != frames - settle)
+                qWarning("heard back to back: %d frames; the monitor's deliveries %d ms apart at most", heardOn,
+                         int(rec.maxGapNs(s.startNs) / 1000000));
+            QCOMPARE(heardOn, frames - settle);
             QCOMPARE(c.bufferSize, TThreadAud::OutStartBytes);
         } else {
             const qint64 heldUp = qMax(s.maxStallNs, rec.maxGapNs(s.startNs)) / 1000000;
