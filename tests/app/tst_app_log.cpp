@@ -3,6 +3,7 @@
 // lines, every one of them in order, and takes lines that come together in one go.
 // The log on screen: the newest line in sight while the view shows its top, what the
 // reader reads kept in place while he has scrolled down.
+#include "common/QuickMain.h"
 #include "AppRig.h"
 #include "ReadyRig.h"
 #include "common/ScriptedPrompter.h"
@@ -184,5 +185,5 @@ void TstAppLog::newestLineInSight()
     QCOMPARE(shownLine(log, 0), log->document()->firstBlock().text());
 }
 
-QTEST_MAIN(TstAppLog)
+KV_QUICK_TEST_MAIN(TstAppLog)
 #include "tst_app_log.moc"

@@ -1,6 +1,7 @@
 // The main window: start-up, panels and log, the device trees at the service levels,
 // the window factory and its close protocol, the service dialog, device changes and
 // shut-down, against the simulated controller.
+#include "common/QuickMain.h"
 #include "AppRig.h"
 #include "app/TUsbWatch.h"
 #include "app/WInfo.h"
@@ -977,5 +978,5 @@ void TstAppShell::shutDownWithLiveLink()
     QDir::setCurrent(oldDir);
 }
 
-QTEST_MAIN(TstAppShell)
+KV_QUICK_TEST_MAIN(TstAppShell)
 #include "tst_app_shell.moc"

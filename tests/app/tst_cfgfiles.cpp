@@ -1,6 +1,7 @@
 // Controller and terminal configuration files: the load checks and their messages, the
 // replace question, saving and save-as, save failures that must leave the old file whole,
 // the recent-file list and the start-up load of "Terminal.tcd".
+#include "common/QuickMain.h"
 #include "AppRig.h"
 #include "config/CfgFileCheck.h"
 #include "common/ScriptedPrompter.h"
@@ -823,5 +824,5 @@ void TstCfgFiles::startup()
                  !s.w->dock(panel)->isHidden());
 }
 
-QTEST_MAIN(TstCfgFiles)
+KV_QUICK_TEST_MAIN(TstCfgFiles)
 #include "tst_cfgfiles.moc"

@@ -2,6 +2,7 @@
 // the factory's entries, the read taken over as the edited record (with the
 // replace question), a cancelled read, the status texts of saved closes, and
 // the software-file slots with their dialogs and warnings.
+#include "common/QuickMain.h"
 #include "app/AppRig.h"
 #include "app/WinId.h"
 #include "common/ScriptedPrompter.h"
@@ -282,5 +283,5 @@ void TstTaskApp::softwareRefused()
     QCOMPARE(sim.bootRecorder()->writes().size(), 0);
 }
 
-QTEST_MAIN(TstTaskApp)
+KV_QUICK_TEST_MAIN(TstTaskApp)
 #include "tst_task_app.moc"

@@ -3,6 +3,7 @@
 // and requests, PUI codes of every key, PTT with its timer and release rules,
 // the test row, indicators, the DM text-message form, and gallery pictures drawn with
 // the interface font, in which no text of a front is cut.
+#include "common/QuickMain.h"
 #include "PanelRig.h"
 #include "common/TextFit.h"
 #include "terminal/panels/TTermDm.h"
@@ -992,5 +993,5 @@ void TstPanelFronts::gallery()
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TstPanelFronts)
+KV_QUICK_TEST_MAIN(TstPanelFronts)
 #include "tst_panel_fronts.moc"

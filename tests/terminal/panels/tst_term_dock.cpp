@@ -1,6 +1,7 @@
 // The terminal dock end to end: the real network and audio engines on one FIFO
 // set, real sockets on 127.0.0.1 towards simulated radio ports, the dock
 // creating, feeding and removing the radio panels in an MDI area.
+#include "common/QuickMain.h"
 #include "PanelRig.h"
 #include "common/ScriptedPrompter.h"
 #include "sim/radioport/SimRadioPort.h"
@@ -351,5 +352,5 @@ void TstTermDock::eightChannels()
     QVERIFY(d.prompter.boxes.isEmpty());
 }
 
-QTEST_MAIN(TstTermDock)
+KV_QUICK_TEST_MAIN(TstTermDock)
 #include "tst_term_dock.moc"

@@ -1,6 +1,7 @@
 // The terminal statistics window on live engines, one channel linked to a
 // simulated radio port: the pages, their formats, polling, reset and the
 // records found while stopped.
+#include "common/QuickMain.h"
 #include "NetRig.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/windows/WTermNetReport.h"
@@ -283,5 +284,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTermReport)
+KV_QUICK_TEST_MAIN(TstTermReport)
 #include "tst_termreport.moc"
