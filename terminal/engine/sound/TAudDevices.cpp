@@ -6,6 +6,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 struct Kept {
@@ -32,18 +33,33 @@ int slot(QAudio::Mode mode)
     return mode == QAudio::AudioInput ? 1 : 0;
 }
 
-// The lists thread: started at its first use, left to the process's end.
+std::atomic<QThread*> listsStarted{nullptr};
+std::atomic<bool> listsClosing{false};
+
+// The lists thread ends with the application, and at the latest before the toolkit's
+// sound statics are destroyed at the process's end, which a list under way would meet:
+// it finishes the list it is making and makes no other. The program itself ends without
+// the libraries' static destructors (app/QuickExit.h), and waits here 1 s at most.
+void endLists(int ms)
+{
+    listsClosing = true;
+    QThread* th = listsStarted.load();
+    if (th && th->isRunning()) {
+        th->quit();
+        th->wait(ms);
+    }
+}
+
+// The lists thread: started at its first use, ended as above.
 QThread* listsThread()
 {
     static QThread* t = [] {
         auto* th = new QThread;
         th->setObjectName(QStringLiteral("sound-lists"));
         th->start();
+        listsStarted = th;
         if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QObject::destroyed, th, [th] {
-                th->quit();
-                th->wait(1000);
-            }, Qt::DirectConnection);
+            QObject::connect(app, &QObject::destroyed, th, [] { endLists(1000); }, Qt::DirectConnection);
         return th;
     }();
     return t;
@@ -133,6 +149,15 @@ void make(quint64 ticket)
         answers = k.tickets;
     }
     loadPlugins();
+    // Registered after the toolkit's own (its plugin loader is made by the first list), so
+    // that it runs before their destruction at exit().
+    static const bool endsAtExit = [] {
+        std::atexit([] { endLists(5000); });
+        return true;
+    }();
+    (void)endsAtExit;
+    if (listsClosing)
+        return;
     QList<QAudioDeviceInfo> lists[2];
     for (int s = 0; s < 2; ++s) {
         k.asked.fetch_add(1);

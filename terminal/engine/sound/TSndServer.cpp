@@ -737,12 +737,18 @@ void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* node)
         const qint64 want = qint64(k) * FrameBytes;
         qint64 got = 0;
         {
+            // The jitter buffer may give fewer frames than asked at a time (it stops where
+            // its ring runs empty, or one frame short of the request): asked again, it
+            // gives the rest, the lost ones as it hides them. Only one that gives nothing
+            // (paused, or none there) leaves the rest silent.
             std::lock_guard<std::mutex> g(n->m);
-            if (n->src)
-                got = n->src->read(n->buf, want);
+            while (n->src && got < want) {
+                const qint64 r = n->src->read(n->buf + got, want - got);
+                if (r <= 0)
+                    break;
+                got += r;
+            }
         }
-        if (got < 0)
-            got = 0;
         if (got < want)
             std::memset(n->buf + got, 0, size_t(want - got));
         if (pa_stream_write(s, n->buf, size_t(want), nullptr, 0, PA_SEEK_RELATIVE) < 0)

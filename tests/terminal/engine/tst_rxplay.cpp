@@ -478,9 +478,21 @@ private slots:
         const int dry = c.underruns + c.serverDry;
         if (dry == 0 && playedOn == frames) {
             const int heardOn = contiguous(heard, sig, settle, 0);
-            if (heardOn != frames - settle)
-                qWarning("heard back to back: %d frames; the monitor's deliveries %d ms apart at most", heardOn,
-                         int(rec.maxGapNs(s.startNs) / 1000000));
+            if (heardOn != frames - settle) {
+                // Where the next frames stand against where they should: samples put in
+                // (a hole, or heard twice) or taken out (lost).
+                const int pos = findFrame(heard, sig.played[settle].constData(), 0);
+                const int brk = settle + heardOn;
+                QStringList shifts;
+                for (int f = brk; f < qMin(frames, brk + 4); ++f) {
+                    const int at = findFrame(heard, sig.played[f].constData(), pos);
+                    shifts << (at < 0 ? QStringLiteral("-") : QString::number(at - (pos + 160 * (f - settle))));
+                }
+                qWarning("heard back to back: %d frames, in order %d of %d; the monitor's deliveries %d ms apart at "
+                         "most; frames from the break on stand shifted by %s samples",
+                         heardOn, heardInOrder(heard, sig), frames, int(rec.maxGapNs(s.startNs) / 1000000),
+                         qPrintable(shifts.join(',')));
+            }
             QCOMPARE(heardOn, frames - settle);
             QCOMPARE(c.bufferSize, TThreadAud::OutStartBytes);
         } else {

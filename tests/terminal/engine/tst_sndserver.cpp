@@ -19,6 +19,7 @@
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/sound/TSndServer.h"
+#include "terminal/engine/sound/TSndStream.h"
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <QtTest>
 #include <array>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -619,6 +621,38 @@ private slots:
         QVERIFY2(r.allMoving(5000), qPrintable(r.report()));
         QCOMPARE(r.lines(StuckSaid), 1);
         QCOMPARE(srv->leftBehind(), left + 1);
+    }
+
+    // An output's source that gives fewer frames than asked at a time (the jitter buffer
+    // stops where its ring runs empty, or a frame short of the request) is asked again:
+    // every byte the stream moves is the source's, from its first request (three frames at
+    // once) on, none silence of ours.
+    void shortReadsPlayedWhole()
+    {
+        Watchdog dog("short reads", 30000);
+        class OneFrame : public QIODevice
+        {
+        public:
+            OneFrame() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+            bool isSequential() const override { return true; }
+            std::atomic<qint64> given{0};
+
+        protected:
+            qint64 readData(char* data, qint64 maxlen) override
+            {
+                const qint64 n = qMin<qint64>(maxlen, 320);
+                std::memset(data, 0x11, size_t(n));
+                given += n;
+                return n;
+            }
+            qint64 writeData(const char*, qint64) override { return -1; }
+        } src;
+        TSndStream out(0, &src, nullptr);
+        out.open(Sink);
+        QVERIFY(QTest::qWaitFor([&] { return out.info().bytes >= 16000; }, 10000));
+        out.close();
+        QVERIFY(QTest::qWaitFor([&] { return out.settled(); }, 5000));
+        QCOMPARE(out.info().bytes, src.given.load());
     }
 
     // A request made while a list is being made is answered by a list begun after it; the
