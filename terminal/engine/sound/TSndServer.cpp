@@ -389,8 +389,9 @@ void TSndLoop::onSource(pa_context* c, const pa_source_info* i, int eol, void* s
 
 void TSndLoop::listsDone()
 {
-    ++srv->nLists;
+    // The names first: a list counted is one whose names can be read.
     srv->publish(sinks, sources);
+    ++srv->nLists;
     if (relistDue) {
         relistDue = false;
         relist();
