@@ -5,6 +5,7 @@
 // lists afresh on a request and after a device-change notice; a device window asks for a
 // list and fills its box when it comes. The GUI thread never lists, nor waits on the lists
 // or on the server's loop, and the exit with every device open stays within two seconds.
+#include "common/ComboItems.h"
 #include "app/AppRig.h"
 #include "app/QuickExit.h"
 #include "app/TUsbWatch.h"
@@ -142,14 +143,6 @@ W* openTermWin(KV612* w, int type, int index)
         if (auto* x = qobject_cast<W*>(sub))
             return x;
     return nullptr;
-}
-
-QStringList items(const QComboBox* c)
-{
-    QStringList l;
-    for (int i = 0; c && i < c->count(); ++i)
-        l << c->itemText(i);
-    return l;
 }
 } // namespace
 

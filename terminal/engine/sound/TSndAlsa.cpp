@@ -1,6 +1,7 @@
 #include "terminal/engine/sound/TSndAlsa.h"
 #include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/sound/TAudFrames.h"
+#include "terminal/engine/sound/TSndClock.h"
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
@@ -8,14 +9,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstring>
-#include <time.h>
-
-qint64 TSndAlsa::clockMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // The device's side, in its thread.
 class TSndAlsaWorker : public QObject
@@ -32,7 +25,7 @@ public:
         beatTick = new QTimer(this);
         beatTick->setInterval(TSndAlsa::BeatMs);
         connect(beatTick, &QTimer::timeout, this, [this] {
-            sh->beat = TSndAlsa::clockMs();
+            sh->beat = sndClockMs();
             countPlayed();
         });
         beatTick->start();
@@ -45,7 +38,7 @@ public:
             if (!isOpen() && !name.isEmpty())
                 openWanted();
         });
-        sh->beat = TSndAlsa::clockMs();
+        sh->beat = sndClockMs();
     }
 
     void take()
@@ -85,7 +78,7 @@ private:
 
     void openWanted()
     {
-        sh->beat = TSndAlsa::clockMs();
+        sh->beat = sndClockMs();
         if (name.isEmpty() || isOpen())
             return;
         QAudioDeviceInfo dev;
@@ -259,7 +252,7 @@ TSndAlsa::TSndAlsa(int ch, QIODevice* out, TAudFrames* in, const QAudioFormat& f
 {
     sh->src = out;
     sh->dst = in;
-    sh->beat = clockMs();
+    sh->beat = sndClockMs();
     thread = new QThread;
     thread->setObjectName(ch < 0 ? QStringLiteral("alsa-in") : QStringLiteral("alsa-out-%1").arg(ch + 1));
     worker = new TSndAlsaWorker(ch, sh, fmt);
@@ -300,7 +293,7 @@ void TSndAlsa::open(const QString& device)
 
 bool TSndAlsa::held() const
 {
-    return clockMs() - sh->beat >= HeldMs;
+    return sndClockMs() - sh->beat >= HeldMs;
 }
 
 bool TSndAlsa::end(int ms)
@@ -314,8 +307,8 @@ bool TSndAlsa::end(int ms)
             th->quit();
         }, Qt::QueuedConnection);
     }
-    const qint64 until = clockMs() + ms;
-    while (!sh->ended && clockMs() < until)
+    const qint64 until = sndClockMs() + ms;
+    while (!sh->ended && sndClockMs() < until)
         QThread::msleep(2);
     return sh->ended;
 }

@@ -58,7 +58,6 @@ public:
     // The thread closes its device and ends; true when it did within ms. One held in a call
     // is left: it ends when the call returns, without the engine's buffers.
     bool end(int ms);
-    static qint64 clockMs();
 
 signals:
     void mes(const QString text);

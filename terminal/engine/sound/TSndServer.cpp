@@ -1,5 +1,6 @@
 #include "terminal/engine/sound/TSndServer.h"
 #include "terminal/engine/sound/TAudFrames.h"
+#include "terminal/engine/sound/TSndClock.h"
 #include "terminal/engine/sound/TSndRealtime.h"
 #include "terminal/engine/sound/TSndStream.h"
 #include <QCoreApplication>
@@ -13,19 +14,11 @@
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 #include <cstring>
 #include <thread>
 
 namespace {
-qint64 nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 constexpr int FrameBytes = TSndStream::FrameBytes;
 constexpr int FrameSamples = FrameBytes / 2;
 constexpr quint32 Unset = quint32(-1);
@@ -38,7 +31,6 @@ struct TSndNode {
     std::mutex m; // the wish and the buffers; held by the loop's thread for one read or write
     QString device;
     quint64 gen = 0;
-    bool dead = false;
     QIODevice* src = nullptr;
     TAudFrames* dst = nullptr;
     int startBytes = TSndStream::StartBytes;
@@ -108,6 +100,7 @@ struct TSndLoop {
     void start();
     void connectCtx();
     void lostCtx();
+    void dropCtx(); // the context let go of, its callbacks first
     void sync();
     void openNode(const std::shared_ptr<TSndNode>& n);
     void closeNode(TSndNode* n);
@@ -120,7 +113,7 @@ struct TSndLoop {
     void retryWaiting();
     void follow(bool input, const QByteArray& def);
     void calm();
-    bool lateRecently() const { return nowMs() - lateAt <= TSndStream::LateSpanMs; }
+    bool lateRecently() const { return sndClockMs() - lateAt <= TSndStream::LateSpanMs; }
 
     static void onWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self);
     static void onBeat(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
@@ -196,15 +189,22 @@ static pa_stream_flags_t flags(const char* dev)
     return pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (dev ? PA_STREAM_DONT_MOVE : 0));
 }
 
-// An output's buffer asked for anew, without waiting for the server's answer.
-static void askBuffer(TSndNode* n)
+// What an output asks of the server: tlength bytes of buffer, asked for a frame at a time.
+static pa_buffer_attr playAttr(int tlength)
 {
     pa_buffer_attr a;
     a.maxlength = Unset;
-    a.tlength = quint32(n->tlength);
+    a.tlength = quint32(tlength);
     a.prebuf = Unset;
     a.minreq = FrameBytes;
     a.fragsize = Unset;
+    return a;
+}
+
+// An output's buffer asked for anew, without waiting for the server's answer.
+static void askBuffer(TSndNode* n)
+{
+    const pa_buffer_attr a = playAttr(n->tlength);
     if (pa_operation* o = pa_stream_set_buffer_attr(n->s, &a, nullptr, nullptr))
         pa_operation_unref(o);
     n->bufferBytes = n->tlength;
@@ -218,7 +218,7 @@ void TSndLoop::start()
     api = pa_threaded_mainloop_get_api(ml);
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     wakeEv = api->io_new(api, wakeFd, PA_IO_EVENT_INPUT, &TSndLoop::onWake, this);
-    beat = nowMs();
+    beat = sndClockMs();
     lastBeat = beat;
     beatEv = timer(api, TSndServer::BeatMs, &TSndLoop::onBeat, this);
     retryEv = timer(api, 0, &TSndLoop::onRetry, this); // connects at once
@@ -246,6 +246,17 @@ void TSndLoop::connectCtx()
         lostCtx();
 }
 
+void TSndLoop::dropCtx()
+{
+    if (!ctx)
+        return;
+    pa_context_set_state_callback(ctx, nullptr, nullptr);
+    pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
+    pa_context_disconnect(ctx);
+    pa_context_unref(ctx);
+    ctx = nullptr;
+}
+
 // The context failed or ended: every stream is let go of, and a fresh context is tried later.
 void TSndLoop::lostCtx()
 {
@@ -254,13 +265,7 @@ void TSndLoop::lostCtx()
             closeNode(n.get());
             n->state = int(n->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
         }
-    if (ctx) {
-        pa_context_set_state_callback(ctx, nullptr, nullptr);
-        pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
-        pa_context_disconnect(ctx);
-        pa_context_unref(ctx);
-        ctx = nullptr;
-    }
+    dropCtx();
     listing = 0;
     relistDue = false;
     srv->ready = false;
@@ -419,7 +424,7 @@ void TSndLoop::follow(bool input, const QByteArray& def)
 
 void TSndLoop::retryWaiting()
 {
-    const qint64 now = nowMs();
+    const qint64 now = sndClockMs();
     qint64 next = -1;
     for (auto& n : mine) {
         if (!n->wantOpen || n->s)
@@ -519,13 +524,7 @@ void TSndLoop::sync()
     if (quitting) {
         for (auto& n : mine)
             closeNode(n.get());
-        if (ctx) {
-            pa_context_set_state_callback(ctx, nullptr, nullptr);
-            pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
-            pa_context_disconnect(ctx);
-            pa_context_unref(ctx);
-            ctx = nullptr;
-        }
+        dropCtx();
         quitDone = true;
     }
 }
@@ -632,18 +631,18 @@ void TSndLoop::openNode(const std::shared_ptr<TSndNode>& sp)
     n->owner = this;
     n->fill = 0;
     n->givenBytes = 0;
-    n->calmFrom = nowMs();
+    n->calmFrom = sndClockMs();
     auto* b = new TSndBind{this, sp, s};
     binds.push_back(b);
     pa_stream_set_state_callback(s, &TSndLoop::onStream, b);
-    pa_buffer_attr a;
-    a.maxlength = Unset;
-    a.prebuf = Unset;
-    a.minreq = Unset;
     const char* dev = n->name.isEmpty() ? nullptr : n->name.constData();
     int rc;
     if (n->input) {
+        pa_buffer_attr a;
+        a.maxlength = Unset;
         a.tlength = Unset;
+        a.prebuf = Unset;
+        a.minreq = Unset;
         a.fragsize = FrameBytes;
         pa_stream_set_read_callback(s, &TSndLoop::onRead, b);
         rc = pa_stream_connect_record(s, dev, &a, flags(dev));
@@ -656,9 +655,7 @@ void TSndLoop::openNode(const std::shared_ptr<TSndNode>& sp)
         if (n->tlength < start || !n->wasReady)
             n->tlength = start;
         n->startTl = n->tlength;
-        a.tlength = quint32(n->tlength);
-        a.minreq = FrameBytes;
-        a.fragsize = Unset;
+        const pa_buffer_attr a = playAttr(n->tlength);
         pa_stream_set_write_callback(s, &TSndLoop::onWrite, b);
         pa_stream_set_underflow_callback(s, &TSndLoop::onUnderflow, b);
         rc = pa_stream_connect_playback(s, dev, &a, flags(dev), nullptr, nullptr);
@@ -667,7 +664,7 @@ void TSndLoop::openNode(const std::shared_ptr<TSndNode>& sp)
     if (rc < 0) {
         closeNode(n);
         n->state = int(TSndStream::State::Waiting);
-        n->retryAt = nowMs() + TSndServer::ReconnectMs;
+        n->retryAt = sndClockMs() + TSndServer::ReconnectMs;
         n->settledGen = n->doneGen;
     }
 }
@@ -708,7 +705,7 @@ void TSndLoop::onStream(pa_stream* s, void* node)
         const int err = l->ctx ? pa_context_errno(l->ctx) : 0;
         l->closeNode(n);
         n->state = int(n->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
-        n->retryAt = nowMs() + TSndServer::ReconnectMs;
+        n->retryAt = sndClockMs() + TSndServer::ReconnectMs;
         n->settledGen = n->doneGen;
         if (!n->failSaid && n->wantOpen && l->ctx && pa_context_get_state(l->ctx) == PA_CONTEXT_READY) {
             n->failSaid = true;
@@ -776,7 +773,7 @@ void TSndLoop::onUnderflow(pa_stream* s, void* node)
         return;
     }
     ++n->underruns;
-    n->calmFrom = nowMs();
+    n->calmFrom = sndClockMs();
     if (n->tlength + FrameBytes > TSndStream::MaxBytes)
         return;
     n->tlength += FrameBytes;
@@ -792,7 +789,7 @@ void TSndLoop::onUnderflow(pa_stream* s, void* node)
 // A grown output that played a calm spell comes down by a frame.
 void TSndLoop::calm()
 {
-    const qint64 now = nowMs();
+    const qint64 now = sndClockMs();
     for (auto& n : mine) {
         if (!n->s || n->input || pa_stream_get_state(n->s) != PA_STREAM_READY)
             continue;
@@ -846,7 +843,7 @@ void TSndLoop::onRead(pa_stream* s, size_t, void* node)
 void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self)
 {
     auto* l = static_cast<TSndLoop*>(self);
-    const qint64 now = nowMs();
+    const qint64 now = sndClockMs();
     if (now - l->lastBeat > TSndServer::BeatMs + TSndStream::LateMs)
         l->lateAt = now;
     l->lastBeat = now;
@@ -856,13 +853,7 @@ void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timev
         while (!l->binds.empty())
             l->endStream(l->binds.back());
         l->mine.clear();
-        if (l->ctx) {
-            pa_context_set_state_callback(l->ctx, nullptr, nullptr);
-            pa_context_set_subscribe_callback(l->ctx, nullptr, nullptr);
-            pa_context_disconnect(l->ctx);
-            pa_context_unref(l->ctx);
-            l->ctx = nullptr;
-        }
+        l->dropCtx();
         return;
     }
     if (!l->rtAsked) {
@@ -993,7 +984,7 @@ void TSndServer::guard()
     if (quitting)
         return;
     const std::shared_ptr<TSndLoop> l = current();
-    const qint64 late = nowMs() - l->beat;
+    const qint64 late = sndClockMs() - l->beat;
     if (late < StuckMs)
         return;
     if (int(left.size()) >= MaxLeftBehind) {
@@ -1032,12 +1023,12 @@ void TSndServer::quit(int ms)
     l->quitting = true;
     wake();
     quitting = true;
-    if (nowMs() - l->beat >= StuckMs)
+    if (sndClockMs() - l->beat >= StuckMs)
         return; // left as it is: the process ends without it
     // Its streams and context end in its thread; the loop's end waits for that thread:
     // both waits are bounded, and a loop that does not answer is left.
-    const qint64 until = nowMs() + ms;
-    while (!l->quitDone && nowMs() < until)
+    const qint64 until = sndClockMs() + ms;
+    while (!l->quitDone && sndClockMs() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (!l->quitDone)
         return;
@@ -1046,7 +1037,7 @@ void TSndServer::quit(int ms)
         pa_threaded_mainloop_stop(l->ml);
         *done = true;
     }).detach();
-    while (!*done && nowMs() < until)
+    while (!*done && sndClockMs() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
@@ -1069,7 +1060,6 @@ TSndStream::~TSndStream()
         node->dst = nullptr;
         node->device.clear();
         ++node->gen;
-        node->dead = true;
     }
     TSndServer* srv = TSndServer::instance();
     {

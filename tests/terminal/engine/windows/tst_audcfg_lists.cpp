@@ -1,5 +1,6 @@
 // The audio settings windows while they are open: each newer device list is taken as it
 // comes (the lists given by the test, the sound system's own held back).
+#include "common/ComboItems.h"
 #include "app/QuickExit.h"
 #include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
@@ -14,14 +15,6 @@ bool givenNames(QAudio::Mode mode, QStringList* names)
 {
     *names = givenLists[mode == QAudio::AudioInput ? 1 : 0];
     return true;
-}
-
-QStringList items(const QComboBox* c)
-{
-    QStringList l;
-    for (int i = 0; c && i < c->count(); ++i)
-        l << c->itemText(i);
-    return l;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // lists the sound layer makes for them, and, through the main window, a saved window
 // taking effect in the running engines (the simulated radio port on 127.0.0.1, the
 // private PulseAudio with two sinks).
+#include "common/ComboItems.h"
 #include "app/QuickExit.h"
 #include "app/AppRig.h"
 #include "common/ListsHeld.h"
@@ -52,14 +53,6 @@ QStringList soundList(QAudio::Mode mode)
 QString firstDevice(QAudio::Mode mode)
 {
     return soundList(mode).value(0);
-}
-
-QStringList items(const QComboBox* c)
-{
-    QStringList l;
-    for (int i = 0; c && i < c->count(); ++i)
-        l << c->itemText(i);
-    return l;
 }
 
 quint32 firstHostAddress(bool* any)
