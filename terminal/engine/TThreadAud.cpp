@@ -34,6 +34,7 @@ struct TThreadAud::Slot {
     std::unique_ptr<TSndAlsa> alsa;
     int route = 0;       // 0 none or not yet known, 1 the server, 2 ALSA
     QString name;        // the device wished for (empty: none)
+    QString alsaName;    // the name ALSA's device was last given
     bool heldSaid = false;
 };
 
@@ -85,11 +86,15 @@ TThreadAud::TThreadAud(QObject* parent, TTermFifoSet* f) : QThread(parent), fifo
             if (devs[size_t(slot)]->server->key() == key && devs[size_t(slot)]->route == 1)
                 devOpened(slot);
     });
-    // A name not yet placed on a layer is placed when a list names it.
+    // Every list places the names again: a name goes where it can open, and moves when
+    // that changes (the server came after the program, or answered late; a cut name's
+    // device listed).
     connect(TAudDevices::instance(), &TAudDevices::listed, this, [this] {
+        if (quitting)
+            return;
         for (int slot = 0; slot < Slots; ++slot)
-            if (devs[size_t(slot)]->route == 0 && !devs[size_t(slot)]->name.isEmpty())
-                place(slot);
+            if (!devs[size_t(slot)]->name.isEmpty())
+                place(slot, false);
     });
     guard = new QTimer(this);
     guard->setInterval(GuardMs);
@@ -124,11 +129,14 @@ QString TThreadAud::slotName(int slot) const
 
 // The layer a name goes to: the server's own devices and its default names to the server
 // (where there is one), ALSA's own devices to ALSA's backend; a name neither knows yet waits
-// for the next list (the server's, which may still bring it, once ALSA's is known).
-void TThreadAud::place(int slot)
+// for the next list (the server's, which may still bring it, once ALSA's is known). Placed
+// again on every list, a name moves to the layer where it can open; `fresh` opens the device
+// anew also where its layer and name stay.
+void TThreadAud::place(int slot, bool fresh)
 {
     Slot& sl = *devs[size_t(slot)];
     const bool input = slot == InputSlot;
+    const QAudio::Mode mode = input ? QAudio::AudioInput : QAudio::AudioOutput;
     const QString& name = sl.name;
     int route = 0;
     QString serverName;
@@ -136,7 +144,7 @@ void TThreadAud::place(int slot)
         route = 0;
     } else if (TSndServer::defaultName(name)) {
         route = TSndServer::configured() || !TAudDevices::alsaKnown() ? 1 : 2;
-        if (route == 2 && !TAudDevices::alsaFind(input ? QAudio::AudioInput : QAudio::AudioOutput, name, nullptr))
+        if (route == 2 && !TAudDevices::alsaFind(mode, name, nullptr))
             route = 1;
         serverName = name;
     } else {
@@ -149,20 +157,21 @@ void TThreadAud::place(int slot)
         if (route == 0 && TAudDevices::alsaKnown())
             // A name nobody lists waits where it can appear: on the server, or with none
             // there, among ALSA's devices (which say that it is missing).
-            route = TAudDevices::alsaFind(input ? QAudio::AudioInput : QAudio::AudioOutput, name, nullptr) ||
-                            !TSndServer::configured()
-                        ? 2
-                        : 1;
+            route = TAudDevices::alsaFind(mode, name, nullptr) || !TSndServer::configured() ? 2 : 1;
         if (route == 1 && serverName.isEmpty())
             serverName = name;
     }
-    if (route != 1)
+    if (route != 1 && !sl.server->device().isEmpty())
         sl.server->close();
-    if (route != 2 && sl.alsa)
-        sl.alsa->open(QString());
+    if (route != 2 && sl.alsa) {
+        // Its thread ends (one held in a call ends when the call returns).
+        sl.alsa.reset();
+        sl.alsaName.clear();
+        sl.heldSaid = false;
+    }
     sl.route = route;
     if (route == 1) {
-        if (sl.server->device() != serverName || sl.server->info().state == TSndStream::State::Closed) {
+        if (fresh || sl.server->device() != serverName || sl.server->info().state == TSndStream::State::Closed) {
             sl.server->setStart(outStartBytes);
             sl.server->setCalm(outCalmMs);
             sl.server->open(serverName);
@@ -177,7 +186,10 @@ void TThreadAud::place(int slot)
                     devOpened(slot);
             });
         }
-        sl.alsa->open(name);
+        if (fresh || sl.alsaName != name) {
+            sl.alsaName = name;
+            sl.alsa->open(name);
+        }
     }
 }
 
@@ -372,8 +384,7 @@ void TThreadAud::setOutCfg(quint8 ch, TAudOutCfg cfg)
         sl.name = c.cfg.deviceName();
     }
     // Every setting opens the device anew, also with an unchanged name.
-    sl.server->close();
-    place(ch);
+    place(ch, true);
 }
 
 void TThreadAud::setInpCfg(TAudInpCfg cfg)
@@ -393,8 +404,7 @@ void TThreadAud::setInpCfg(TAudInpCfg cfg)
     } else {
         sl.name = m.cfg.deviceName();
     }
-    sl.server->close();
-    place(InputSlot);
+    place(InputSlot, true);
 }
 
 void TThreadAud::holdDevices(bool on)

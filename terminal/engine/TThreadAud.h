@@ -146,7 +146,7 @@ private:
     struct Slot;
     void frames();
     void frameDone(const qint16* frame);
-    void place(int slot);
+    void place(int slot, bool fresh);
     void guardDevices();
     void devOpened(int slot);
     QString slotName(int slot) const;

@@ -268,8 +268,13 @@ TSndAlsa::TSndAlsa(int ch, QIODevice* out, TAudFrames* in, const QAudioFormat& f
 TSndAlsa::~TSndAlsa()
 {
     if (!end(0)) {
-        // Held in a call: it ends by itself when the call returns; its thread object is left.
+        // Still ending, or held in a call: it ends by itself, and its thread object goes once
+        // it has (a thread that ended before the connection is let go of as well).
         worker->disconnect(this);
+        QThread* th = thread;
+        connect(th, &QThread::finished, th, &QObject::deleteLater);
+        if (th->isFinished())
+            th->deleteLater();
         return;
     }
     thread->wait(1000);

@@ -230,3 +230,13 @@ QString TSndRealtime::request(pid_t tid, bool* granted)
     }
     return normal.arg(direct + QStringLiteral("; rtkit: ") + whyRtkit);
 }
+
+int TSndRealtime::takeDrops()
+{
+    return 0;
+}
+
+QString TSndRealtime::droppedLine()
+{
+    return QStringLiteral("Звук: поток звука достиг предела реального времени и работает с обычным приоритетом");
+}

@@ -28,4 +28,8 @@ struct TSndRealtime {
     // The deadline shared by the D-Bus calls of one request.
     static constexpr int BusTimeoutMs = 1000;
     static QString request(pid_t tid, bool* granted = nullptr);
+    // How many times since the last call a thread of ours was taken back to normal
+    // scheduling at the real-time limit, and the log's line for it.
+    static int takeDrops();
+    static QString droppedLine();
 };

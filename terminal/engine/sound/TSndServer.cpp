@@ -4,17 +4,14 @@
 #include "terminal/engine/sound/TSndRealtime.h"
 #include "terminal/engine/sound/TSndStream.h"
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QMetaObject>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <pulse/pulseaudio.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -22,51 +19,70 @@ namespace {
 constexpr int FrameBytes = TSndStream::FrameBytes;
 constexpr int FrameSamples = FrameBytes / 2;
 constexpr quint32 Unset = quint32(-1);
+// The most one write request is met with: a request past it (the server asking after a
+// pause of its own) is met by the next one, from what the jitter buffer holds then.
+constexpr int WriteMaxBytes = TSndStream::MaxBytes;
+// A stream that has not moved since its first fill is given this long (a fresh null sink
+// takes its first fill and then nothing for up to about two seconds while it catches up).
+constexpr int FirstDeadMs = 2 * TSndServer::DeadMs;
+// A stream whose device resumed from a suspension and that has moved nothing since.
+constexpr int ResumedDeadMs = 500;
 } // namespace
 
-// A device's record, shared by its handle (GUI thread) and the loop's thread.
+// A device's record, shared by its handle (GUI thread) and the loop that serves it.
 struct TSndNode {
     int channel = 0; // -1: the microphone
     bool input = false;
-    std::mutex m; // the wish and the buffers; held by the loop's thread for one read or write
+    // The wish, the buffers, the serving loop, and the writes of the published values;
+    // held by a loop's thread for one step, never across a call of the server's library.
+    std::mutex m;
     QString device;
     quint64 gen = 0;
     QIODevice* src = nullptr;
     TAudFrames* dst = nullptr;
     int startBytes = TSndStream::StartBytes;
     int calmMs = TSndStream::CalmMs;
+    TSndLoop* owner = nullptr; // the loop that serves it: no other writes to it
     // Published.
     std::atomic<int> state{int(TSndStream::State::Closed)};
-    std::atomic<int> bufferBytes{0}, underruns{0}, serverDry{0}, restarts{0}, shrinks{0}, opened{0};
-    std::atomic<qint64> bytes{0};
+    std::atomic<int> bufferBytes{0}, underruns{0}, serverDry{0}, restarts{0}, revived{0}, shrinks{0}, opened{0};
+    std::atomic<qint64> bytes{0}, lost{0};
     std::atomic<quint64> wishGen{0};    // the GUI thread's gen, readable without the lock
     std::atomic<quint64> settledGen{0}; // the wish the loop has settled: open, or waiting for the server or the device
-    // The loop's thread's.
-    TSndLoop* owner = nullptr;
+};
+
+// One loop's side of a record: only that loop's thread touches it.
+struct TSndPort {
+    std::shared_ptr<TSndNode> node;
+    TSndLoop* loop = nullptr;
     pa_stream* s = nullptr;
     quint64 doneGen = 0;
-    QByteArray name;      // the device on the server; empty: its default
+    QByteArray name; // the device on the server; empty: its default
+    QString label;   // the name wished for, as the log says it
     bool wantOpen = false;
     bool wasReady = false; // a stream of this wish was ready: one made after it is made again
     bool failSaid = false;
     bool absentSaid = false;
+    bool deadSaid = false;
     qint64 retryAt = 0; // a stream the server refused or lost is tried again from then
     int tlength = 0;
     int startTl = 0;       // the buffer the stream started with
     qint64 givenBytes = 0; // since the stream opened
     qint64 calmFrom = 0;
+    qint64 movedAt = 0;    // the stream's last request or delivery
+    qint64 resumedAt = -1; // its device's last resume, while nothing moved since
+    int moves = 0;         // requests or deliveries since the stream opened
     bool grownSaid = false;
+    int underruns = 0, serverDry = 0, restarts = 0, revived = 0, shrinks = 0, opened = 0;
     qint16 frame[FrameSamples] = {};
     int fill = 0;
-    char buf[TSndStream::MaxBytes * 2] = {};
+    char buf[WriteMaxBytes] = {};
 };
 
-// A stream of one loop's, and what its callbacks are given: the loop that made it and the
-// record it serves, kept alive by it. A loop left behind ends its own streams through
-// these, never through a record that another loop now serves.
+// A stream of one loop's, and what its callbacks are given.
 struct TSndBind {
     TSndLoop* loop;
-    std::shared_ptr<TSndNode> node;
+    TSndPort* port;
     pa_stream* s;
 };
 
@@ -81,11 +97,12 @@ struct TSndLoop {
     pa_time_event* beatEv = nullptr;
     pa_time_event* retryEv = nullptr;
     std::atomic<qint64> beat{0};
-    std::atomic<bool> abandoned{false};
+    std::atomic<bool> abandoned{false}; // left behind: it serves nothing any more
+    std::atomic<bool> returned{false};  // left behind and back: its streams and context ended
     std::atomic<bool> quitting{false};
     std::atomic<int> holdMs{0};
     std::atomic<bool> quitDone{false};
-    std::vector<std::shared_ptr<TSndNode>> mine;
+    std::vector<std::unique_ptr<TSndPort>> ports;
     std::vector<TSndBind*> binds; // the streams it made and has not ended
     QStringList sinks, sources;
     QByteArray defSink, defSource;
@@ -96,24 +113,57 @@ struct TSndLoop {
     qint64 lastBeat = 0;
     qint64 lateAt = -1000000;
     bool rtAsked = false;
+    qint64 rtAgainAt = -1; // taken back to normal scheduling: asked again from then
+    bool rtDropSaid = false;
+    qint64 pingAt = 0;
+    bool pingOut = false;
+    qint64 aliveSince = -1; // the server has answered every ping since then; -1: it does not
 
     void start();
     void connectCtx();
     void lostCtx();
     void dropCtx(); // the context let go of, its callbacks first
     void sync();
-    void openNode(const std::shared_ptr<TSndNode>& n);
-    void closeNode(TSndNode* n);
+    void openNode(TSndPort* p);
+    void closeNode(TSndPort* p);
     void endStream(TSndBind* b);
-    // The record a callback's stream serves, or null where the stream is no longer its
-    // loop's current one for the record (or the loop was left behind).
-    static TSndNode* served(pa_stream* s, void* bind);
+    void endAll(); // a loop left behind, back: all of its own ends
+    // The port a callback's stream serves, or null where the stream is no longer the port's
+    // (or the loop was left behind).
+    static TSndPort* served(pa_stream* s, void* bind);
+    // The record's published side, written only by the loop that serves it.
+    template <class F> bool pub(TSndPort* p, F&& f)
+    {
+        TSndNode& n = *p->node;
+        std::lock_guard<std::mutex> g(n.m);
+        if (n.owner != this)
+            return false;
+        f(n);
+        return true;
+    }
+    void setState(TSndPort* p, TSndStream::State st)
+    {
+        pub(p, [st](TSndNode& n) { n.state = int(st); });
+    }
+    void settle(TSndPort* p)
+    {
+        const quint64 g = p->doneGen;
+        pub(p, [g](TSndNode& n) { n.settledGen = g; });
+    }
+    void counts(TSndPort* p);
     void relist();
     void listsDone();
     void retryWaiting();
     void follow(bool input, const QByteArray& def);
     void calm();
+    void ping(qint64 now);
+    void watch(qint64 now);
+    void realtime(qint64 now);
     bool lateRecently() const { return sndClockMs() - lateAt <= TSndStream::LateSpanMs; }
+    QString who(const TSndPort* p) const
+    {
+        return p->node->input ? QStringLiteral("Микрофон") : QStringLiteral("Канал %1").arg(p->node->channel + 1);
+    }
 
     static void onWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self);
     static void onBeat(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
@@ -121,14 +171,16 @@ struct TSndLoop {
     static void onCtx(pa_context* c, void* self);
     static void onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t idx, void* self);
     static void onServerInfo(pa_context* c, const pa_server_info* i, void* self);
+    static void onPing(pa_context* c, const pa_server_info* i, void* self);
     void onDevice(pa_context* c, const char* name, int eol, bool source);
     static void onSink(pa_context* c, const pa_sink_info* i, int eol, void* self);
     static void onSource(pa_context* c, const pa_source_info* i, int eol, void* self);
-    static void onStream(pa_stream* s, void* node);
+    static void onStream(pa_stream* s, void* bind);
     static void onEnding(pa_stream* s, void*); // a stream let go of before it was up
-    static void onWrite(pa_stream* s, size_t n, void* node);
-    static void onRead(pa_stream* s, size_t n, void* node);
-    static void onUnderflow(pa_stream* s, void* node);
+    static void onWrite(pa_stream* s, size_t n, void* bind);
+    static void onRead(pa_stream* s, size_t n, void* bind);
+    static void onUnderflow(pa_stream* s, void* bind);
+    static void onSuspended(pa_stream* s, void* bind);
 };
 
 namespace {
@@ -144,40 +196,6 @@ pa_time_event* timer(pa_mainloop_api* api, int ms, pa_time_event_cb_t cb, void* 
     struct timeval tv;
     pa_timeval_add(pa_gettimeofday(&tv), pa_usec_t(ms) * 1000);
     return api->time_new(api, &tv, cb, self);
-}
-
-// libpulse's client configuration as the user has it, with shared memory off: a file of
-// the process's own, named by PULSE_CLIENTCONFIG before the first context is made.
-void noShm()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QString from = qEnvironmentVariable("PULSE_CLIENTCONFIG");
-    if (from.isEmpty()) {
-        const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        from = home + QStringLiteral("/pulse/client.conf");
-        if (!QFileInfo::exists(from))
-            from = QStringLiteral("/etc/pulse/client.conf");
-    }
-    QByteArray text;
-    QFile in(from);
-    if (in.open(QIODevice::ReadOnly))
-        text = in.read(64 * 1024);
-    if (!text.isEmpty() && !text.endsWith('\n'))
-        text += '\n';
-    text += "enable-shm = no\n";
-    // One file a user and runtime folder, written whole or not at all: the program may end
-    // by _exit, and a file of its own per process would be left behind each time.
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        dir = QDir::tempPath();
-    const QString path = QStringLiteral("%1/kv612-pulse-client-%2.conf").arg(dir).arg(uint(getuid()));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        return; // the user's own configuration then
-    qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(path));
 }
 } // namespace
 
@@ -202,12 +220,13 @@ static pa_buffer_attr playAttr(int tlength)
 }
 
 // An output's buffer asked for anew, without waiting for the server's answer.
-static void askBuffer(TSndNode* n)
+static void askBuffer(TSndLoop* l, TSndPort* p)
 {
-    const pa_buffer_attr a = playAttr(n->tlength);
-    if (pa_operation* o = pa_stream_set_buffer_attr(n->s, &a, nullptr, nullptr))
+    const pa_buffer_attr a = playAttr(p->tlength);
+    if (pa_operation* o = pa_stream_set_buffer_attr(p->s, &a, nullptr, nullptr))
         pa_operation_unref(o);
-    n->bufferBytes = n->tlength;
+    const int t = p->tlength;
+    l->pub(p, [t](TSndNode& n) { n.bufferBytes = t; });
 }
 
 // ---- the loop ---------------------------------------------------------------------------
@@ -228,7 +247,7 @@ void TSndLoop::start()
 
 void TSndLoop::connectCtx()
 {
-    if (ctx || quitting)
+    if (ctx || quitting || abandoned)
         return;
     pa_proplist* p = pa_proplist_new();
     pa_proplist_sets(p, PA_PROP_APPLICATION_NAME, "KV-612");
@@ -242,6 +261,8 @@ void TSndLoop::connectCtx()
     ++srv->nContexts;
     pa_context_set_state_callback(ctx, &TSndLoop::onCtx, this);
     pa_context_set_subscribe_callback(ctx, &TSndLoop::onEvent, this);
+    pingOut = false;
+    aliveSince = -1;
     if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         lostCtx();
 }
@@ -255,30 +276,34 @@ void TSndLoop::dropCtx()
     pa_context_disconnect(ctx);
     pa_context_unref(ctx);
     ctx = nullptr;
+    pingOut = false;
+    aliveSince = -1;
 }
 
 // The context failed or ended: every stream is let go of, and a fresh context is tried later.
 void TSndLoop::lostCtx()
 {
-    for (auto& n : mine)
-        if (n->s) {
-            closeNode(n.get());
-            n->state = int(n->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
+    for (auto& p : ports)
+        if (p->s) {
+            closeNode(p.get());
+            setState(p.get(), p->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
         }
+    if (const int ms = srv->teardownHoldMs.exchange(0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // the tests' teardown that sticks
     dropCtx();
     listing = 0;
     relistDue = false;
-    srv->ready = false;
+    srv->setReady(this, false);
     if (wasUp && !lostSaid) {
         lostSaid = true;
-        srv->say(QStringLiteral("Звуковой сервер недоступен: звук вернётся сам, когда сервер ответит"));
+        srv->say(this, QStringLiteral("Звуковой сервер недоступен: звук вернётся сам, когда сервер ответит"));
     }
     wasUp = false;
     sinks.clear();
     sources.clear();
-    srv->publish({}, {});
-    for (auto& n : mine)
-        n->settledGen = n->doneGen; // each waits for the server
+    srv->publish(this, {}, {});
+    for (auto& p : ports)
+        settle(p.get()); // each waits for the server
     if (!quitting && !abandoned)
         arm(api, retryEv, TSndServer::ReconnectMs);
 }
@@ -292,15 +317,17 @@ void TSndLoop::onCtx(pa_context* c, void* self)
     case PA_CONTEXT_READY: {
         l->wasUp = true;
         if (l->lostSaid)
-            l->srv->say(QStringLiteral("Звуковой сервер снова доступен"));
+            l->srv->say(l, QStringLiteral("Звуковой сервер снова доступен"));
         l->lostSaid = false;
-        l->srv->ready = true;
-        l->srv->everReady = true;
+        l->srv->setReady(l, true);
+        if (l->srv->stallOpen.load())
+            l->srv->say(l, QStringLiteral("Звук: соединение со звуковым сервером снова работает"));
         pa_operation* o = pa_context_subscribe(
             c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
             nullptr, nullptr);
         if (o)
             pa_operation_unref(o);
+        l->aliveSince = sndClockMs();
         l->relist();
         break;
     }
@@ -369,6 +396,17 @@ void TSndLoop::onServerInfo(pa_context* c, const pa_server_info* i, void* self)
         l->listsDone();
 }
 
+// The answer to a ping: the server answers.
+void TSndLoop::onPing(pa_context* c, const pa_server_info*, void* self)
+{
+    auto* l = static_cast<TSndLoop*>(self);
+    if (l->abandoned || c != l->ctx)
+        return;
+    l->pingOut = false;
+    if (l->aliveSince < 0)
+        l->aliveSince = sndClockMs();
+}
+
 // One device of a list (a sink or a source), or its end (eol).
 void TSndLoop::onDevice(pa_context* c, const char* name, int eol, bool source)
 {
@@ -395,8 +433,7 @@ void TSndLoop::onSource(pa_context* c, const pa_source_info* i, int eol, void* s
 void TSndLoop::listsDone()
 {
     // The names first: a list counted is one whose names can be read.
-    srv->publish(sinks, sources);
-    ++srv->nLists;
+    srv->publish(this, sinks, sources);
     if (relistDue) {
         relistDue = false;
         relist();
@@ -411,10 +448,10 @@ void TSndLoop::follow(bool input, const QByteArray& def)
 {
     if (def.isEmpty())
         return;
-    for (auto& n : mine) {
-        if (!n->s || n->input != input || !n->name.isEmpty() || pa_stream_get_state(n->s) != PA_STREAM_READY)
+    for (auto& p : ports) {
+        if (!p->s || p->node->input != input || !p->name.isEmpty() || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
-        const uint32_t idx = pa_stream_get_index(n->s);
+        const uint32_t idx = pa_stream_get_index(p->s);
         pa_operation* o = input ? pa_context_move_source_output_by_name(ctx, idx, def.constData(), nullptr, nullptr)
                                 : pa_context_move_sink_input_by_name(ctx, idx, def.constData(), nullptr, nullptr);
         if (o)
@@ -426,14 +463,14 @@ void TSndLoop::retryWaiting()
 {
     const qint64 now = sndClockMs();
     qint64 next = -1;
-    for (auto& n : mine) {
-        if (!n->wantOpen || n->s)
+    for (auto& p : ports) {
+        if (!p->wantOpen || p->s)
             continue;
-        if (now < n->retryAt) {
-            next = next < 0 ? n->retryAt : std::min(next, n->retryAt);
+        if (now < p->retryAt) {
+            next = next < 0 ? p->retryAt : std::min(next, p->retryAt);
             continue;
         }
-        openNode(n);
+        openNode(p.get());
     }
     if (next >= 0)
         arm(api, retryEv, int(next - now) + 1);
@@ -471,27 +508,32 @@ void TSndLoop::sync()
         std::lock_guard<std::mutex> g(srv->lock);
         all = srv->nodes;
     }
+    const auto serves = [this](TSndNode& n) {
+        std::lock_guard<std::mutex> g(n.m);
+        return n.owner == this;
+    };
     // Those no longer wanted (their handles gone) end here.
-    for (auto it = mine.begin(); it != mine.end();) {
-        bool kept = false;
-        for (auto& n : all)
-            kept = kept || n == *it;
+    for (auto it = ports.begin(); it != ports.end();) {
+        const bool kept = std::find(all.begin(), all.end(), (*it)->node) != all.end() && serves(*(*it)->node);
         if (!kept) {
             closeNode(it->get());
-            it = mine.erase(it);
+            it = ports.erase(it);
         } else {
             ++it;
         }
     }
     for (auto& n : all) {
-        bool known = false;
-        for (auto& m : mine)
-            known = known || m == n;
-        if (!known) {
-            mine.push_back(n);
-            n->owner = this;
-            n->s = nullptr; // a stream of a loop left behind is that loop's, and ended by it
-            n->doneGen = 0;
+        TSndPort* p = nullptr;
+        for (auto& q : ports)
+            if (q->node == n)
+                p = q.get();
+        if (!p) {
+            if (!serves(*n))
+                continue;
+            ports.push_back(std::make_unique<TSndPort>());
+            p = ports.back().get();
+            p->node = n;
+            p->loop = this;
         }
         QString dev;
         quint64 gen;
@@ -500,33 +542,46 @@ void TSndLoop::sync()
             dev = n->device;
             gen = n->gen;
         }
-        if (gen == n->doneGen)
+        if (gen == p->doneGen)
             continue;
-        n->doneGen = gen;
-        closeNode(n.get());
-        n->wantOpen = !dev.isEmpty();
-        n->name = TSndServer::defaultName(dev) ? QByteArray() : dev.toUtf8();
-        n->wasReady = false;
-        n->failSaid = false;
-        n->absentSaid = false;
-        n->retryAt = 0;
-        n->grownSaid = false;
-        n->underruns = 0;
-        n->serverDry = 0;
-        n->restarts = 0;
-        n->shrinks = 0;
-        n->state = int(n->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
-        if (n->wantOpen)
-            openNode(n);
+        p->doneGen = gen;
+        closeNode(p);
+        p->wantOpen = !dev.isEmpty();
+        p->name = TSndServer::defaultName(dev) ? QByteArray() : dev.toUtf8();
+        p->label = dev;
+        p->wasReady = false;
+        p->failSaid = false;
+        p->absentSaid = false;
+        p->deadSaid = false;
+        p->retryAt = 0;
+        p->grownSaid = false;
+        p->underruns = p->serverDry = p->restarts = p->revived = p->shrinks = 0;
+        counts(p);
+        setState(p, p->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
+        if (p->wantOpen)
+            openNode(p);
         else
-            n->settledGen = gen;
+            settle(p);
     }
     if (quitting) {
-        for (auto& n : mine)
-            closeNode(n.get());
+        for (auto& p : ports)
+            closeNode(p.get());
         dropCtx();
         quitDone = true;
     }
+}
+
+// The port's counters published.
+void TSndLoop::counts(TSndPort* p)
+{
+    pub(p, [p](TSndNode& n) {
+        n.underruns = p->underruns;
+        n.serverDry = p->serverDry;
+        n.restarts = p->restarts;
+        n.revived = p->revived;
+        n.shrinks = p->shrinks;
+        n.opened = p->opened;
+    });
 }
 
 void TSndLoop::endStream(TSndBind* b)
@@ -535,6 +590,7 @@ void TSndLoop::endStream(TSndBind* b)
     pa_stream_set_write_callback(s, nullptr, nullptr);
     pa_stream_set_read_callback(s, nullptr, nullptr);
     pa_stream_set_underflow_callback(s, nullptr, nullptr);
+    pa_stream_set_suspended_callback(s, nullptr, nullptr);
     if (pa_stream_get_state(s) == PA_STREAM_CREATING) {
         // The server has not answered its creation yet, and a stream cannot be disconnected
         // before: it would come up later with no one to end it. It ends when it is up.
@@ -545,26 +601,32 @@ void TSndLoop::endStream(TSndBind* b)
             pa_stream_disconnect(s);
         pa_stream_unref(s);
     }
-    for (auto it = binds.begin(); it != binds.end(); ++it)
-        if (*it == b) {
-            binds.erase(it);
-            break;
-        }
+    binds.erase(std::find(binds.begin(), binds.end(), b));
     delete b;
 }
 
-void TSndLoop::closeNode(TSndNode* n)
+void TSndLoop::closeNode(TSndPort* p)
 {
-    if (!n->s)
+    if (!p->s)
         return;
-    pa_stream* s = n->s;
-    n->s = nullptr;
-    n->bufferBytes = 0;
+    pa_stream* s = p->s;
+    p->s = nullptr;
+    pub(p, [](TSndNode& n) { n.bufferBytes = 0; });
     for (TSndBind* b : binds)
         if (b->s == s) {
             endStream(b);
             return;
         }
+}
+
+void TSndLoop::endAll()
+{
+    while (!binds.empty())
+        endStream(binds.back());
+    for (auto& p : ports)
+        p->s = nullptr;
+    ports.clear();
+    dropCtx();
 }
 
 void TSndLoop::onEnding(pa_stream* s, void*)
@@ -583,38 +645,47 @@ void TSndLoop::onEnding(pa_stream* s, void*)
     }
 }
 
-TSndNode* TSndLoop::served(pa_stream* s, void* bind)
+TSndPort* TSndLoop::served(pa_stream* s, void* bind)
 {
     auto* b = static_cast<TSndBind*>(bind);
     if (b->loop->abandoned)
         return nullptr;
-    TSndNode* n = b->node.get();
-    return n->s == s && n->owner == b->loop ? n : nullptr;
+    return b->port->s == s ? b->port : nullptr;
 }
 
-void TSndLoop::openNode(const std::shared_ptr<TSndNode>& sp)
+void TSndLoop::openNode(TSndPort* p)
 {
-    TSndNode* n = sp.get();
-    if (n->s || !n->wantOpen)
+    TSndNode* n = p->node.get();
+    if (p->s || !p->wantOpen || abandoned)
         return;
     if (!ctx || pa_context_get_state(ctx) != PA_CONTEXT_READY || listing > 0) {
-        n->state = int(TSndStream::State::Waiting);
+        setState(p, TSndStream::State::Waiting);
         if (!ctx || (wasUp && listing == 0))
-            n->settledGen = n->doneGen; // the server is away: it opens when it is back
+            settle(p); // the server is away: it opens when it is back
         return;
     }
-    if (!n->name.isEmpty() && !(n->input ? sources : sinks).contains(QString::fromUtf8(n->name))) {
-        n->state = int(TSndStream::State::Waiting); // it opens when the server lists it
-        n->settledGen = n->doneGen;
-        if (!n->absentSaid) {
-            n->absentSaid = true;
-            srv->say(n->input ? QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт")
-                                    .arg(QString::fromUtf8(n->name))
-                              : QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
-                                    .arg(n->channel + 1)
-                                    .arg(QString::fromUtf8(n->name)));
+    if (!p->name.isEmpty()) {
+        const QStringList& list = n->input ? sources : sinks;
+        const QString want = QString::fromUtf8(p->name);
+        QString found;
+        for (const QString& d : list)
+            if (d == want || (want.size() == 64 && d.left(64) == want)) { // a name a record cut to 64 characters
+                found = d;
+                break;
+            }
+        if (found.isEmpty()) {
+            setState(p, TSndStream::State::Waiting); // it opens when the server lists it
+            settle(p);
+            if (!p->absentSaid) {
+                p->absentSaid = true;
+                srv->say(this, n->input ? QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(want)
+                                        : QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
+                                              .arg(n->channel + 1)
+                                              .arg(want));
+            }
+            return;
         }
-        return;
+        p->name = found.toUtf8();
     }
     pa_sample_spec ss;
     ss.format = PA_SAMPLE_S16LE;
@@ -624,18 +695,21 @@ void TSndLoop::openNode(const std::shared_ptr<TSndNode>& sp)
                                       : QStringLiteral("KV-612: канал %1").arg(n->channel + 1).toUtf8();
     pa_stream* s = pa_stream_new(ctx, title.constData(), &ss, nullptr);
     if (!s) {
-        n->state = int(TSndStream::State::Waiting);
+        setState(p, TSndStream::State::Waiting);
         return;
     }
-    n->s = s;
-    n->owner = this;
-    n->fill = 0;
-    n->givenBytes = 0;
-    n->calmFrom = sndClockMs();
-    auto* b = new TSndBind{this, sp, s};
+    p->s = s;
+    p->fill = 0;
+    p->givenBytes = 0;
+    p->moves = 0;
+    p->resumedAt = -1;
+    p->calmFrom = sndClockMs();
+    p->movedAt = p->calmFrom;
+    auto* b = new TSndBind{this, p, s};
     binds.push_back(b);
     pa_stream_set_state_callback(s, &TSndLoop::onStream, b);
-    const char* dev = n->name.isEmpty() ? nullptr : n->name.constData();
+    pa_stream_set_suspended_callback(s, &TSndLoop::onSuspended, b);
+    const char* dev = p->name.isEmpty() ? nullptr : p->name.constData();
     int rc;
     if (n->input) {
         pa_buffer_attr a;
@@ -652,68 +726,69 @@ void TSndLoop::openNode(const std::shared_ptr<TSndNode>& sp)
             std::lock_guard<std::mutex> g(n->m);
             start = n->startBytes;
         }
-        if (n->tlength < start || !n->wasReady)
-            n->tlength = start;
-        n->startTl = n->tlength;
-        const pa_buffer_attr a = playAttr(n->tlength);
+        if (p->tlength < start || !p->wasReady)
+            p->tlength = start;
+        p->startTl = p->tlength;
+        const pa_buffer_attr a = playAttr(p->tlength);
         pa_stream_set_write_callback(s, &TSndLoop::onWrite, b);
         pa_stream_set_underflow_callback(s, &TSndLoop::onUnderflow, b);
         rc = pa_stream_connect_playback(s, dev, &a, flags(dev), nullptr, nullptr);
     }
-    n->state = int(TSndStream::State::Opening);
+    if (abandoned)
+        return; // left behind while it asked: its streams end with it
+    setState(p, TSndStream::State::Opening);
     if (rc < 0) {
-        closeNode(n);
-        n->state = int(TSndStream::State::Waiting);
-        n->retryAt = sndClockMs() + TSndServer::ReconnectMs;
-        n->settledGen = n->doneGen;
+        closeNode(p);
+        setState(p, TSndStream::State::Waiting);
+        p->retryAt = sndClockMs() + TSndServer::ReconnectMs;
+        settle(p);
     }
 }
 
-void TSndLoop::onStream(pa_stream* s, void* node)
+void TSndLoop::onStream(pa_stream* s, void* bind)
 {
-    TSndNode* n = served(s, node);
-    if (!n)
+    TSndPort* p = served(s, bind);
+    if (!p)
         return;
-    TSndLoop* l = n->owner;
+    TSndLoop* l = p->loop;
+    TSndNode* n = p->node.get();
     switch (pa_stream_get_state(s)) {
     case PA_STREAM_READY: {
-        if (n->wasReady)
-            ++n->restarts;
+        if (p->wasReady)
+            ++p->restarts;
         else
-            l->srv->notifyOpened(n->channel, n);
-        n->wasReady = true;
-        n->failSaid = false;
-        n->absentSaid = false;
-        ++n->opened;
-        if (n->input) {
+            l->srv->notifyOpened(l, n->channel, n);
+        p->wasReady = true;
+        p->failSaid = false;
+        p->absentSaid = false;
+        ++p->opened;
+        p->movedAt = sndClockMs();
+        int given = p->tlength; // as asked: the server counts its own latency into what it grants
+        if (n->input)
             if (const pa_buffer_attr* a = pa_stream_get_buffer_attr(s))
-                n->bufferBytes = int(a->fragsize);
-        } else {
-            n->bufferBytes = n->tlength; // as asked: the server counts its own latency into what it grants
-        }
-        {
-            const QString dev = n->name.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(n->name);
-            l->srv->say(n->input ? QStringLiteral("Устройство ввода %1 открыто").arg(dev)
-                                 : QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(n->channel + 1).arg(dev));
-        }
-        n->state = int(TSndStream::State::Running);
-        n->settledGen = n->doneGen;
+                given = int(a->fragsize);
+        l->pub(p, [given](TSndNode& x) { x.bufferBytes = given; });
+        l->counts(p);
+        const QString dev = p->label.isEmpty() ? QStringLiteral("default") : p->label;
+        l->srv->say(l, n->input ? QStringLiteral("Устройство ввода %1 открыто").arg(dev)
+                                : QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(n->channel + 1).arg(dev));
+        l->setState(p, TSndStream::State::Running);
+        l->settle(p);
         break;
     }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED: {
         const int err = l->ctx ? pa_context_errno(l->ctx) : 0;
-        l->closeNode(n);
-        n->state = int(n->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
-        n->retryAt = sndClockMs() + TSndServer::ReconnectMs;
-        n->settledGen = n->doneGen;
-        if (!n->failSaid && n->wantOpen && l->ctx && pa_context_get_state(l->ctx) == PA_CONTEXT_READY) {
-            n->failSaid = true;
-            const QString who = n->input ? QStringLiteral("Микрофон") : QStringLiteral("Канал %1").arg(n->channel + 1);
-            l->srv->say(QStringLiteral("%1: поток звукового сервера на %2 закрыт (%3), он откроется снова, когда "
-                                       "устройство будет доступно")
-                            .arg(who, n->name.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(n->name),
-                                 QString::fromUtf8(pa_strerror(err))));
+        l->closeNode(p);
+        l->setState(p, p->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
+        p->retryAt = sndClockMs() + TSndServer::ReconnectMs;
+        l->settle(p);
+        if (!p->failSaid && p->wantOpen && l->ctx && pa_context_get_state(l->ctx) == PA_CONTEXT_READY) {
+            p->failSaid = true;
+            l->srv->say(l, QStringLiteral("%1: поток звукового сервера на %2 закрыт (%3), он откроется снова, когда "
+                                          "устройство будет доступно")
+                               .arg(l->who(p), p->name.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(p->name),
+                                    QString::fromUtf8(pa_strerror(err))));
         }
         l->relist(); // the device went away, or the lists are behind
         break;
@@ -723,121 +798,226 @@ void TSndLoop::onStream(pa_stream* s, void* node)
     }
 }
 
-void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* node)
+void TSndLoop::onSuspended(pa_stream* s, void* bind)
 {
-    TSndNode* n = served(s, node);
-    if (!n)
+    TSndPort* p = served(s, bind);
+    if (!p)
         return;
-    // Whole frames: the jitter buffer gives nothing less; a request's rest is met by the next frame.
-    size_t frames = (nbytes + FrameBytes - 1) / FrameBytes;
-    while (frames > 0) {
-        const size_t k = std::min(frames, sizeof n->buf / FrameBytes);
-        const qint64 want = qint64(k) * FrameBytes;
-        qint64 got = 0;
-        {
-            // The jitter buffer may give fewer frames than asked at a time (it stops where
-            // its ring runs empty, or one frame short of the request): asked again, it
-            // gives the rest, the lost ones as it hides them. Only one that gives nothing
-            // (paused, or none there) leaves the rest silent.
-            std::lock_guard<std::mutex> g(n->m);
-            while (n->src && got < want) {
-                const qint64 r = n->src->read(n->buf + got, want - got);
-                if (r <= 0)
-                    break;
-                got += r;
-            }
-        }
-        if (got < want)
-            std::memset(n->buf + got, 0, size_t(want - got));
-        if (pa_stream_write(s, n->buf, size_t(want), nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return;
-        n->givenBytes += want;
-        n->bytes += want;
-        frames -= k;
-    }
+    const qint64 now = sndClockMs();
+    p->movedAt = now;
+    p->resumedAt = pa_stream_is_suspended(s) == 0 ? now : -1;
 }
 
-void TSndLoop::onUnderflow(pa_stream* s, void* node)
+void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* bind)
 {
-    TSndNode* n = served(s, node);
-    if (!n)
+    TSndPort* p = served(s, bind);
+    if (!p)
         return;
-    TSndLoop* l = n->owner;
+    TSndLoop* l = p->loop;
+    TSndNode& n = *p->node;
+    p->movedAt = sndClockMs();
+    ++p->moves;
+    // Whole frames: the jitter buffer gives nothing less; a request's rest is met by the next frame.
+    const qint64 want = qint64(std::min<size_t>((nbytes + FrameBytes - 1) / FrameBytes, WriteMaxBytes / FrameBytes)) * FrameBytes;
+    qint64 got = 0;
+    {
+        // The jitter buffer may give fewer frames than asked at a time (it stops where its
+        // ring runs empty, or one frame short of the request): asked again, it gives the
+        // rest, the lost ones as it hides them. Only one that gives nothing (paused, or
+        // none there) leaves the rest silent.
+        std::lock_guard<std::mutex> g(n.m);
+        if (n.owner != l)
+            return;
+        while (n.src && got < want) {
+            const qint64 r = n.src->read(p->buf + got, want - got);
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        n.bytes += want;
+    }
+    if (got < want)
+        std::memset(p->buf + got, 0, size_t(want - got));
+    if (pa_stream_write(s, p->buf, size_t(want), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        return;
+    p->givenBytes += want;
+}
+
+void TSndLoop::onUnderflow(pa_stream* s, void* bind)
+{
+    TSndPort* p = served(s, bind);
+    if (!p)
+        return;
+    TSndLoop* l = p->loop;
     // Where in the stream it ran dry (the write request that followed may already be
     // answered): within the start-up, the buffer it was first filled with aside.
     const qint64 at = pa_stream_get_underflow_index(s);
-    if ((at >= 0 ? at : n->givenBytes) < qint64(TSndStream::StartUpMs) * 16 + n->startTl) // 16 bytes a millisecond
+    if ((at >= 0 ? at : p->givenBytes) < qint64(TSndStream::StartUpMs) * 16 + p->startTl) // 16 bytes a millisecond
         return;
     if (!l->lateRecently()) {
-        ++n->serverDry; // the server held the sound up, not we
+        ++p->serverDry; // the server held the sound up, not we
+        l->counts(p);
         return;
     }
-    ++n->underruns;
-    n->calmFrom = sndClockMs();
-    if (n->tlength + FrameBytes > TSndStream::MaxBytes)
+    ++p->underruns;
+    p->calmFrom = sndClockMs();
+    l->counts(p);
+    if (p->tlength + FrameBytes > TSndStream::MaxBytes)
         return;
-    n->tlength += FrameBytes;
-    if (!n->grownSaid) {
-        n->grownSaid = true;
-        l->srv->say(QStringLiteral("Канал %1: звуковой выход не успевает, его буфер увеличен до %2 мс")
-                        .arg(n->channel + 1)
-                        .arg(n->tlength / (FrameBytes / 20)));
+    p->tlength += FrameBytes;
+    if (!p->grownSaid) {
+        p->grownSaid = true;
+        l->srv->say(l, QStringLiteral("Канал %1: звуковой выход не успевает, его буфер увеличен до %2 мс")
+                           .arg(p->node->channel + 1)
+                           .arg(p->tlength / (FrameBytes / 20)));
     }
-    askBuffer(n);
+    askBuffer(l, p);
 }
 
 // A grown output that played a calm spell comes down by a frame.
 void TSndLoop::calm()
 {
     const qint64 now = sndClockMs();
-    for (auto& n : mine) {
-        if (!n->s || n->input || pa_stream_get_state(n->s) != PA_STREAM_READY)
+    for (auto& p : ports) {
+        if (!p->s || p->node->input || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
         int start, calmMs;
         {
-            std::lock_guard<std::mutex> g(n->m);
-            start = n->startBytes;
-            calmMs = n->calmMs;
+            std::lock_guard<std::mutex> g(p->node->m);
+            start = p->node->startBytes;
+            calmMs = p->node->calmMs;
         }
-        if (n->tlength <= start || now - n->calmFrom < calmMs)
+        if (p->tlength <= start || now - p->calmFrom < calmMs)
             continue;
-        n->tlength = std::max(start, n->tlength - FrameBytes);
-        n->calmFrom = now;
-        ++n->shrinks;
-        askBuffer(n.get());
+        p->tlength = std::max(start, p->tlength - FrameBytes);
+        p->calmFrom = now;
+        ++p->shrinks;
+        counts(p.get());
+        askBuffer(this, p.get());
     }
 }
 
-void TSndLoop::onRead(pa_stream* s, size_t, void* node)
+// The server is asked, PingMs apart, for its information: one that does not answer within
+// that is not answering (stopped, or held), and no stream is taken for dead meanwhile.
+void TSndLoop::ping(qint64 now)
 {
-    TSndNode* n = served(s, node);
-    if (!n)
+    if (!ctx || pa_context_get_state(ctx) != PA_CONTEXT_READY || now - pingAt < TSndServer::PingMs)
         return;
+    if (pingOut) {
+        aliveSince = -1;
+        return; // the last one is still out
+    }
+    pingAt = now;
+    if (pa_operation* o = pa_context_get_server_info(ctx, &TSndLoop::onPing, this)) {
+        pingOut = true;
+        pa_operation_unref(o);
+    }
+}
+
+// A stream that is up and moves nothing while the server answers is made again.
+void TSndLoop::watch(qint64 now)
+{
+    if (aliveSince < 0)
+        return;
+    for (auto& up : ports) {
+        TSndPort* p = up.get();
+        if (!p->s || pa_stream_get_state(p->s) != PA_STREAM_READY)
+            continue;
+        if (pa_stream_is_suspended(p->s) == 1) {
+            p->movedAt = now;
+            continue;
+        }
+        if (p->resumedAt >= 0 && p->movedAt > p->resumedAt)
+            p->resumedAt = -1; // it moves again
+        const int limit = p->resumedAt >= 0 ? ResumedDeadMs : p->moves < 2 ? FirstDeadMs : TSndServer::DeadMs;
+        const qint64 from = std::max(p->resumedAt >= 0 ? p->resumedAt : p->movedAt, aliveSince);
+        if (now - from <= limit)
+            continue;
+        ++p->revived;
+        counts(p);
+        if (!p->deadSaid) {
+            p->deadSaid = true;
+            srv->say(this, QStringLiteral("%1: поток звукового сервера на %2 не двигался %3 мс при отвечающем сервере, "
+                                          "он открыт заново")
+                               .arg(who(p), p->label.isEmpty() ? QStringLiteral("default") : p->label)
+                               .arg(now - from));
+        }
+        closeNode(p);
+        p->retryAt = 0;
+        openNode(p);
+    }
+}
+
+void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
+{
+    TSndPort* p = served(s, bind);
+    if (!p)
+        return;
+    TSndLoop* l = p->loop;
+    TSndNode& n = *p->node;
+    p->movedAt = sndClockMs();
+    ++p->moves;
     for (;;) {
         const void* data = nullptr;
         size_t len = 0;
         if (pa_stream_peek(s, &data, &len) < 0 || len == 0)
             return;
-        if (data) { // a hole (data null) is dropped
-            const char* p = static_cast<const char*>(data);
-            size_t left = len & ~size_t(1);
-            n->bytes += qint64(left);
-            while (left > 0) {
-                const size_t k = std::min(left, size_t(FrameBytes - n->fill));
-                std::memcpy(reinterpret_cast<char*>(n->frame) + n->fill, p, k);
-                n->fill += int(k);
-                p += k;
-                left -= k;
-                if (n->fill == FrameBytes) {
-                    n->fill = 0;
-                    std::lock_guard<std::mutex> g(n->m);
-                    if (n->dst)
-                        n->dst->put(n->frame);
-                }
+        // A hole (data null) is sound the server lost: it goes on as silence, counted.
+        const char* src = static_cast<const char*>(data);
+        size_t left = len & ~size_t(1);
+        qint64 moved = 0;
+        while (left > 0) {
+            const size_t k = std::min(left, size_t(FrameBytes - p->fill));
+            if (src)
+                std::memcpy(reinterpret_cast<char*>(p->frame) + p->fill, src + moved, k);
+            else
+                std::memset(reinterpret_cast<char*>(p->frame) + p->fill, 0, k);
+            p->fill += int(k);
+            moved += qint64(k);
+            left -= k;
+            if (p->fill == FrameBytes) {
+                p->fill = 0;
+                std::lock_guard<std::mutex> g(n.m);
+                if (n.owner == l && n.dst)
+                    n.dst->put(p->frame);
             }
         }
+        l->pub(p, [moved, src](TSndNode& x) {
+            x.bytes += moved;
+            if (!src)
+                x.lost += moved;
+        });
         pa_stream_drop(s);
     }
+}
+
+// Real-time scheduling, asked for once by each loop's thread, and again a while after the
+// real-time limit took it back to normal scheduling.
+void TSndLoop::realtime(qint64 now)
+{
+    if (TSndRealtime::takeDrops() > 0) {
+        rtAgainAt = now + TSndServer::RtAgainMs;
+        srv->rtState = -1;
+        if (!rtDropSaid) {
+            rtDropSaid = true;
+            srv->say(this, TSndRealtime::droppedLine());
+        }
+    }
+    if (rtAsked && (rtAgainAt < 0 || now < rtAgainAt))
+        return;
+    const bool again = rtAsked;
+    rtAsked = true;
+    rtAgainAt = -1;
+    const pid_t tid = pid_t(syscall(SYS_gettid));
+    TSndServer* s = srv;
+    const TSndLoop* self = this; // compared, never followed: the loop may be gone by the answer
+    std::thread([s, self, tid, again] {
+        bool granted = false;
+        const QString line = TSndRealtime::request(tid, &granted);
+        s->rtState = granted ? 1 : -1;
+        if (!again)
+            s->say(self, line);
+    }).detach();
 }
 
 void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* self)
@@ -849,26 +1029,17 @@ void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timev
     l->lastBeat = now;
     l->beat = now;
     if (l->abandoned) {
-        // Back after it was left behind: its streams and its context end, and it sleeps.
-        while (!l->binds.empty())
-            l->endStream(l->binds.back());
-        l->mine.clear();
-        l->dropCtx();
+        // Back after it was left behind: its streams and its context end, and it sleeps
+        // until the guard ends its thread.
+        l->endAll();
+        l->returned = true;
         return;
     }
-    if (!l->rtAsked) {
-        l->rtAsked = true;
-        const pid_t tid = pid_t(syscall(SYS_gettid));
-        TSndServer* srv = l->srv;
-        std::thread([srv, tid] {
-            bool granted = false;
-            const QString line = TSndRealtime::request(tid, &granted);
-            srv->rtState = granted ? 1 : -1;
-            srv->say(line);
-        }).detach();
-    }
-    l->calm();
     arm(api, e, TSndServer::BeatMs);
+    l->realtime(now);
+    l->calm();
+    l->ping(now);
+    l->watch(now);
 }
 
 // ---- the server --------------------------------------------------------------------------
@@ -876,10 +1047,7 @@ void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timev
 TSndServer* TSndServer::instance()
 {
     // Made once and never deleted: the loop's thread may outlive the application object.
-    static TSndServer* s = [] {
-        noShm();
-        return new TSndServer;
-    }();
+    static TSndServer* s = new TSndServer;
     return s;
 }
 
@@ -934,6 +1102,10 @@ void TSndServer::attach(const std::shared_ptr<TSndNode>& n)
 {
     {
         std::lock_guard<std::mutex> g(lock);
+        {
+            std::lock_guard<std::mutex> gn(n->m);
+            n->owner = loop.get();
+        }
         nodes.push_back(n);
     }
     wake();
@@ -946,29 +1118,51 @@ void TSndServer::wake()
     [[maybe_unused]] const ssize_t r = ::write(l->wakeFd, &one, sizeof one);
 }
 
-void TSndServer::publish(QStringList sinks, QStringList sources)
+void TSndServer::publish(const TSndLoop* from, QStringList sinks, QStringList sources)
 {
     bool changed;
     {
         std::lock_guard<std::mutex> g(lock);
+        if (loop.get() != from)
+            return;
         changed = sinks != sinkNames || sources != sourceNames;
         sinkNames = std::move(sinks);
         sourceNames = std::move(sources);
+        if (!sinkNames.isEmpty() || !sourceNames.isEmpty() || from->ctx)
+            ++nLists;
     }
     if (changed && !quitting)
         QMetaObject::invokeMethod(this, [this] { emit listed(); }, Qt::QueuedConnection);
 }
 
-void TSndServer::say(const QString& text)
+void TSndServer::post(const QString& text)
 {
     if (quitting || QCoreApplication::closingDown())
         return;
     QMetaObject::invokeMethod(this, [this, text] { emit mes(text); }, Qt::QueuedConnection);
 }
 
-void TSndServer::notifyOpened(int channel, const void* key)
+void TSndServer::say(const TSndLoop* from, const QString& text)
 {
-    if (quitting || QCoreApplication::closingDown())
+    std::lock_guard<std::mutex> g(lock);
+    if (loop.get() == from)
+        post(text);
+}
+
+void TSndServer::setReady(const TSndLoop* from, bool up)
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (loop.get() != from)
+        return;
+    ready = up;
+    if (up)
+        everReady = true;
+}
+
+void TSndServer::notifyOpened(const TSndLoop* from, int channel, const void* key)
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (loop.get() != from || quitting || QCoreApplication::closingDown())
         return;
     QMetaObject::invokeMethod(this, [this, channel, key] { emit opened(channel, key); }, Qt::QueuedConnection);
 }
@@ -979,39 +1173,92 @@ void TSndServer::holdLoop(int ms)
     wake();
 }
 
+void TSndServer::holdTeardown(int ms)
+{
+    teardownHoldMs = ms;
+}
+
+// Loops left behind that came back (their streams and context ended in their own thread)
+// have their threads ended and are freed, in a thread of its own: the end of a loop's
+// thread waits for that thread.
+void TSndServer::reap()
+{
+    for (auto it = left.begin(); it != left.end();) {
+        if (!(*it)->returned) {
+            ++it;
+            continue;
+        }
+        std::shared_ptr<TSndLoop> l = *it;
+        it = left.erase(it);
+        ++nFreed;
+        std::thread([l] {
+            pa_threaded_mainloop_stop(l->ml);
+            pa_threaded_mainloop_free(l->ml);
+            ::close(l->wakeFd);
+        }).detach();
+    }
+    nLeft = int(left.size());
+}
+
 void TSndServer::guard()
 {
     if (quitting)
         return;
+    const qint64 now = sndClockMs();
+    reap();
+    // The guard itself late (the process stopped and continued, or starved): the loop had
+    // no time to turn either, and is given as long again.
+    if (lastGuard != 0 && now - lastGuard > StuckMs / 3)
+        graceFrom = now;
+    lastGuard = now;
+    if (stallsFolded > 0 && now - stallSaidAt >= FoldMs) {
+        emit mes(QStringLiteral("Звук: поток звукового сервера не отвечал ещё %1 раз(а)").arg(stallsFolded));
+        stallsFolded = 0;
+        stallSaidAt = now;
+    }
     const std::shared_ptr<TSndLoop> l = current();
-    const qint64 late = sndClockMs() - l->beat;
-    if (late < StuckMs)
-        return;
-    if (int(left.size()) >= MaxLeftBehind) {
-        if (!stuckSaid)
-            emit mes(QStringLiteral("Звук: поток звукового сервера не отвечает; новых соединений больше не "
-                                    "открывается, звук вернётся, когда он ответит"));
-        stuckSaid = true;
+    const qint64 late = now - std::max(l->beat.load(), graceFrom);
+    if (late < StuckMs) {
+        if (fullSaid) {
+            fullSaid = false;
+            emit mes(QStringLiteral("Звук: поток звукового сервера снова отвечает"));
+        }
         return;
     }
-    emit mes(QStringLiteral("Звук: поток звукового сервера не отвечает %1 с (вызов библиотеки сервера не "
-                            "возвращается); звук продолжается на новом соединении")
-                 .arg(late / 1000));
-    l->abandoned = true;
-    left.push_back(l);
-    nLeft = int(left.size());
-    ready = false;
+    if (int(left.size()) >= MaxLeftBehind) {
+        if (!fullSaid)
+            emit mes(QStringLiteral("Звук: поток звукового сервера не отвечает; новых соединений больше не "
+                                    "открывается, звук вернётся, когда он ответит"));
+        fullSaid = true;
+        return;
+    }
+    ++nStalls;
+    if (now - stallSaidAt >= FoldMs) {
+        emit mes(QStringLiteral("Звук: поток звукового сервера не отвечает %1 с (вызов библиотеки сервера не "
+                                "возвращается); звук продолжается на новом соединении")
+                     .arg(late / 1000));
+        stallSaidAt = now;
+    } else {
+        ++stallsFolded;
+    }
+    stallOpen = true;
     auto fresh = std::make_shared<TSndLoop>();
     fresh->srv = this;
     fresh->start();
     {
+        // From here on the loop left behind serves nothing: what it writes of a record, a
+        // list, the state or the log is dropped.
         std::lock_guard<std::mutex> g(lock);
+        l->abandoned = true;
         loop = fresh;
+        ready = false;
         for (auto& n : nodes) {
             std::lock_guard<std::mutex> gn(n->m);
-            ++n->gen; // opened anew on the fresh loop
+            n->owner = fresh.get();
         }
     }
+    left.push_back(l);
+    nLeft = int(left.size());
     wake();
 }
 
@@ -1115,8 +1362,10 @@ TSndStream::Info TSndStream::info() const
     i.underruns = node->underruns;
     i.serverDry = node->serverDry;
     i.restarts = node->restarts;
+    i.revived = node->revived;
     i.shrinks = node->shrinks;
     i.opened = node->opened;
     i.bytes = node->bytes;
+    i.lost = node->lost;
     return i;
 }

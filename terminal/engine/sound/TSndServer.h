@@ -11,12 +11,20 @@
 //   order, and listed again on each of its notices: the device lists and the streams that
 //   wait for a device follow the server without asking it.
 // - A main loop whose thread stops turning (libpulse stuck tearing down a lost connection)
-//   is said once in the log and left behind; a fresh main loop and context take over.
-//   At most MaxLeftBehind are ever left behind; after that the stuck one is waited for.
-// - The context has no shared memory with the server (libpulse's client configuration
-//   enable-shm = no): a teardown that waits on memory imported from the server is the
-//   known way for that thread to stick, and 8 kHz mono moves 16 kB a second.
-// - The loop's thread asks for real-time scheduling once (TSndRealtime).
+//   is left behind and a fresh main loop and context take over. Each record is served by
+//   one loop at a time: a loop left behind that returns touches no record, list, state or
+//   log line of the fresh one's; it ends its own streams and context, and its thread is
+//   then ended and freed. At most MaxLeftBehind loops that are still stuck are left
+//   behind; past that, the stuck one is waited for. Every stall is said (those that come
+//   quickly folded into one line), and so is the sound's return.
+// - A guard that itself ran late (the process was stopped, or starved) takes no stall for
+//   the loop's: the loop is given as long again.
+// - A stream that is up and moves nothing for DeadMs while the server answers (and its
+//   device is not suspended) is made again, and said once.
+// - The context uses libpulse's client configuration as every client of the user does
+//   (shared memory with the server as the server offers it).
+// - The loop's thread asks for real-time scheduling (TSndRealtime); taken back to normal
+//   scheduling at the real-time limit, it says so once and asks again later.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +47,14 @@ public:
     // A loop that has not turned for this long is stuck (a loaded machine delays it by far less).
     static constexpr int StuckMs = 3000;
     static constexpr int MaxLeftBehind = 4;
+    // Stalls said within this much of the last line are counted into the next one.
+    static constexpr int FoldMs = 10000;
+    // A stream that moves nothing this long while the server answers is made again.
+    static constexpr int DeadMs = 2000;
+    // The server is asked this often whether it answers.
+    static constexpr int PingMs = 500;
+    // A thread taken back to normal scheduling asks for real time again after this long.
+    static constexpr int RtAgainMs = 30000;
 
     // The process's one; made in the GUI thread at its first use, its loop started then.
     static TSndServer* instance();
@@ -54,14 +70,18 @@ public:
     // Counts of the server's lists and of its contexts made so far (for the tests).
     int lists() const { return nLists.load(); }
     int contexts() const { return nContexts.load(); }
-    int leftBehind() const { return nLeft.load(); }
+    int leftBehind() const { return nLeft.load(); } // still stuck
+    int stalls() const { return nStalls.load(); }   // left behind since the start
+    int freed() const { return nFreed.load(); }     // left behind, back and freed
     int realtime() const { return rtState.load(); } // 0 not yet asked, 1 granted, -1 refused
 
     // For the tests: the loop's thread is held in a call for ms (as libpulse stuck in a
-    // teardown would hold it).
+    // teardown would hold it): at once (holdLoop), or inside the next lost connection's
+    // teardown (holdTeardown).
     void holdLoop(int ms);
+    void holdTeardown(int ms);
     // The GUI thread's check of the loop, run by the engine's guard: a stuck loop is left
-    // behind and a fresh one takes over.
+    // behind and a fresh one takes over; loops left behind that came back are freed.
     void guard();
     // The exit: the streams stop; the loop is ended if it answers within ms, else left.
     void quit(int ms);
@@ -80,21 +100,34 @@ private:
     void attach(const std::shared_ptr<TSndNode>& n);
     void wake();
     std::shared_ptr<TSndLoop> current() const;
-    void publish(QStringList sinks, QStringList sources); // from the loop's thread
-    void say(const QString& text);                      // from any thread
-    void notifyOpened(int channel, const void* key);    // from the loop's thread
+    // From a loop's thread: each does nothing unless `from` is the current loop.
+    void publish(const TSndLoop* from, QStringList sinks, QStringList sources);
+    void say(const TSndLoop* from, const QString& text);
+    void setReady(const TSndLoop* from, bool up);
+    void notifyOpened(const TSndLoop* from, int channel, const void* key);
+    void post(const QString& text); // under the lock, or from the GUI thread
+    void reap();                    // loops left behind that came back are freed
 
-    mutable std::mutex lock; // nodes, the lists, the current loop
+    mutable std::mutex lock; // nodes, the lists, the current loop; held for short steps only
     std::vector<std::shared_ptr<TSndNode>> nodes;
     QStringList sinkNames, sourceNames;
     std::shared_ptr<TSndLoop> loop;
     std::vector<std::shared_ptr<TSndLoop>> left; // stuck, left behind
     std::atomic<bool> ready{false};
     std::atomic<bool> everReady{false};
+    std::atomic<bool> stallOpen{false}; // a stall was said and the sound's return not yet
     std::atomic<int> nLists{0};
     std::atomic<int> nContexts{0};
     std::atomic<int> nLeft{0};
+    std::atomic<int> nStalls{0};
+    std::atomic<int> nFreed{0};
     std::atomic<int> rtState{0};
-    bool stuckSaid = false;
+    std::atomic<int> teardownHoldMs{0};
+    // The guard's own (GUI thread).
+    qint64 lastGuard = 0;
+    qint64 graceFrom = 0;
+    qint64 stallSaidAt = -1000000;
+    int stallsFolded = 0;
+    bool fullSaid = false;
     bool quitting = false;
 };

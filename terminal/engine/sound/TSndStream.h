@@ -12,6 +12,7 @@
 //   the server lost it.
 // - The device by the name "default", "pulse" or "pipewire" is the server's default and
 //   follows it when it changes.
+// - The microphone's holes (sound the server lost) go on as silence, counted as lost.
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -43,9 +44,11 @@ public:
         int underruns = 0;   // ours, since the device opened
         int serverDry = 0;   // the server's
         int restarts = 0;    // streams made again after the server lost one
+        int revived = 0;     // streams made again after moving nothing while the server answered
         int shrinks = 0;
         int opened = 0;      // streams that became ready, in all
         qint64 bytes = 0;    // sound moved
+        qint64 lost = 0;     // the microphone's: bytes the server marked lost (holes), given as silence
     };
 
     // out: the output's source (the jitter buffer); in: the frame ring it fills.

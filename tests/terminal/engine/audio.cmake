@@ -41,20 +41,22 @@ if(KV_ALSA_LIB)
   target_link_options(tst_sndserver PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
 set(KV_SND_DIRS)
-foreach(entry "tst_sndserver;;;;300" "tst_sndserver_loss10;loss;10;;300" "tst_sndserver_loss60;loss;60;;400"
-    "tst_sndserver_heldgone;heldLoop;;gone;120")
+foreach(entry "tst_sndserver;;;;300;" "tst_sndserver_loss10;loss;10;;300;" "tst_sndserver_loss60;loss;60;;400;"
+    "tst_sndserver_heldgone;heldLoop;;gone;120;" "tst_sndserver_late;lateServer;;;120;late"
+    "tst_sndserver_dropin;dropIn;;;120;dropin")
   list(GET entry 0 name)
   list(GET entry 1 fn)
   list(GET entry 2 away)
   list(GET entry 3 held)
   list(GET entry 4 limit)
+  list(GET entry 5 mode)
   set(dir ${CMAKE_BINARY_DIR}/pulse-${name}-runtime)
   list(APPEND KV_SND_DIRS ${dir})
   if(NOT name STREQUAL "tst_sndserver")
     add_test(NAME ${name} COMMAND tst_sndserver ${fn})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${limit} FIXTURES_REQUIRED sndserver_pa ENVIRONMENT
-    "${KV_TEST_ENV};PULSE_SERVER=unix:${dir}/pulse/native;XDG_RUNTIME_DIR=${dir};KV_SND_AWAY=${away};KV_SND_HELD=${held}")
+    "${KV_TEST_ENV};PULSE_SERVER=unix:${dir}/pulse/native;XDG_RUNTIME_DIR=${dir};KV_SND_AWAY=${away};KV_SND_HELD=${held};KV_SND_MODE=${mode}")
 endforeach()
 # A server a failed run left behind does not outlive the suite.
 add_test(NAME tst_sndserver_stop COMMAND sh -c "for d in \"$@\"; do \"$0\" \"$d\"; done"

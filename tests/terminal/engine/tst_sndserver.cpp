@@ -21,6 +21,9 @@
 #include "terminal/engine/sound/TSndServer.h"
 #include "terminal/engine/sound/TSndStream.h"
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -47,6 +50,8 @@ const QString Default = QStringLiteral("default");
 const QString LostSaid = QStringLiteral("Звуковой сервер недоступен");
 const QString BackSaid = QStringLiteral("Звуковой сервер снова доступен");
 const QString StuckSaid = QStringLiteral("поток звукового сервера не отвечает");
+const QString FoldedSaid = QStringLiteral("поток звукового сервера не отвечал ещё");
+const QString StallBackSaid = QStringLiteral("соединение со звуковым сервером снова работает");
 const QString ClosedSaid = QStringLiteral("поток звукового сервера на %1 закрыт");
 
 QString runtimeDir()
@@ -355,6 +360,19 @@ QMap<int, QString> sinkInputs()
     }
     return on;
 }
+// How many sink-inputs and source-outputs of this process's the server has.
+int ourStreams(const char* what)
+{
+    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(::getpid());
+    return pactl({QStringLiteral("list"), QString::fromLatin1(what)}).count(mine);
+}
+
+// The mode of this process's run (KV_SND_MODE): "late", the server started after the
+// program; "dropin", the server named only in a drop-in of the client configuration.
+QByteArray mode()
+{
+    return qgetenv("KV_SND_MODE");
+}
 } // namespace
 
 class TstSndServer : public QObject
@@ -380,6 +398,8 @@ private slots:
     // Each case starts on a server that answers, with the record's sinks there and vsink the default.
     void init()
     {
+        if (!mode().isEmpty())
+            return; // the case sets its own server up, before the layer's first use
         if (!answers() || pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).count(QStringLiteral("vsink")) < 2)
             QVERIFY(startServer());
         QVERIFY(!pactl({QStringLiteral("set-default-sink"), Sink}).isNull());
@@ -568,24 +588,31 @@ private slots:
         QVERIFY2(r.lines(QStringLiteral("закрыт (")) == 0, qPrintable(r.report()));
     }
 
-    // The main loop's thread held in a call for 4 s (as libpulse stuck in a teardown holds
-    // it): the guard says so once, leaves it behind and a fresh loop with a context of its
-    // own takes over, on which every device moves sound again; the old one, back, stays
-    // silent.
+    // The main loop's thread held in a call (as libpulse stuck in a teardown holds it): the
+    // guard says so once, leaves it behind and a fresh loop with a context of its own takes
+    // over, on which every device moves sound again. The one left behind, back, touches
+    // nothing of the fresh one's: the server has the fresh loop's streams alone, the lists
+    // stay, nothing more is said of a loss; its thread is then ended and freed, and the
+    // sound's return is said.
     void heldLoop_data()
     {
         QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("teardown"); // held inside a lost connection's teardown
         // The program's engine and its devices go while the loop left behind is still held:
         // a process of its own (KV_SND_HELD=gone), since a fault there ends the process.
-        if (qgetenv("KV_SND_HELD") == "gone")
-            QTest::newRow("the engine gone before the loop returns") << false;
-        else
-            QTest::newRow("the engine plays on") << true;
+        if (qgetenv("KV_SND_HELD") == "gone") {
+            QTest::newRow("the engine gone before the loop returns") << false << false;
+        } else {
+            QTest::newRow("the engine plays on") << true << false;
+            QTest::newRow("held in a lost connection's teardown") << true << true;
+        }
     }
     void heldLoop()
     {
         QFETCH(bool, kept);
-        Watchdog dog("a main loop held", 60000);
+        QFETCH(bool, teardown);
+        const int HoldMs = TSndServer::StuckMs + 2000;
+        Watchdog dog("a main loop held", 90000);
         auto rig = std::make_unique<Rig>();
         Rig& r = *rig;
         r.load(Monitor);
@@ -593,16 +620,27 @@ private slots:
         TSndServer* srv = TSndServer::instance();
         const int contexts = srv->contexts();
         const int left = srv->leftBehind();
+        const int freed = srv->freed();
+        const int stalls = srv->stalls();
         QElapsedTimer clock;
         clock.start();
-        srv->holdLoop(4000);
-        QVERIFY2(QTest::qWaitFor([&] { return r.lines(StuckSaid) == 1; }, TSndServer::StuckMs + 3000),
+        if (teardown) {
+            // The server killed and back at once: the loop's teardown of the lost connection
+            // holds it, and the fresh loop finds the server there.
+            srv->holdTeardown(HoldMs);
+            QVERIFY(endServer(Loss::Kill9));
+            clock.restart();
+            QVERIFY(startServer());
+        } else {
+            srv->holdLoop(HoldMs);
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return srv->stalls() == stalls + 1; }, TSndServer::StuckMs + 3000),
                  qPrintable(r.report()));
         const qint64 said = clock.elapsed();
         QCOMPARE(srv->leftBehind(), left + 1);
         if (!kept) {
             rig.reset();
-            QTest::qWait(int(qMax<qint64>(0, 5000 - clock.elapsed())));
+            QTest::qWait(int(qMax<qint64>(0, HoldMs + 1000 - clock.elapsed())));
             QVERIFY(QTest::qWaitFor([&] { return srv->up(); }, 5000));
             return;
         }
@@ -610,17 +648,161 @@ private slots:
         QElapsedTimer fresh;
         fresh.start();
         const qint64 back = r.backAfter(fresh, 10000);
-        measured << QStringLiteral("held loop (%1): said after %2 ms, every device moving %3 ms later")
-                        .arg(pipeWire() ? "PipeWire" : "PulseAudio")
+        measured << QStringLiteral("held loop%1 (%2): said after %3 ms, every device moving %4 ms later")
+                        .arg(teardown ? " in a teardown" : "", pipeWire() ? "PipeWire" : "PulseAudio")
                         .arg(said)
                         .arg(back);
         qInfo().noquote() << measured.last();
         QVERIFY2(back >= 0 && back <= BackMs + SlackMs + 1000, qPrintable(r.report()));
-        // Past the hold's end: the loop left behind lets go of nothing of the fresh one's.
-        QTest::qWait(int(qMax<qint64>(0, 4500 - clock.elapsed())));
+        const int lost = r.lines(LostSaid);
+        // Past the hold's end: the loop left behind ends its own and is freed.
+        QVERIFY2(QTest::qWaitFor([&] { return srv->freed() > freed; }, HoldMs + 5000), qPrintable(r.report()));
+        QCOMPARE(srv->leftBehind(), left);
         QVERIFY2(r.allMoving(5000), qPrintable(r.report()));
-        QCOMPARE(r.lines(StuckSaid), 1);
-        QCOMPARE(srv->leftBehind(), left + 1);
+        QVERIFY(srv->up());
+        QVERIFY(srv->names(false).contains(Sink));
+        QVERIFY(TAudDevices::names(QAudio::AudioOutput).contains(Sink));
+        QTRY_COMPARE_WITH_TIMEOUT(ourStreams("sink-inputs"), TThreadAud::Channels, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ourStreams("source-outputs"), 1, 5000);
+        QVERIFY2(r.moving(300) == 0x1FF, qPrintable(r.report()));
+        QCOMPARE(srv->stalls(), stalls + 1);
+        QCOMPARE(r.lines(LostSaid), lost);
+        QVERIFY2(r.lines(StallBackSaid) >= 1, qPrintable(r.report()));
+        // Said at once, or, coming soon after another, folded into a line of its own.
+        QTRY_VERIFY2_WITH_TIMEOUT(r.lines(StuckSaid) + r.lines(FoldedSaid) == 1, qPrintable(r.report()),
+                                  TSndServer::FoldMs + 1000);
+    }
+
+    // The guard late by as much as the loop (the process stopped and continued, or starved:
+    // here the GUI thread and the loop held together) takes no stall for the loop's.
+    void guardLate()
+    {
+        Watchdog dog("the guard late with the loop", 60000);
+        Rig r;
+        r.load(Monitor);
+        QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        TSndServer* srv = TSndServer::instance();
+        const int stalls = srv->stalls();
+        const int contexts = srv->contexts();
+        const int HoldMs = TSndServer::StuckMs + 1000;
+        srv->holdLoop(HoldMs);
+        QThread::msleep(HoldMs); // the GUI thread as stopped as the loop
+        QTest::qWait(3 * TThreadAud::GuardMs);
+        QCOMPARE(srv->stalls(), stalls);
+        QCOMPARE(srv->contexts(), contexts);
+        QCOMPARE(r.lines(StuckSaid), 0);
+        QVERIFY2(r.allMoving(5000), qPrintable(r.report()));
+    }
+
+    // The program started before its sound server (KV_SND_MODE=late, a process of its own):
+    // its devices by name, "default", and a sink and a monitor whose names the record cut
+    // to 64 characters, all handed over before the server answers; once it answers, every
+    // one of them plays on the server.
+    void lateServer()
+    {
+        if (mode() != "late")
+            QSKIP("a process of its own: KV_SND_MODE=late");
+        Watchdog dog("the server after the program", 90000);
+        if (answers())
+            QVERIFY(endServer(Loss::Exit));
+        const QString longSink = QStringLiteral("usb_headset_with_a_name_longer_than_a_record_keeps_%1_analog_mono")
+                                     .arg(QStringLiteral("x").repeated(3));
+        QVERIFY(longSink.size() > 64);
+        Rig r;
+        r.load(Monitor);
+        r.set(3, longSink.left(64));
+        r.set(Mic, (longSink + QStringLiteral(".monitor")).left(64));
+        QTest::qWait(3000);
+        QVERIFY(r.aud->waiting() == 0x1FF);
+        QVERIFY(startServer());
+        QElapsedTimer clock;
+        clock.start();
+        const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=") + longSink, QStringLiteral("format=s16le"),
+                                      QStringLiteral("rate=8000"), QStringLiteral("channels=1")});
+        QVERIFY(!module.isEmpty());
+        const qint64 back = r.backAfter(clock, 15000);
+        measured << QStringLiteral("started before the server (%1): every device moving %2 ms after it answered")
+                        .arg(pipeWire() ? "PipeWire" : "PulseAudio")
+                        .arg(back);
+        QVERIFY2(back >= 0 && back <= 4000, qPrintable(QString::number(back) + '\n' + r.report()));
+        const QMap<int, QString> on = sinkInputs();
+        QCOMPARE(on.value(4), longSink);
+        QCOMPARE(on.value(1), Sink);
+        QCOMPARE(ourStreams("source-outputs"), 1);
+        pactl({QStringLiteral("unload-module"), module});
+    }
+
+    // The server named only in a drop-in of the user's client configuration
+    // (KV_SND_MODE=dropin, a process of its own): no PULSE_SERVER, no socket in the runtime
+    // folder; the program reaches it as every client does, and every device plays.
+    void dropIn()
+    {
+        if (mode() != "dropin")
+            QSKIP("a process of its own: KV_SND_MODE=dropin");
+        Watchdog dog("a server named in a drop-in", 60000);
+        QVERIFY(answers() || startServer());
+        const QString socket = runtimeDir() + QStringLiteral("/pulse/native");
+        QVERIFY(QFileInfo::exists(socket));
+        QTemporaryDir conf;
+        QVERIFY(conf.isValid());
+        const QString file = conf.path() + QStringLiteral("/client.conf");
+        QFile main(file);
+        QVERIFY(main.open(QIODevice::WriteOnly));
+        main.write("# the user's own\n");
+        main.close();
+        QVERIFY(QDir().mkpath(file + QStringLiteral(".d")));
+        QFile drop(file + QStringLiteral(".d/50-server.conf"));
+        QVERIFY(drop.open(QIODevice::WriteOnly));
+        drop.write("default-server = unix:" + QFile::encodeName(socket) + "\n");
+        drop.close();
+        const QByteArray files = QFile::encodeName(conf.path() + QStringLiteral("/runtime"));
+        struct Env {
+            QByteArray rt = qgetenv("XDG_RUNTIME_DIR"), server = qgetenv("PULSE_SERVER");
+            ~Env()
+            {
+                qputenv("XDG_RUNTIME_DIR", rt);
+                qputenv("PULSE_SERVER", server);
+                qunsetenv("PULSE_CLIENTCONFIG");
+            }
+        } restored;
+        QVERIFY(QDir().mkpath(conf.path() + QStringLiteral("/runtime")));
+        qputenv("PULSE_CLIENTCONFIG", QFile::encodeName(file));
+        qunsetenv("PULSE_SERVER");
+        qputenv("XDG_RUNTIME_DIR", files); // no socket where the runtime folder says
+        QVERIFY(answers()); // pactl reads the drop-in too
+        Rig r;
+        r.load(Monitor);
+        QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        QCOMPARE(ourStreams("sink-inputs"), TThreadAud::Channels);
+        QCOMPARE(ourStreams("source-outputs"), 1);
+        QVERIFY(TSndServer::configured());
+        // Nothing of the user's written.
+        QCOMPARE(QDir(conf.path()).entryList(QDir::Files), QStringList{QStringLiteral("client.conf")});
+        QCOMPARE(QDir(file + QStringLiteral(".d")).entryList(QDir::Files), QStringList{QStringLiteral("50-server.conf")});
+        QVERIFY(QDir(QString::fromLocal8Bit(files)).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // A sink that carries several of the program's streams suspended for a while and
+    // resumed gives their sound back within a second or two.
+    void suspended()
+    {
+        Watchdog dog("a suspended sink", 60000);
+        Rig r;
+        r.load(Monitor);
+        QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("1")}).isNull());
+        QTest::qWait(3000);
+        QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("0")}).isNull());
+        QElapsedTimer clock;
+        clock.start();
+        // Channels 1-3 play on vsink, and the microphone records its monitor.
+        const bool back = QTest::qWaitFor([&] { return (r.moving(200) & 0x107) == 0x107; }, 2000 + SlackMs);
+        measured << QStringLiteral("suspended sink (%1): its streams moving again %2 ms after the resume")
+                        .arg(pipeWire() ? "PipeWire" : "PulseAudio")
+                        .arg(clock.elapsed());
+        QVERIFY2(back, qPrintable(r.report()));
+        QVERIFY2(r.allMoving(3000), qPrintable(r.report()));
     }
 
     // An output's source that gives fewer frames than asked at a time (the jitter buffer
