@@ -16,12 +16,15 @@ namespace {
 constexpr int KindCount = 32;     // kinds remembered at once
 constexpr int LinesPerSecond = 5; // shown and told together
 constexpr int TextMax = 400;      // of a message, as shown
+constexpr int EveryMax = 64;      // seconds between the tellings of a kind that goes on, at most
 
 struct Kind {
     quint64 key = 0;
-    qint64 second = -1; // the last second in which it was shown or told
-    int repeats = 0;    // not shown yet
-    bool shown = false; // in that second
+    qint64 seen = -1;   // the last second in which it came
+    qint64 told = -1;   // the second in which it was last shown or told
+    int every = 1;      // seconds from one telling to the next while it goes on
+    int repeats = 0;    // not told yet
+    bool shown = false; // its text is on the console in this run of it
     int length = 0;
     char text[TextMax];
 };
@@ -50,25 +53,28 @@ struct Quiet {
             (void)!::write(STDERR_FILENO, line, size_t(qMin(n, int(sizeof line) - 1)));
     }
 
-    // The second that ended: its repeats told, kind by kind, as far as the budget goes.
-    void tell()
+    // The repeats that are due told, kind by kind, as far as the budget goes (all of them
+    // when `all`). A kind that goes on is told after twice as long each time, up to
+    // EveryMax: a device tried again and again, or failing many times a second, leaves a
+    // line now and then, not one a second.
+    void tell(qint64 t, bool all)
     {
         for (Kind& k : kinds) {
-            if (k.repeats == 0)
+            if (k.repeats == 0 || (!all && t - k.told < k.every))
                 continue;
             if (lines < LinesPerSecond) {
-                char tail[64] = "";
-                if (k.shown)
-                    std::snprintf(tail, sizeof tail, " (%d more times)", k.repeats);
-                else if (k.repeats > 1)
-                    std::snprintf(tail, sizeof tail, " (%d times)", k.repeats);
+                char tail[64];
+                std::snprintf(tail, sizeof tail, k.shown ? " (%d more times in %lld s)" : " (%d times in %lld s)",
+                              k.repeats, static_cast<long long>(qMax<qint64>(1, t - k.told)));
                 write(k.text, k.length, tail);
                 ++lines;
+                k.shown = true;
             } else {
                 untold += k.repeats;
             }
             k.repeats = 0;
-            k.second = second; // a kind that goes on is counted again, not shown
+            k.told = t;
+            k.every = qMin(2 * k.every, EveryMax);
         }
         if (untold > 0) {
             char line[96];
@@ -82,11 +88,9 @@ struct Quiet {
     {
         if (t == second)
             return;
-        tell();
+        tell(t, false);
         second = t;
         lines = 0;
-        for (Kind& k : kinds)
-            k.shown = false;
     }
 
     void message(quint64 key, const char* text, int length)
@@ -97,15 +101,16 @@ struct Quiet {
         Kind* k = nullptr;
         Kind* spare = nullptr; // free, else the one longest quiet with nothing to tell
         for (Kind& c : kinds) {
-            if (c.key == key && c.second >= 0) {
+            if (c.key == key && c.seen >= 0) {
                 k = &c;
                 break;
             }
-            if (c.repeats == 0 && (!spare || c.second < spare->second))
+            if (c.repeats == 0 && (!spare || c.seen < spare->seen))
                 spare = &c;
         }
-        if (k && k->second >= t - 1) { // shown or told in this second or the one before
+        if (k && t - k->seen <= k->every) { // it goes on: counted, told when due
             ++k->repeats;
+            k->seen = t;
             return;
         }
         if (!k) {
@@ -118,7 +123,10 @@ struct Quiet {
             k->length = qMin(length, TextMax);
             std::memcpy(k->text, text, size_t(k->length));
         }
-        k->second = t;
+        // New, or back after a quiet longer than its interval: shown, and counted afresh.
+        k->seen = t;
+        k->told = t;
+        k->every = 1;
         k->repeats = 0;
         k->shown = false;
         if (lines < LinesPerSecond) {
@@ -133,7 +141,7 @@ struct Quiet {
     void flush()
     {
         const std::lock_guard<std::mutex> hold(lock);
-        tell();
+        tell(now(), true);
     }
 
     void tick()

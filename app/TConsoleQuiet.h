@@ -4,11 +4,11 @@
 // terminated", "PulseAudioService: ...") print a line for every failed call, hundreds a
 // second while a device runs dry or the sound server goes away. Their messages are
 // sorted into kinds (the text without its digits): a kind is shown the first time, its
-// repeats are counted and told in one line at the end of each second in which they came
-// ("... (399 more times)"), and all of them together take at most a few lines a second,
-// the rest summed up in one line. Every other message goes on to the handler installed
-// before. Only the console is quieted: what happens to the devices is in the program's
-// own log.
+// repeats are counted and told in one line a second later ("... (399 more times in 1 s)"),
+// then after 2, 4, 8… up to 64 s while it goes on (a device tried again and again says its
+// lines at every try); a kind quiet for longer than that is shown again. All of them
+// together take at most a few lines a second, the rest summed up in one line. Every other message goes on to the
+// handler installed before. Only the console is quieted: what happens to the devices is in the program's own log.
 class QCoreApplication;
 
 class TConsoleQuiet

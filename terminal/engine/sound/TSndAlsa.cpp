@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 
 // The device's side, in its thread.
@@ -31,11 +32,11 @@ public:
         beatTick->start();
         retry = new QTimer(this);
         retry->setSingleShot(true);
-        retry->setInterval(TSndAlsa::RetryMs);
         connect(retry, &QTimer::timeout, this, [this] { openWanted(); });
-        // A name not yet listed is looked for in each new list.
+        // A name not yet listed is looked for in each new list; one that failed waits for its
+        // pause.
         connect(TAudDevices::instance(), &TAudDevices::listed, this, [this] {
-            if (!isOpen() && !name.isEmpty())
+            if (!isOpen() && !name.isEmpty() && !retry->isActive())
                 openWanted();
         });
         sh->beat = sndClockMs();
@@ -49,9 +50,13 @@ public:
             sh->due = false;
         }
         closeDevice();
+        retry->stop();
         saidMissing = false;
+        saidFailed = false;
+        pauseMs = TSndAlsa::RetryMs;
         sh->underruns = 0;
         sh->restarts = 0;
+        sh->attempts = 0;
         openWanted();
     }
 
@@ -96,9 +101,10 @@ private:
             src = sh->src;
             dst = sh->dst;
         }
+        if (input() ? !dst : !src)
+            return;
+        ++sh->attempts;
         if (input()) {
-            if (!dst)
-                return;
             inp = new QAudioInput(dev, fmt, this);
             inp->setBufferSize(320);
             stream = inp->start();
@@ -112,8 +118,6 @@ private:
                     failed();
             });
         } else {
-            if (!src)
-                return;
             out = new QAudioOutput(dev, fmt, this);
             lastUs = 0;
             out->setBufferSize(960);
@@ -127,6 +131,11 @@ private:
         }
         sh->open = true;
         sh->running = true;
+        openedAt = sndClockMs();
+        if (saidFailed) {
+            saidFailed = false;
+            emit said(tag() + (input() ? QStringLiteral("открыт") : QStringLiteral("открыто")));
+        }
         emit found(channel);
     }
 
@@ -197,11 +206,25 @@ private:
         }
     }
 
+    // Closed and tried again after the pause, which grows while it fails.
     void failed()
     {
-        emit said(tag() + QStringLiteral("не открывается или остановлен с ошибкой, попытка через 1 с"));
+        const bool wasOpen = sh->open;
+        if (wasOpen && sndClockMs() - openedAt >= TSndAlsa::RetryMaxMs) {
+            pauseMs = TSndAlsa::RetryMs; // it worked a good while: a new trouble
+            saidFailed = false;
+        }
+        if (!saidFailed) {
+            saidFailed = true;
+            const QString what = wasOpen ? QStringLiteral("остановлен с ошибкой") : QStringLiteral("не открывается");
+            emit said(tag() + what +
+                      QStringLiteral("; если это не пройдёт, выберите другое устройство (попытки открыть его "
+                                     "продолжаются всё реже, до раза в %1 с)")
+                          .arg(TSndAlsa::RetryMaxMs / 1000));
+        }
         closeDevice();
-        retry->start();
+        retry->start(pauseMs);
+        pauseMs = std::min(2 * pauseMs, TSndAlsa::RetryMaxMs);
     }
 
     void closeDevice()
@@ -242,6 +265,9 @@ private:
     QTimer* beatTick = nullptr;
     QTimer* retry = nullptr;
     bool saidMissing = false;
+    bool saidFailed = false;         // since the wish, or since its opening was said
+    int pauseMs = TSndAlsa::RetryMs; // before the next try after a failure
+    qint64 openedAt = 0;
     qint64 playedUs = 0, lastUs = 0; // an output's sound moved, and the backend's count at the last look
     qint16 frame[160] = {};
     int fill = 0;

@@ -5,8 +5,12 @@
 // never waits on it: a setting handed over while the thread is held comes to one opening
 // of the newest when it returns. A device's thread that has not turned for HeldMs is held.
 // - An output pulls the channel's jitter buffer; one that falls idle (an underrun: the
-//   jitter buffer always gives frames) is counted and started again; one stopped by an
-//   error is closed and tried again a second later.
+//   jitter buffer always gives frames) is counted and started again.
+// - A device that does not open, or stops with an error, is closed and tried again after a
+//   pause that doubles from RetryMs up to RetryMaxMs (many of ALSA's plugins on the list
+//   never open on a given machine). It is said once, with what to do, and its opening
+//   after that is said too. A new wish starts again from the shortest pause, and so does a
+//   device that ran RetryMaxMs before it stopped.
 // - The microphone is read in 20-ms frames into the engine's frame ring.
 // - A name not on ALSA's kept list waits for the next list.
 // The names that reach a sound server through ALSA's plugins ("default", "pulse",
@@ -35,6 +39,7 @@ public:
     static constexpr int HeldMs = 2000;
     static constexpr int BeatMs = 200;
     static constexpr int RetryMs = 1000;
+    static constexpr int RetryMaxMs = 30000;
 
     struct Shared {
         std::mutex m;
@@ -45,6 +50,7 @@ public:
         std::atomic<qint64> beat{0};
         std::atomic<bool> open{false}, running{false};
         std::atomic<int> underruns{0}, restarts{0}, bufferBytes{0};
+        std::atomic<int> attempts{0}; // openings of the wished device tried since the wish
         std::atomic<qint64> bytes{0};
         std::atomic<bool> ended{false};
     };

@@ -10,8 +10,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
+#include <mutex>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +23,87 @@ const QString RtkitService = QStringLiteral("org.freedesktop.RealtimeKit1");
 const QString RtkitPath = QStringLiteral("/org/freedesktop/RealtimeKit1");
 // What rtkit allows unless configured otherwise.
 constexpr long long RtkitRtTimeDefaultUs = 200000;
+
+// ---- SIGXCPU ----------------------------------------------------------------------------
+// The threads a request made real-time (0: a free slot), and the drops not yet taken. Read
+// and written by the handler, so atomics that need no lock.
+std::atomic<pid_t> rtThreads[TSndRealtime::MaxThreads];
+std::atomic<int> drops{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the signal handler needs lock-free atomics");
+
+// Whether `tid` is a thread of this process now (a thread that ended may have left its id
+// to another process's).
+bool ours(pid_t tid)
+{
+    return syscall(SYS_tgkill, getpid(), tid, 0) == 0;
+}
+
+// Async-signal-safe: raw system calls and lock-free atomics only.
+void onXcpu(int, siginfo_t*, void*)
+{
+    const int savedErrno = errno;
+    for (std::atomic<pid_t>& slot : rtThreads) {
+        const pid_t tid = slot.load();
+        if (tid == 0 || !ours(tid))
+            continue;
+        const long policy = syscall(SYS_sched_getscheduler, tid);
+        if (policy < 0 || (policy & ~SCHED_RESET_ON_FORK) == SCHED_OTHER)
+            continue;
+        sched_param sp{};
+        sp.sched_priority = 0;
+        // Counted first, so that whoever sees the thread taken back sees it counted. The
+        // flag kept: a thread without CAP_SYS_NICE may not clear it.
+        drops.fetch_add(1);
+        if (syscall(SYS_sched_setscheduler, tid, SCHED_OTHER | SCHED_RESET_ON_FORK, &sp) != 0 &&
+            syscall(SYS_sched_setscheduler, tid, SCHED_OTHER, &sp) != 0)
+            drops.fetch_sub(1);
+    }
+    errno = savedErrno;
+}
+
+// Once, before any limit is set; the handler stays for the life of the process.
+bool guardXcpu(QString* why)
+{
+    static const int error = [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = onXcpu;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        return sigaction(SIGXCPU, &sa, nullptr) == 0 ? 0 : errno;
+    }();
+    if (error != 0)
+        *why = QStringLiteral("обработчик SIGXCPU не установлен: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return error == 0;
+}
+
+// The thread given a slot before it is made real-time (so that the handler knows it from its
+// first moment), the slot of one that ended reused; false when every slot is taken.
+bool remember(pid_t tid)
+{
+    static std::mutex m; // between requests; the handler only reads
+    const std::lock_guard<std::mutex> hold(m);
+    std::atomic<pid_t>* spare = nullptr;
+    for (std::atomic<pid_t>& slot : rtThreads) {
+        const pid_t t = slot.load();
+        if (t == tid)
+            return true;
+        if (!spare && (t == 0 || !ours(t)))
+            spare = &slot;
+    }
+    if (!spare)
+        return false;
+    spare->store(tid);
+    return true;
+}
+
+void forget(pid_t tid)
+{
+    for (std::atomic<pid_t>& slot : rtThreads) {
+        pid_t t = tid;
+        slot.compare_exchange_strong(t, 0);
+    }
+}
 
 QString errnoText(int e)
 {
@@ -30,8 +115,9 @@ QString limitText(rlim_t v)
     return v == RLIM_INFINITY ? QStringLiteral("без предела") : QString::number(qulonglong(v));
 }
 
-// Lowers RLIMIT_RTTIME to a soft limit of at most RtTimeSoftUs and a hard one of at most
-// hardMaxUs (none when negative); a limit already lower stays as it is.
+// Lowers RLIMIT_RTTIME to a hard limit of at most hardMaxUs (none when negative) and a soft
+// one of at most RtTimeSoftUs and three quarters of the hard one; a limit already lower
+// stays as it is.
 bool limitRtTime(long long hardMaxUs, QString* why)
 {
     rlimit cur{};
@@ -44,7 +130,7 @@ bool limitRtTime(long long hardMaxUs, QString* why)
         next.rlim_max = rlim_t(hardMaxUs);
     rlim_t softMax = rlim_t(TSndRealtime::RtTimeSoftUs);
     if (next.rlim_max != RLIM_INFINITY)
-        softMax = std::min(softMax, next.rlim_max);
+        softMax = std::min(softMax, next.rlim_max / 4 * rlim_t(TSndRealtime::RtTimeSoftQuarters));
     if (next.rlim_cur == RLIM_INFINITY || next.rlim_cur > softMax)
         next.rlim_cur = softMax;
     if (next.rlim_cur == cur.rlim_cur && next.rlim_max == cur.rlim_max)
@@ -184,13 +270,13 @@ bool viaRtkit(pid_t tid, int priority, int* given, QString* why)
     return true;
 }
 
-} // namespace
-
-QString TSndRealtime::request(pid_t tid, bool* granted)
+// Asks as the header says, the handler in place and the thread remembered.
+QString ask(pid_t tid, bool* granted)
 {
     if (granted)
         *granted = false;
-    const int priority = std::clamp(Priority, sched_get_priority_min(SCHED_RR), sched_get_priority_max(SCHED_RR));
+    const int priority =
+        std::clamp(TSndRealtime::Priority, sched_get_priority_min(SCHED_RR), sched_get_priority_max(SCHED_RR));
     const QString normal = QStringLiteral("Звук: реальное время недоступно (%1), поток звука работает с обычным приоритетом");
     const QString got = QStringLiteral("Звук: поток звука работает в реальном времени (SCHED_RR, приоритет %1%2)");
 
@@ -231,12 +317,43 @@ QString TSndRealtime::request(pid_t tid, bool* granted)
     return normal.arg(direct + QStringLiteral("; rtkit: ") + whyRtkit);
 }
 
+} // namespace
+
+QString TSndRealtime::request(pid_t tid, bool* granted)
+{
+    if (granted)
+        *granted = false;
+    const QString normal =
+        QStringLiteral("Звук: реальное время недоступно (%1), поток звука работает с обычным приоритетом");
+    if (!ours(tid))
+        return normal.arg(QStringLiteral("потока %1 нет").arg(tid));
+    QString why;
+    if (!guardXcpu(&why))
+        return normal.arg(why);
+    if (!remember(tid))
+        return normal.arg(QStringLiteral("потоков реального времени уже %1").arg(MaxThreads));
+    bool got = false;
+    const QString line = ask(tid, &got);
+    if (!got)
+        forget(tid);
+    if (granted)
+        *granted = got;
+    return line;
+}
+
+void TSndRealtime::guardSignal()
+{
+    QString why;
+    guardXcpu(&why);
+}
+
 int TSndRealtime::takeDrops()
 {
-    return 0;
+    return drops.exchange(0);
 }
 
 QString TSndRealtime::droppedLine()
 {
-    return QStringLiteral("Звук: поток звука достиг предела реального времени и работает с обычным приоритетом");
+    return QStringLiteral("Звук: поток звука превысил предел реального времени (RLIMIT_RTTIME) и работает с обычным "
+                          "приоритетом; звук может прерываться, пока машина занята");
 }

@@ -1053,6 +1053,7 @@ TSndServer* TSndServer::instance()
 
 TSndServer::TSndServer()
 {
+    TSndRealtime::guardSignal(); // before the loop's thread asks for real time
     loop = std::make_shared<TSndLoop>();
     loop->srv = this;
     loop->start();

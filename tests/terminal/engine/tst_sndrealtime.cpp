@@ -1,6 +1,8 @@
 // Real-time scheduling of the sound thread: as this process may have it, and, with the
 // direct way refused, through a stand-in for rtkit on a private bus (granting, clamping,
-// refusing, not answering) and with no bus or no rtkit at all.
+// refusing, not answering) and with no bus or no rtkit at all. SIGXCPU, sent or earned by
+// a thread spinning past RLIMIT_RTTIME (in a child process), takes the thread back to
+// normal scheduling and leaves the process running.
 #include "terminal/engine/sound/TSndRealtime.h"
 
 #include <QDBusConnection>
@@ -20,6 +22,8 @@
 #include <mutex>
 #include <sched.h>
 #include <sys/resource.h>
+#include <csignal>
+#include <cstdio>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +37,38 @@ int policyOf(pid_t tid, int* priority = nullptr)
     if (priority)
         *priority = sp.sched_priority;
     return sched_getscheduler(tid);
+}
+
+constexpr int Skipped = 77; // the child's exit code where real-time is not to be had
+
+// The child of spinPastTheLimit: a thread made real-time spins without ever sleeping until
+// it is no longer real-time, 10 s at most. 0 when SIGXCPU took it back and was counted.
+int spinChild()
+{
+    int rc = 3;
+    std::thread spinner([&rc] {
+        bool granted = false;
+        const QString line = TSndRealtime::request(pid_t(gettid()), &granted);
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+        if (!granted) {
+            rc = Skipped;
+            return;
+        }
+        rlimit rt{};
+        getrlimit(RLIMIT_RTTIME, &rt);
+        std::fprintf(stderr, "RLIMIT_RTTIME %llu/%llu us\n", qulonglong(rt.rlim_cur), qulonglong(rt.rlim_max));
+        QElapsedTimer timer;
+        timer.start();
+        while ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_RR && timer.elapsed() < 10000) {
+        }
+        const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+        std::fprintf(stderr, "policy %d after %lld ms\n", policy, timer.elapsed());
+        rc = policy == SCHED_OTHER ? 0 : 4;
+    });
+    spinner.join();
+    const int drops = TSndRealtime::takeDrops();
+    std::fprintf(stderr, "drops %d\n", drops);
+    return rc == 0 && drops != 1 ? 5 : rc;
 }
 
 // A thread that idles until it is ended, and runs what it is given meanwhile.
@@ -241,6 +277,7 @@ private slots:
             rlimit rt{};
             getrlimit(RLIMIT_RTTIME, &rt);
             QVERIFY(rt.rlim_cur <= rlim_t(TSndRealtime::RtTimeSoftUs));
+            QVERIFY(rt.rlim_max == RLIM_INFINITY || rt.rlim_cur < rt.rlim_max);
         } else {
             QCOMPARE(policy, SCHED_OTHER);
             QVERIFY2(line.contains(QStringLiteral("обычным приоритетом")), qPrintable(line));
@@ -350,15 +387,83 @@ private slots:
             QCOMPARE(given, priority);
             QCOMPARE(int(rtkit_->lastPriority), priority);
             QVERIFY2(line.contains(QStringLiteral("приоритет %1").arg(priority)), qPrintable(line));
-            // What rtkit asks for, no more than 200 ms whatever it allows, and never raised.
+            // What rtkit asks for, no more than 200 ms whatever it allows, never raised, and the
+            // soft limit well below the hard one (SIGXCPU before SIGKILL).
             const rlim_t hard = std::min(before.rlim_max, rlim_t(rtTimeMax));
             QCOMPARE(rt.rlim_max, hard);
-            QCOMPARE(rt.rlim_cur, std::min({before.rlim_cur, rlim_t(TSndRealtime::RtTimeSoftUs), hard}));
+            QCOMPARE(rt.rlim_cur, std::min({before.rlim_cur, rlim_t(TSndRealtime::RtTimeSoftUs),
+                                            hard / 4 * TSndRealtime::RtTimeSoftQuarters}));
         } else {
             QCOMPARE(policy, SCHED_OTHER);
             QVERIFY2(line.contains(QStringLiteral("SCHED_RR не разрешён процессу")), qPrintable(line));
             QVERIFY2(line.contains(QStringLiteral("обычным приоритетом")), qPrintable(line));
         }
+    }
+
+    // SIGXCPU, however it comes, leaves the process running; a thread made real-time is back
+    // at normal scheduling and counted once, one that is not is left as it is.
+    void sigxcpu_data()
+    {
+        QTest::addColumn<QString>("how"); // raise, process (as kill -XCPU does), thread (the real-time one)
+        QTest::addColumn<bool>("realtime");
+        QTest::newRow("raised, a real-time thread") << "raise" << true;
+        QTest::newRow("sent to the process, a real-time thread") << "process" << true;
+        QTest::newRow("sent to the real-time thread itself") << "thread" << true;
+        QTest::newRow("raised, the thread no longer real-time") << "raise" << false;
+    }
+    void sigxcpu()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, realtime);
+        TSndRealtime::takeDrops();
+        Target t;
+        bool granted = false;
+        const QString line = TSndRealtime::request(t.tid(), &granted); // the handler in place from here
+        restoreRtTime();
+        if (realtime && !granted)
+            QSKIP(qPrintable(QStringLiteral("no real-time scheduling here: ") + line));
+        if (!realtime) {
+            sched_param sp{};
+            QCOMPARE(sched_setscheduler(t.tid(), SCHED_OTHER, &sp), 0);
+        }
+        if (how == QLatin1String("raise"))
+            QCOMPARE(raise(SIGXCPU), 0);
+        else if (how == QLatin1String("process"))
+            QCOMPARE(kill(getpid(), SIGXCPU), 0);
+        else
+            QCOMPARE(syscall(SYS_tgkill, getpid(), t.tid(), SIGXCPU), 0L);
+        QTRY_COMPARE_WITH_TIMEOUT(policyOf(t.tid()) & ~SCHED_RESET_ON_FORK, SCHED_OTHER, 5000);
+        QCOMPARE(TSndRealtime::takeDrops(), realtime ? 1 : 0);
+        QCOMPARE(TSndRealtime::takeDrops(), 0);
+        QCOMPARE(policyOf(gettid()), SCHED_OTHER);
+        // It may ask again.
+        if (realtime) {
+            QVERIFY(TSndRealtime::request(t.tid(), &granted).contains(QStringLiteral("реальном времени")));
+            QVERIFY(granted);
+            QCOMPARE(policyOf(t.tid()), SCHED_RR | SCHED_RESET_ON_FORK);
+            restoreRtTime();
+        }
+    }
+
+    // A real-time thread that spins past the soft limit is taken back, not killed: in a child
+    // process, whose limits are its own.
+    void spinPastTheLimit()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_RT_SPIN"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted(5000));
+        QVERIFY(child.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        qInfo("%s", qPrintable(out.trimmed()));
+        if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == Skipped)
+            QSKIP("no real-time scheduling here");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(out)); // SIGXCPU or SIGKILL
+        QVERIFY2(child.exitCode() == 0, qPrintable(out));
+        QVERIFY(!TSndRealtime::droppedLine().isEmpty());
     }
 
     // A thread that is not there is said so, without asking rtkit.
@@ -372,5 +477,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstSndRealtime)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("KV_RT_SPIN"))
+        return spinChild();
+    QCoreApplication app(argc, argv);
+    TstSndRealtime tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_sndrealtime.moc"
