@@ -27,6 +27,9 @@ constexpr int WriteMaxBytes = TSndStream::MaxBytes;
 constexpr int FirstDeadMs = 2 * TSndServer::DeadMs;
 // A stream whose device resumed from a suspension and that has moved nothing since.
 constexpr int ResumedDeadMs = 500;
+// A recording that hears only exact zeros this long soon after its source changed.
+constexpr int ZeroMs = 300;
+constexpr int ChangedMs = 5000;
 } // namespace
 
 // A device's record, shared by its handle (GUI thread) and the loop that serves it.
@@ -72,6 +75,8 @@ struct TSndPort {
     qint64 movedAt = 0;    // the stream's last request or delivery
     qint64 resumedAt = -1; // its device's last resume, while nothing moved since
     int moves = 0;         // requests or deliveries since the stream opened
+    qint64 soundAt = 0;    // the microphone's: the last sample that was not an exact zero
+    qint64 changedAt = -1; // the microphone's: its source's last change, while watched for silence
     bool grownSaid = false;
     int underruns = 0, serverDry = 0, restarts = 0, revived = 0, shrinks = 0, opened = 0;
     qint16 frame[FrameSamples] = {};
@@ -159,6 +164,7 @@ struct TSndLoop {
     void ping(qint64 now);
     void watch(qint64 now);
     void realtime(qint64 now);
+    void sourceChanged(uint32_t idx);
     bool lateRecently() const { return sndClockMs() - lateAt <= TSndStream::LateSpanMs; }
     QString who(const TSndPort* p) const
     {
@@ -340,7 +346,7 @@ void TSndLoop::onCtx(pa_context* c, void* self)
     }
 }
 
-void TSndLoop::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t, void* self)
+void TSndLoop::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t idx, void* self)
 {
     auto* l = static_cast<TSndLoop*>(self);
     if (l->abandoned || c != l->ctx)
@@ -348,8 +354,11 @@ void TSndLoop::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t, 
     const int facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const int type = t & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     // A device's own changes (its volume, its suspension) change no list.
-    if (facility != PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE)
+    if (facility != PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
+        if (facility == PA_SUBSCRIPTION_EVENT_SOURCE)
+            l->sourceChanged(idx);
         return;
+    }
     l->relist();
 }
 
@@ -705,6 +714,8 @@ void TSndLoop::openNode(TSndPort* p)
     p->resumedAt = -1;
     p->calmFrom = sndClockMs();
     p->movedAt = p->calmFrom;
+    p->soundAt = p->calmFrom;
+    p->changedAt = -1;
     auto* b = new TSndBind{this, p, s};
     binds.push_back(b);
     pa_stream_set_state_callback(s, &TSndLoop::onStream, b);
@@ -923,6 +934,17 @@ void TSndLoop::watch(qint64 now)
         TSndPort* p = up.get();
         if (!p->s || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
+        if (p->changedAt >= 0) {
+            if (now - p->changedAt > ChangedMs) {
+                p->changedAt = -1;
+            } else if (now - std::max(p->soundAt, p->changedAt) >= ZeroMs) {
+                p->changedAt = -1;
+                closeNode(p);
+                p->retryAt = 0;
+                openNode(p);
+                continue;
+            }
+        }
         if (pa_stream_is_suspended(p->s) == 1) {
             p->movedAt = now;
             continue;
@@ -948,6 +970,17 @@ void TSndLoop::watch(qint64 now)
     }
 }
 
+// A source changed (its volume, its state: a suspension and its end). A recording on it that
+// hears only exact zeros for ZeroMs within ChangedMs after is made again: a server may leave
+// a recording it suspended silent after the resume (PipeWire does, while the device's sound
+// goes on), and what is lost by making it again is silence.
+void TSndLoop::sourceChanged(uint32_t idx)
+{
+    for (auto& p : ports)
+        if (p->node->input && p->s && pa_stream_get_device_index(p->s) == idx)
+            p->changedAt = sndClockMs();
+}
+
 void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
 {
     TSndPort* p = served(s, bind);
@@ -965,6 +998,14 @@ void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
         // A hole (data null) is sound the server lost: it goes on as silence, counted.
         const char* src = static_cast<const char*>(data);
         size_t left = len & ~size_t(1);
+        if (src) {
+            const auto* v = reinterpret_cast<const qint16*>(src);
+            for (size_t i = 0, k = left / 2; i < k; ++i)
+                if (v[i] != 0) {
+                    p->soundAt = p->movedAt;
+                    break;
+                }
+        }
         qint64 moved = 0;
         while (left > 0) {
             const size_t k = std::min(left, size_t(FrameBytes - p->fill));

@@ -18,6 +18,7 @@
 #include "config/TTermFifoSet.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TAudFrames.h"
 #include "terminal/engine/sound/TSndServer.h"
 #include "terminal/engine/sound/TSndStream.h"
 #include <QDeadlineTimer>
@@ -783,26 +784,101 @@ private slots:
         QVERIFY(QDir(QString::fromLocal8Bit(files)).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
     }
 
-    // A sink that carries several of the program's streams suspended for a while and
-    // resumed gives their sound back within a second or two.
-    void suspended()
+    // SIGXCPU (the real-time limit reached, or sent from outside) twice: the program plays on.
+    void realtimeLimit()
     {
-        Watchdog dog("a suspended sink", 60000);
+        Watchdog dog("SIGXCPU", 30000);
         Rig r;
         r.load(Monitor);
         QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(::kill(::getpid(), SIGXCPU), 0);
+            QTest::qWait(300);
+        }
+        QVERIFY2(r.allMoving(3000), qPrintable(r.report()));
+    }
+
+    // A sink that carries several of the program's streams suspended for a while and
+    // resumed gives their sound back, heard on its monitor, within two seconds.
+    void suspended_data()
+    {
+        QTest::addColumn<int>("streams");
+        QTest::newRow("two") << 2;
+        QTest::newRow("four") << 4;
+        QTest::newRow("eight") << 8;
+    }
+    void suspended()
+    {
+        QFETCH(int, streams);
+        Watchdog dog("a suspended sink", 60000);
+        // A tone of its own on each output: what the sink's monitor hears is ours.
+        class Tone : public QIODevice
+        {
+        public:
+            Tone() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+            bool isSequential() const override { return true; }
+
+        protected:
+            qint64 readData(char* data, qint64 maxlen) override
+            {
+                auto* p = reinterpret_cast<qint16*>(data);
+                for (qint64 i = 0; i < maxlen / 2; ++i, ++phase)
+                    p[i] = qint16((phase / 4) % 2 ? 3000 : -3000);
+                return maxlen & ~qint64(1);
+            }
+            qint64 writeData(const char*, qint64) override { return -1; }
+            qint64 phase = 0;
+        };
+        std::vector<std::unique_ptr<Tone>> tones;
+        std::vector<std::unique_ptr<TSndStream>> outs;
+        for (int i = 0; i < streams; ++i) {
+            tones.push_back(std::make_unique<Tone>());
+            outs.push_back(std::make_unique<TSndStream>(i, tones.back().get(), nullptr));
+            outs.back()->open(Sink);
+        }
+        TAudFrames heard;
+        TSndStream mic(-1, nullptr, &heard);
+        mic.open(Monitor);
+        // The loudest sample the monitor delivered within ms.
+        const auto loudest = [&](int ms) {
+            int peak = 0;
+            qint16 f[TAudFrames::Samples];
+            QDeadlineTimer until(ms);
+            do {
+                heard.woken();
+                while (heard.take(f))
+                    for (qint16 v : f)
+                        peak = std::max(peak, std::abs(int(v)));
+                QTest::qWait(20);
+            } while (!until.hasExpired());
+            return peak;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return loudest(100) > 1000; }, 10000), "never heard before the suspension");
         QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("1")}).isNull());
         QTest::qWait(3000);
         QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("0")}).isNull());
         QElapsedTimer clock;
         clock.start();
-        // Channels 1-3 play on vsink, and the microphone records its monitor.
-        const bool back = QTest::qWaitFor([&] { return (r.moving(200) & 0x107) == 0x107; }, 2000 + SlackMs);
-        measured << QStringLiteral("suspended sink (%1): its streams moving again %2 ms after the resume")
+        const bool back = QTest::qWaitFor([&] { return loudest(100) > 1000; }, 2000 + SlackMs);
+        measured << QStringLiteral("suspended sink with %1 streams (%2): heard again %3 ms after the resume")
+                        .arg(streams)
                         .arg(pipeWire() ? "PipeWire" : "PulseAudio")
-                        .arg(clock.elapsed());
-        QVERIFY2(back, qPrintable(r.report()));
-        QVERIFY2(r.allMoving(3000), qPrintable(r.report()));
+                        .arg(back ? clock.elapsed() : -1);
+        qInfo().noquote() << measured.last();
+        QVERIFY2(back, qPrintable(QStringLiteral("silent after the resume; the first output: %1 bytes, %2 made again")
+                                      .arg(outs[0]->info().bytes)
+                                      .arg(outs[0]->info().revived)));
+        // And from a second after the resume on it is heard in every tenth of a second.
+        QTest::qWait(int(qMax<qint64>(0, 1000 - clock.elapsed())));
+        const qint64 b0 = outs[0]->info().bytes, m0 = mic.info().bytes;
+        int silent = 0;
+        for (int w = 0; w < 10; ++w)
+            silent += loudest(100) <= 1000;
+        QVERIFY2(silent == 0, qPrintable(QStringLiteral("%1 of 10 windows silent past a second after the resume: the "
+                                                        "first output moved %2 bytes, the monitor %3")
+                                             .arg(silent)
+                                             .arg(outs[0]->info().bytes - b0)
+                                             .arg(mic.info().bytes - m0)));
     }
 
     // An output's source that gives fewer frames than asked at a time (the jitter buffer
