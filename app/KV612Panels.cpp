@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QKeySequence>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,8 @@ namespace {
 // area) share their height in proportion to the rows their trees have open: both trees
 // whole when they fit. Shared again when either dock is shown, docked or moved, and when a
 // tree's rows change (a record loaded, a level set); between those the split is the user's.
+// A branch expanded or collapsed shares them at once, before the next event: the docks
+// move as the user opens a branch, not under the pointer at some later event.
 class TreeDockShare : public QObject
 {
 public:
@@ -44,6 +47,8 @@ public:
             connect(m, &QAbstractItemModel::rowsInserted, this, &TreeDockShare::due);
             connect(m, &QAbstractItemModel::rowsRemoved, this, &TreeDockShare::due);
             connect(m, &QAbstractItemModel::modelReset, this, &TreeDockShare::due);
+            connect(trees[i], &QTreeView::expanded, this, &TreeDockShare::now);
+            connect(trees[i], &QTreeView::collapsed, this, &TreeDockShare::now);
         }
     }
 
@@ -60,6 +65,13 @@ private:
         });
     }
 
+    // The docks take their new heights before this returns.
+    void now()
+    {
+        if (share())
+            window->layout()->activate();
+    }
+
     static int rowsOpen(const QTreeView* t)
     {
         int n = 0;
@@ -68,14 +80,15 @@ private:
         return n;
     }
 
-    void share()
+    // Whether the docks were given new heights.
+    bool share()
     {
         for (QDockWidget* d : docks)
             if (!d->isVisible() || d->isFloating())
-                return;
+                return false;
         if (window->dockWidgetArea(docks[0]) != window->dockWidgetArea(docks[1]) || docks[0]->x() != docks[1]->x() ||
             docks[0]->geometry().intersects(docks[1]->geometry()))
-            return; // side by side, or tabbed
+            return false; // side by side, or tabbed
         int need[2], frame[2], total = 0;
         for (int i = 0; i < 2; ++i) {
             const int row = trees[i]->sizeHintForRow(0);
@@ -85,9 +98,10 @@ private:
         }
         const int room = total - frame[0] - frame[1];
         if (room <= 0)
-            return;
+            return false;
         const int upper = frame[0] + int(qint64(room) * need[0] / (need[0] + need[1]));
         window->resizeDocks({docks[0], docks[1]}, {upper, total - upper}, Qt::Vertical);
+        return true;
     }
 
     QMainWindow* window;

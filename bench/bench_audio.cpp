@@ -789,6 +789,9 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         QCoreApplication app(argc, argv);
+        // The toolkit's audio plugins all loaded, the PulseAudio one for the bare Qt runs,
+        // before the sound layer's first list, which would load its ALSA plugin alone.
+        QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();

@@ -1,9 +1,17 @@
 #include "terminal/engine/sound/TAudDevices.h"
 #include "terminal/engine/sound/TSndServer.h"
+#include <QAudioSystemPlugin>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPluginLoader>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <cstdlib>
@@ -65,10 +73,54 @@ QThread* listsThread()
     return t;
 }
 
-// The toolkit's sound plugins are loaded, once, in a thread of their own, where they
-// stay: its PulseAudio plugin (loaded with the ALSA one, its list not used) connects to the
-// server at its load and again by a timer of its own after a loss, and waits for the
-// server meanwhile; in the lists thread that would hold ALSA's lists back.
+// The first of the toolkit's audio plugins of the key `key` in the plugin folders, in
+// the order the toolkit's own loader takes them (the first folder that has one wins);
+// their descriptions are read from the files, none is loaded.
+QString audioPlugin(const QStringList& folders, const QString& key)
+{
+    for (const QString& folder : folders) {
+        const QDir audio(folder + QStringLiteral("/audio"));
+        for (const QString& file : audio.entryList(QDir::Files)) {
+            const QJsonObject meta = QPluginLoader(audio.filePath(file)).metaData();
+            if (meta.value(QStringLiteral("IID")).toString() != QLatin1String(QAudioSystemFactoryInterface_iid))
+                continue;
+            const QJsonArray keys =
+                meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            for (const QJsonValue& k : keys)
+                if (k.toString().compare(key, Qt::CaseInsensitive) == 0)
+                    return audio.filePath(file);
+        }
+    }
+    return QString();
+}
+
+// The toolkit's audio plugin loader is made at the first list and keeps the plugins it
+// saw then. It is made while the plugin folders are a private one alone, whose audio
+// folder holds a link to the toolkit's ALSA plugin (none where it is not installed), and
+// the folders are given back at once: the toolkit's PulseAudio plugin, which would open a
+// connection of its own to the server at its load (and print its failures on the
+// console), is never loaded, and the toolkit's lists and devices are ALSA's. Where the
+// private folder cannot be made, the plugins are loaded as the toolkit finds them. (A
+// plugin loader another thread makes meanwhile finds its plugins when the folders are
+// given back.)
+void loadAlsaAlone()
+{
+    const QStringList folders = QCoreApplication::libraryPaths();
+    const QTemporaryDir own;
+    const QString alsa = audioPlugin(folders, QStringLiteral("alsa"));
+    const QString audio = own.path() + QStringLiteral("/audio");
+    const bool alone = own.isValid() && QDir().mkdir(audio) &&
+                       (alsa.isEmpty() || QFile::link(alsa, audio + QLatin1Char('/') + QFileInfo(alsa).fileName()));
+    if (alone)
+        QCoreApplication::setLibraryPaths({own.path()});
+    QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+    if (alone)
+        QCoreApplication::setLibraryPaths(folders);
+}
+
+// The plugins are loaded once, in a thread of their own, where they stay: a PulseAudio
+// plugin loaded after all connects to the server at its load and waits for it, which in
+// the lists thread would hold ALSA's lists back.
 void loadPlugins()
 {
     // Kept to the process's end, like the plugins.
@@ -83,7 +135,7 @@ void loadPlugins()
         o->moveToThread(th);
         QSemaphore done;
         QMetaObject::invokeMethod(o, [&done] {
-            QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+            loadAlsaAlone();
             done.release();
         }, Qt::QueuedConnection);
         done.acquire();

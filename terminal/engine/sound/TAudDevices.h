@@ -4,7 +4,10 @@
 //   which follows the server: names, in the server's order, "default" first.
 // - The toolkit's ALSA backend supplies the rest (ALSA's own devices and plugins), listed
 //   in the lists thread, which feeds no device: a list costs tens of milliseconds (ALSA
-//   reads its whole configuration). The toolkit's PulseAudio list is not used.
+//   reads its whole configuration). The toolkit's audio plugins are loaded without its
+//   PulseAudio plugin, which would keep a connection of its own to the server. The toolkit
+//   loads its plugins once: a process that uses the toolkit's PulseAudio backend itself
+//   (a test's recorder) lists the toolkit's devices before the first request().
 // - Both directions are published together: the names the windows take are never half a
 //   list, and listed() comes once for both, each time either source changes.
 // - Every request() takes a ticket, and is answered by an ALSA list begun after it.

@@ -28,7 +28,8 @@ const QString MonitorName = QStringLiteral("vsink.monitor");
 
 // The device of that name on the sound server, as the toolkit's PulseAudio backend lists
 // it: the rig records the sink's monitor through that backend, apart from the program's own
-// connection to the server. Null when not listed.
+// connection to the server. Null when not listed. Asked before the sound layer's first list:
+// the toolkit's audio plugins are loaded once, and the sound layer loads its ALSA plugin alone.
 inline QAudioDeviceInfo device(QAudio::Mode mode, const QString& name)
 {
     for (const QAudioDeviceInfo& d : QAudioDeviceInfo::availableDevices(mode))

@@ -49,3 +49,23 @@ if(KV_ALSA_LIB)
   target_link_options(tst_sndalsa PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
 # --- end of tst_sndalsa
+
+# --- The toolkit's audio plugins as the sound layer loads them: on a PulseAudio server the
+# --- test starts, ends and starts again in its own folder; with plugin folders of the
+# --- test's own in place of the toolkit's (the ALSA plugin alone, or none), no server.
+set(KV_AUDPLUGINS_PA ${CMAKE_BINARY_DIR}/pulse-tst_audplugins-runtime)
+kv_add_test(tst_audplugins SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audplugins.cpp LIBS kv612_terminal_engine TIMEOUT 180
+  ENV "PULSE_SERVER=unix:${KV_AUDPLUGINS_PA}/pulse/native" "XDG_RUNTIME_DIR=${KV_AUDPLUGINS_PA}")
+target_compile_definitions(tst_audplugins PRIVATE KV_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/scripts")
+if(KV_ALSA_LIB)
+  target_link_options(tst_audplugins PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
+add_test(NAME tst_audplugins_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/pa-stop.sh ${KV_AUDPLUGINS_PA})
+set_tests_properties(tst_audplugins_stop PROPERTIES FIXTURES_CLEANUP audplugins_pa TIMEOUT 60)
+set_tests_properties(tst_audplugins PROPERTIES FIXTURES_REQUIRED audplugins_pa)
+foreach(f alsa none)
+  add_test(NAME tst_audplugins_${f} COMMAND tst_audplugins alsaListedAlone)
+  set_tests_properties(tst_audplugins_${f} PROPERTIES TIMEOUT 60 ENVIRONMENT
+    "${KV_TEST_ENV};KV_PLUGIN_FOLDERS=${f};PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/no-sound-server/native;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/no-sound-server")
+endforeach()
+# --- end of tst_audplugins

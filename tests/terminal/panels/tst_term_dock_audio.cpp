@@ -54,11 +54,11 @@ private slots:
     void initTestCase()
     {
         kvInitImages();
+        QVERIFY(rec.start()); // before the sound layer's first list (see RxRig.h)
         QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
         TAudDevices::request();
         QVERIFY(listed.wait(10000));
         QVERIFY2(TAudDevices::names(QAudio::AudioOutput).contains(SinkName), "no output device vsink");
-        QVERIFY(rec.start());
         QTRY_VERIFY_WITH_TIMEOUT(rec.samples() > 0, 10000);
     }
     void cleanupTestCase() { rec.stop(); }
