@@ -19,9 +19,10 @@ namespace {
 constexpr int FrameBytes = TSndStream::FrameBytes;
 constexpr int FrameSamples = FrameBytes / 2;
 constexpr quint32 Unset = quint32(-1);
-// The most one write request is met with: a request past it (the server asking after a
-// pause of its own) is met by the next one, from what the jitter buffer holds then.
+// The most of one write request met from the jitter buffer; the rest is silence.
 constexpr int WriteMaxBytes = TSndStream::MaxBytes;
+// The most one request is met with at all (a second of sound).
+constexpr int WriteCapBytes = 16000;
 // A stream that has not moved since its first fill is given this long (a fresh null sink
 // takes its first fill and then nothing for up to about two seconds while it catches up).
 constexpr int FirstDeadMs = 2 * TSndServer::DeadMs;
@@ -828,30 +829,38 @@ void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* bind)
     TSndNode& n = *p->node;
     p->movedAt = sndClockMs();
     ++p->moves;
-    // Whole frames: the jitter buffer gives nothing less; a request's rest is met by the next frame.
-    const qint64 want = qint64(std::min<size_t>((nbytes + FrameBytes - 1) / FrameBytes, WriteMaxBytes / FrameBytes)) * FrameBytes;
-    qint64 got = 0;
-    {
-        // The jitter buffer may give fewer frames than asked at a time (it stops where its
-        // ring runs empty, or one frame short of the request): asked again, it gives the
-        // rest, the lost ones as it hides them. Only one that gives nothing (paused, or
-        // none there) leaves the rest silent.
-        std::lock_guard<std::mutex> g(n.m);
-        if (n.owner != l)
-            return;
-        while (n.src && got < want) {
-            const qint64 r = n.src->read(p->buf + got, want - got);
-            if (r <= 0)
-                break;
-            got += r;
+    // Whole frames: the jitter buffer gives nothing less; a request's rest is met by the next
+    // frame. What the server asks past the largest buffer (after a pause of its own, or an
+    // underrun) is met with silence: the jitter buffer is not drained to catch up.
+    qint64 frames = qint64(std::min<size_t>((nbytes + FrameBytes - 1) / FrameBytes, WriteCapBytes / FrameBytes));
+    qint64 fromSource = WriteMaxBytes;
+    while (frames > 0) {
+        const qint64 want = std::min<qint64>(frames, WriteMaxBytes / FrameBytes) * FrameBytes;
+        qint64 got = 0;
+        {
+            // The jitter buffer may give fewer frames than asked at a time (it stops where
+            // its ring runs empty, or one frame short of the request): asked again, it
+            // gives the rest, the lost ones as it hides them. Only one that gives nothing
+            // (paused, or none there) leaves the rest silent.
+            std::lock_guard<std::mutex> g(n.m);
+            if (n.owner != l)
+                return;
+            while (n.src && got < std::min(want, fromSource)) {
+                const qint64 r = n.src->read(p->buf + got, std::min(want, fromSource) - got);
+                if (r <= 0)
+                    break;
+                got += r;
+            }
+            n.bytes += want;
         }
-        n.bytes += want;
+        fromSource = std::max<qint64>(0, fromSource - want);
+        if (got < want)
+            std::memset(p->buf + got, 0, size_t(want - got));
+        if (pa_stream_write(s, p->buf, size_t(want), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return;
+        p->givenBytes += want;
+        frames -= want / FrameBytes;
     }
-    if (got < want)
-        std::memset(p->buf + got, 0, size_t(want - got));
-    if (pa_stream_write(s, p->buf, size_t(want), nullptr, 0, PA_SEEK_RELATIVE) < 0)
-        return;
-    p->givenBytes += want;
 }
 
 void TSndLoop::onUnderflow(pa_stream* s, void* bind)
