@@ -57,9 +57,8 @@ QStringList soundList(QAudio::Mode mode)
             return false;
         const QStringList server = TSndServer::instance()->names(mode == QAudio::AudioInput);
         const QStringList names = TAudDevices::names(mode);
-        return !server.isEmpty() && std::all_of(server.begin(), server.end(), [&](const QString& n) {
-            return names.contains(n);
-        });
+        return !server.isEmpty() &&
+               std::all_of(server.begin(), server.end(), [&](const QString& n) { return names.contains(n); });
     };
     return QTest::qWaitFor(whole, 10000) ? TAudDevices::names(mode) : QStringList();
 }
