@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -96,14 +97,21 @@ public:
         in.reset();
     }
     int samples() const { return bytes.size() / 2; }
-    // The longest time between two deliveries after `fromNs`: the sound server
-    // renders the monitor every period unless it is held up.
-    qint64 maxGapNs(qint64 fromNs) const
+    // The longest time between two deliveries after `fromNs` (and up to `toNs`, the span's
+    // end counting as a delivery): the sound server renders the monitor every period unless
+    // it is held up.
+    qint64 maxGapNs(qint64 fromNs, qint64 toNs = std::numeric_limits<qint64>::max()) const
     {
-        qint64 gap = 0;
-        for (int i = 1; i < chunks.size(); ++i)
-            if (chunks[i].first > fromNs)
-                gap = qMax(gap, chunks[i].first - qMax(chunks[i - 1].first, fromNs));
+        qint64 gap = 0, prev = fromNs;
+        for (int i = 1; i < chunks.size() && prev < toNs; ++i) {
+            if (chunks[i].first <= fromNs)
+                continue;
+            const qint64 at = qMin(chunks[i].first, toNs);
+            gap = qMax(gap, at - qMax(chunks[i - 1].first, prev));
+            prev = at;
+        }
+        if (prev < toNs && toNs != std::numeric_limits<qint64>::max() && clock)
+            gap = qMax(gap, qMin(toNs, clock->nsecsElapsed()) - prev); // none since
         return gap;
     }
     qint16 at(int i) const { return pcm[i]; }

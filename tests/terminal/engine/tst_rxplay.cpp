@@ -59,7 +59,7 @@ class SoundHold
 public:
     using Ask = std::function<bool()>;
 
-    SoundHold(int ms, const TVocJBuf* jb, Ask when = {})
+    SoundHold(int ms, const TVocJBuf* jb, Ask when = {}, const QElapsedTimer* clock = nullptr)
     {
         QDeadlineTimer deadline(10000);
         while (when && !when()) {
@@ -72,6 +72,7 @@ public:
         }
         given_ = jb->report().decoded;
         depth_ = jb->depth();
+        beganNs_ = clock ? clock->nsecsElapsed() : 0;
         timer.start();
         TSndServer::instance()->holdLoop(ms);
         // The loop takes the hold at once and feeds again after it; a margin for the loop
@@ -85,11 +86,13 @@ public:
     quint32 given() const { return given_; }           // frames the jitter buffer had given when it began
     quint32 givenAfter() const { return givenAfter_; } // and when it ended
     int depth() const { return depth_; }               // frames it held when it began
+    qint64 beganNs() const { return beganNs_; }        // on the clock given
 
 private:
     bool missedIt = false;
     quint32 given_ = 0, givenAfter_ = 0;
     int depth_ = 0;
+    qint64 beganNs_ = 0;
     QElapsedTimer timer;
 };
 
@@ -240,51 +243,80 @@ private slots:
             if (m.contains(QStringLiteral("не успевает")))
                 log << m;
         };
-        // Each attempt on an engine of its own. The one the sink heard run dry shows that
-        // the hold-up starved the device (one while the server held its streams up too,
-        // on a loaded machine, may not): every attempt counts nothing.
+        const int holdMs = 300;
+        // Each attempt on an engine of its own. Where the device ran dry is read from what
+        // the sink heard: the frames it played back to back up to the hold, then silence.
+        // An attempt whose hold came after the start-up (this thread or the loop late on a
+        // loaded machine), or while the server held its sink up too, shows nothing and
+        // counts nothing.
         for (int attempt = 0;; ++attempt) {
-            QVERIFY2(attempt < 3, "the device never ran dry in its start-up");
+            QVERIFY2(attempt < 5, "the device never ran dry in its start-up");
             aud.reset();
             fifos.reset(new TTermFifoSet);
             aud.reset(new TThreadAud(nullptr, fifos.get()));
             log.clear();
             connect(aud.get(), &TThreadAud::mes, this, behind);
+            // The signal waits in the jitter buffer before the device opens: the device's
+            // first frames are the signal's.
+            aud->holdDevices(true);
             aud->setOutCfg(1, outCfg(100, false)); // deep enough for the whole signal
             aud->setOutLvl(1, 1.0);
             jb = aud->chan(1).jbuf.get();
             const Signal sig = Signal::noise(40, 61 + quint32(attempt), 6000);
-            const int mark = rec.samples();
             putAll(jb, sig);
-            int silentMs = 0;
+            QCOMPARE(jb->depth(), sig.size());
+            const int mark = rec.samples();
+            aud->holdDevices(false);
+            int last = -1, silentMs = -1;
+            qint64 sinkHeldMs = 0;
             {
-                // Held once the device has taken its first five frames: 100 ms of sound.
-                SoundHold hold(300, jb, [jb] { return jb->report().decoded >= 5; });
+                // Held once the device has taken its first five frames, 100 ms of sound (the
+                // jitter buffer's own count: its report starts again when this thread hears
+                // that the device opened, after the device's first frames).
+                const auto tookFive = [&] { return jb->depth() <= sig.size() - 5; };
+                SoundHold hold(holdMs, jb, tookFive, &clock);
                 QVERIFY(!hold.missed());
-                const int given = int(hold.given());
-                QVERIFY2(given * 20 < TThreadAud::OutStartUpMs, qPrintable(QString::number(given)));
-                // Run dry, the sink played the last frames the device was given before the
-                // hold (a new stream's first 50 ms never reach the monitor), then silence,
-                // then the rest.
+                const int given = sig.size() - hold.depth(); // at least: the loop may take more before it holds
                 QTRY_VERIFY_WITH_TIMEOUT(rec.find(sig.played[sig.size() - 1].constData(), mark) >= 0, 8000);
+                sinkHeldMs = rec.maxGapNs(hold.beganNs(), hold.beganNs() + qint64(holdMs) * 1000000) / 1000000;
+                // The run of frames heard back to back from the last one given before the
+                // hold, and the next frame heard after it (a new stream's first 50 ms never
+                // reach the monitor; the frame after a dry spell may be lost).
                 const QVector<qint16> heard = rec.samplesVector(mark);
-                int lastAt = -1, last = given - 1, nextAt = -1, next = given;
-                for (; last >= 0 && (lastAt = findFrame(heard, sig.played[last].constData(), 0)) < 0; --last) {
+                const auto at = [&](int f, int from) { return findFrame(heard, sig.played[f].constData(), from); };
+                int lastAt = -1;
+                for (last = given - 1; last < sig.size() && (lastAt = at(last, 0)) < 0; ++last) {
                 }
-                for (; next < sig.size() && (nextAt = findFrame(heard, sig.played[next].constData(), 0)) < 0; ++next) {
+                QVERIFY2(lastAt >= 0, "no frame from the hold on reached the sink");
+                for (; last + 1 < sig.size() && at(last + 1, lastAt) == lastAt + 160; ++last)
+                    lastAt += 160;
+                int next = last + 1, nextAt = -1;
+                for (; next < sig.size() && (nextAt = at(next, lastAt)) < 0; ++next) {
                 }
-                if (lastAt >= 0 && nextAt > lastAt)
-                    silentMs = (nextAt - lastAt - 160 * (next - last)) / 8;
+                QVERIFY2(nextAt > lastAt, qPrintable(QStringLiteral("frame %1 played last, none after it").arg(last)));
+                silentMs = (nextAt - lastAt - 160 * (next - last)) / 8;
             }
             QVERIFY(aud->sync());
+            if ((last + 1) * 20 >= TThreadAud::OutStartUpMs) {
+                qWarning("attempt %d: the device ran dry after %d frames, past its start-up", attempt, last + 1);
+                continue;
+            }
+            if (silentMs < holdMs / 3 && sinkHeldMs >= holdMs / 3) {
+                qWarning("attempt %d: the sink heard %d ms of silence; the server held its sink up for %d ms", attempt,
+                         silentMs, int(sinkHeldMs));
+                continue;
+            }
+            // The sink ran on through the hold, and the device had no more than the frames
+            // it played before the silence.
+            const QString silence =
+                QStringLiteral("the sink heard %1 ms of silence after frame %2").arg(silentMs).arg(last);
+            QVERIFY2(silentMs >= holdMs / 3, qPrintable(silence));
             QCOMPARE(aud->out(1).underruns, 0);
             QCOMPARE(aud->out(1).outBytes, TThreadAud::OutStartBytes);
             QCOMPARE(aud->out(1).bufferSize, TThreadAud::OutStartBytes);
             QCOMPARE(aud->out(1).restarts, 0);
             QVERIFY2(log.isEmpty(), qPrintable(log.join('\n')));
-            if (silentMs >= 100)
-                break;
-            qWarning("attempt %d: the sink heard %d ms of silence where the device ran dry", attempt, silentMs);
+            break;
         }
 
         // After twice its start-up the hold-up is an underrun, and the stream grows.

@@ -10,6 +10,7 @@
 #include "common/ScriptedPrompter.h"
 #include "sim/radioport/SimRadioPort.h"
 #include "terminal/engine/sound/TAudDevices.h"
+#include "terminal/engine/sound/TSndServer.h"
 #include "terminal/engine/TThreadAud.h"
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/engine/windows/WAudCfgWin.h"
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -42,12 +44,23 @@ QByteArray bytesOf(const T& v)
     return QByteArray(reinterpret_cast<const char*>(&v), int(sizeof v));
 }
 
-// The device names of a list made after this request, once it is published.
+// The device names of a list made after this request, once it is published whole: the
+// windows take a list once it counts (TAudDevices::known()), and it holds the server's
+// devices. A listed() may come before that (one of the server's, published before it
+// counted): the names read then are not the ones a window takes.
 QStringList soundList(QAudio::Mode mode)
 {
     QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
     TAudDevices::request();
-    return listed.wait(10000) ? TAudDevices::names(mode) : QStringList();
+    const auto whole = [&] {
+        if (listed.isEmpty() || !TAudDevices::known())
+            return false;
+        const QStringList server = TSndServer::instance()->names(mode == QAudio::AudioInput);
+        const QStringList names = TAudDevices::names(mode);
+        return !server.isEmpty() &&
+               std::all_of(server.begin(), server.end(), [&](const QString& n) { return names.contains(n); });
+    };
+    return QTest::qWaitFor(whole, 10000) ? TAudDevices::names(mode) : QStringList();
 }
 
 QString firstDevice(QAudio::Mode mode)
