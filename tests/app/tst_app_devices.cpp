@@ -44,7 +44,10 @@ QStringList soundList(QAudio::Mode mode)
 {
     QSignalSpy listed(TAudDevices::instance(), &TAudDevices::listed);
     TAudDevices::request();
-    return listed.wait(SoundMs) ? TAudDevices::names(mode) : QStringList();
+    // Names published before a list counts are not yet what the windows take.
+    if (!listed.wait(SoundMs) || !QTest::qWaitFor([] { return TAudDevices::known(); }, SoundMs))
+        return QStringList();
+    return TAudDevices::names(mode);
 }
 
 // How many streams of the server (kind: "sink-inputs" or "source-outputs") play into or
