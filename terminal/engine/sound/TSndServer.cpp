@@ -28,9 +28,16 @@ constexpr int WriteCapBytes = 16000;
 constexpr int FirstDeadMs = 2 * TSndServer::DeadMs;
 // A stream whose device resumed from a suspension and that has moved nothing since.
 constexpr int ResumedDeadMs = 500;
-// A recording that hears only exact zeros this long soon after its source changed.
-constexpr int ZeroMs = 300;
-constexpr int ChangedMs = 5000;
+// A device of PipeWire's that changed and kept its volume, mute and port (a suspension, or
+// its end): its streams of ours are made again this long after its last such change.
+constexpr int RemakeMs = 300;
+// Devices whose last look is kept (the server's sinks and sources).
+constexpr int MaxDevices = 64;
+// Changes told within this long after a stream of ours was made or ended are taken for theirs
+// (they come within tens of milliseconds), and a device's streams are made again at most
+// once in CooldownMs.
+constexpr int OwnQuietMs = 150;
+constexpr int CooldownMs = 3000;
 } // namespace
 
 // A device's record, shared by its handle (GUI thread) and the loop that serves it.
@@ -68,6 +75,7 @@ struct TSndPort {
     bool failSaid = false;
     bool absentSaid = false;
     bool deadSaid = false;
+    bool remade = false; // made again by us (its device changed, or it moved nothing): no restart
     qint64 retryAt = 0; // a stream the server refused or lost is tried again from then
     int tlength = 0;
     int startTl = 0;       // the buffer the stream started with
@@ -76,8 +84,6 @@ struct TSndPort {
     qint64 movedAt = 0;    // the stream's last request or delivery
     qint64 resumedAt = -1; // its device's last resume, while nothing moved since
     int moves = 0;         // requests or deliveries since the stream opened
-    qint64 soundAt = 0;    // the microphone's: the last sample that was not an exact zero
-    qint64 changedAt = -1; // the microphone's: its source's last change, while watched for silence
     bool grownSaid = false;
     int underruns = 0, serverDry = 0, restarts = 0, revived = 0, shrinks = 0, opened = 0;
     qint16 frame[FrameSamples] = {};
@@ -124,6 +130,20 @@ struct TSndLoop {
     qint64 pingAt = 0;
     bool pingOut = false;
     qint64 aliveSince = -1; // the server has answered every ping since then; -1: it does not
+    bool pipeWire = false;  // the server is PipeWire's
+    // The server's devices' last look (volume, mute, port), and when their streams of ours
+    // are to be made again (-1: not due).
+    struct Device {
+        uint32_t idx;
+        bool source;
+        QByteArray look;
+        qint64 remakeAt;
+        qint64 remadeAt;
+        qint64 changedAt;
+    };
+    std::vector<Device> devices;
+    qint64 ownAt = -1000000;    // a stream of ours was last made, ended or moved then
+    qint64 serverAt = -1000000; // the server last told of a change of its own (its default)
 
     void start();
     void connectCtx();
@@ -165,7 +185,8 @@ struct TSndLoop {
     void ping(qint64 now);
     void watch(qint64 now);
     void realtime(qint64 now);
-    void sourceChanged(uint32_t idx);
+    void deviceSeen(uint32_t idx, bool source, const QByteArray& look, bool changed);
+    void remakeChanged(qint64 now);
     bool lateRecently() const { return sndClockMs() - lateAt <= TSndStream::LateSpanMs; }
     QString who(const TSndPort* p) const
     {
@@ -182,6 +203,8 @@ struct TSndLoop {
     void onDevice(pa_context* c, const char* name, int eol, bool source);
     static void onSink(pa_context* c, const pa_sink_info* i, int eol, void* self);
     static void onSource(pa_context* c, const pa_source_info* i, int eol, void* self);
+    static void onSinkChanged(pa_context* c, const pa_sink_info* i, int eol, void* self);
+    static void onSourceChanged(pa_context* c, const pa_source_info* i, int eol, void* self);
     static void onStream(pa_stream* s, void* bind);
     static void onEnding(pa_stream* s, void*); // a stream let go of before it was up
     static void onWrite(pa_stream* s, size_t n, void* bind);
@@ -285,6 +308,7 @@ void TSndLoop::dropCtx()
     ctx = nullptr;
     pingOut = false;
     aliveSince = -1;
+    devices.clear();
 }
 
 // The context failed or ended: every stream is let go of, and a fresh context is tried later.
@@ -355,9 +379,19 @@ void TSndLoop::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t i
     const int facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const int type = t & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     // A device's own changes (its volume, its suspension) change no list.
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
+        l->serverAt = sndClockMs();
     if (facility != PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
-        if (facility == PA_SUBSCRIPTION_EVENT_SOURCE)
-            l->sourceChanged(idx);
+        // PipeWire leaves every stream on a device but the first silent after a suspension
+        // and its end, and shows neither in the device's state: a change that keeps the
+        // device's volume, mute and port is taken for one.
+        if (l->pipeWire && facility == PA_SUBSCRIPTION_EVENT_SINK) {
+            if (pa_operation* o = pa_context_get_sink_info_by_index(c, idx, &TSndLoop::onSinkChanged, l))
+                pa_operation_unref(o);
+        } else if (l->pipeWire && facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
+            if (pa_operation* o = pa_context_get_source_info_by_index(c, idx, &TSndLoop::onSourceChanged, l))
+                pa_operation_unref(o);
+        }
         return;
     }
     l->relist();
@@ -393,6 +427,7 @@ void TSndLoop::onServerInfo(pa_context* c, const pa_server_info* i, void* self)
     if (l->abandoned || c != l->ctx)
         return;
     if (i) {
+        l->pipeWire = i->server_name && std::strstr(i->server_name, "PipeWire");
         const QByteArray sink = i->default_sink_name ? QByteArray(i->default_sink_name) : QByteArray();
         const QByteArray source = i->default_source_name ? QByteArray(i->default_source_name) : QByteArray();
         if (!l->defSink.isEmpty() && sink != l->defSink)
@@ -430,14 +465,90 @@ void TSndLoop::onDevice(pa_context* c, const char* name, int eol, bool source)
         listsDone();
 }
 
+namespace {
+// What a device's change may change that is not a suspension.
+template <class Info> QByteArray look(const Info* i)
+{
+    QByteArray b;
+    b.append(reinterpret_cast<const char*>(&i->volume), int(sizeof i->volume));
+    b.append(char(i->mute));
+    if (i->active_port && i->active_port->name)
+        b.append(i->active_port->name);
+    return b;
+}
+} // namespace
+
 void TSndLoop::onSink(pa_context* c, const pa_sink_info* i, int eol, void* self)
 {
-    static_cast<TSndLoop*>(self)->onDevice(c, i ? i->name : nullptr, eol, false);
+    auto* l = static_cast<TSndLoop*>(self);
+    if (i && eol == 0 && c == l->ctx && !l->abandoned)
+        l->deviceSeen(i->index, false, look(i), false);
+    l->onDevice(c, i ? i->name : nullptr, eol, false);
 }
 
 void TSndLoop::onSource(pa_context* c, const pa_source_info* i, int eol, void* self)
 {
-    static_cast<TSndLoop*>(self)->onDevice(c, i ? i->name : nullptr, eol, true);
+    auto* l = static_cast<TSndLoop*>(self);
+    if (i && eol == 0 && c == l->ctx && !l->abandoned)
+        l->deviceSeen(i->index, true, look(i), false);
+    l->onDevice(c, i ? i->name : nullptr, eol, true);
+}
+
+void TSndLoop::onSinkChanged(pa_context* c, const pa_sink_info* i, int eol, void* self)
+{
+    auto* l = static_cast<TSndLoop*>(self);
+    if (i && eol == 0 && c == l->ctx && !l->abandoned)
+        l->deviceSeen(i->index, false, look(i), true);
+}
+
+void TSndLoop::onSourceChanged(pa_context* c, const pa_source_info* i, int eol, void* self)
+{
+    auto* l = static_cast<TSndLoop*>(self);
+    if (i && eol == 0 && c == l->ctx && !l->abandoned)
+        l->deviceSeen(i->index, true, look(i), true);
+}
+
+// A device's look, from a list or after a change: a change that kept it is a suspension or
+// its end, and the device's streams of ours are made again RemakeMs after the last one.
+void TSndLoop::deviceSeen(uint32_t idx, bool source, const QByteArray& look, bool changed)
+{
+    for (Device& d : devices)
+        if (d.idx == idx && d.source == source) {
+            const qint64 now = sndClockMs();
+            if (changed && d.look == look && now - d.remadeAt >= CooldownMs) {
+                d.changedAt = now;
+                d.remakeAt = now + RemakeMs;
+            }
+            d.look = look;
+            return;
+        }
+    if (devices.size() >= size_t(MaxDevices))
+        devices.erase(devices.begin());
+    devices.push_back(Device{idx, source, look, -1, -1000000, -1000000});
+}
+
+void TSndLoop::remakeChanged(qint64 now)
+{
+    for (Device& d : devices) {
+        if (d.remakeAt < 0 || now < d.remakeAt)
+            continue;
+        d.remakeAt = -1;
+        // The server tells its devices changed when our own streams come, go or move, and
+        // when its default changes, too: such a change is theirs.
+        if (std::abs(ownAt - d.changedAt) < OwnQuietMs || std::abs(serverAt - d.changedAt) < OwnQuietMs)
+            continue;
+        d.remadeAt = now;
+        for (auto& up : ports) {
+            TSndPort* p = up.get();
+            if (p->node->input != d.source || !p->s || pa_stream_get_state(p->s) != PA_STREAM_READY ||
+                pa_stream_get_device_index(p->s) != d.idx)
+                continue;
+            closeNode(p);
+            p->remade = true;
+            p->retryAt = 0;
+            openNode(p);
+        }
+    }
 }
 
 void TSndLoop::listsDone()
@@ -462,6 +573,7 @@ void TSndLoop::follow(bool input, const QByteArray& def)
         if (!p->s || p->node->input != input || !p->name.isEmpty() || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
         const uint32_t idx = pa_stream_get_index(p->s);
+        ownAt = sndClockMs();
         pa_operation* o = input ? pa_context_move_source_output_by_name(ctx, idx, def.constData(), nullptr, nullptr)
                                 : pa_context_move_sink_input_by_name(ctx, idx, def.constData(), nullptr, nullptr);
         if (o)
@@ -563,6 +675,7 @@ void TSndLoop::sync()
         p->failSaid = false;
         p->absentSaid = false;
         p->deadSaid = false;
+        p->remade = false;
         p->retryAt = 0;
         p->grownSaid = false;
         p->underruns = p->serverDry = p->restarts = p->revived = p->shrinks = 0;
@@ -621,6 +734,7 @@ void TSndLoop::closeNode(TSndPort* p)
         return;
     pa_stream* s = p->s;
     p->s = nullptr;
+    ownAt = sndClockMs();
     pub(p, [](TSndNode& n) { n.bufferBytes = 0; });
     for (TSndBind* b : binds)
         if (b->s == s) {
@@ -709,14 +823,13 @@ void TSndLoop::openNode(TSndPort* p)
         return;
     }
     p->s = s;
+    ownAt = sndClockMs();
     p->fill = 0;
     p->givenBytes = 0;
     p->moves = 0;
     p->resumedAt = -1;
     p->calmFrom = sndClockMs();
     p->movedAt = p->calmFrom;
-    p->soundAt = p->calmFrom;
-    p->changedAt = -1;
     auto* b = new TSndBind{this, p, s};
     binds.push_back(b);
     pa_stream_set_state_callback(s, &TSndLoop::onStream, b);
@@ -766,9 +879,11 @@ void TSndLoop::onStream(pa_stream* s, void* bind)
     TSndNode* n = p->node.get();
     switch (pa_stream_get_state(s)) {
     case PA_STREAM_READY: {
-        if (p->wasReady)
+        const bool remade = p->remade;
+        p->remade = false;
+        if (p->wasReady && !remade)
             ++p->restarts;
-        else
+        else if (!p->wasReady)
             l->srv->notifyOpened(l, n->channel, n);
         p->wasReady = true;
         p->failSaid = false;
@@ -782,7 +897,8 @@ void TSndLoop::onStream(pa_stream* s, void* bind)
         l->pub(p, [given](TSndNode& x) { x.bufferBytes = given; });
         l->counts(p);
         const QString dev = p->label.isEmpty() ? QStringLiteral("default") : p->label;
-        l->srv->say(l, n->input ? QStringLiteral("Устройство ввода %1 открыто").arg(dev)
+        if (!remade)
+            l->srv->say(l, n->input ? QStringLiteral("Устройство ввода %1 открыто").arg(dev)
                                 : QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(n->channel + 1).arg(dev));
         l->setState(p, TSndStream::State::Running);
         l->settle(p);
@@ -943,17 +1059,6 @@ void TSndLoop::watch(qint64 now)
         TSndPort* p = up.get();
         if (!p->s || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
-        if (p->changedAt >= 0) {
-            if (now - p->changedAt > ChangedMs) {
-                p->changedAt = -1;
-            } else if (now - std::max(p->soundAt, p->changedAt) >= ZeroMs) {
-                p->changedAt = -1;
-                closeNode(p);
-                p->retryAt = 0;
-                openNode(p);
-                continue;
-            }
-        }
         if (pa_stream_is_suspended(p->s) == 1) {
             p->movedAt = now;
             continue;
@@ -974,20 +1079,10 @@ void TSndLoop::watch(qint64 now)
                                .arg(now - from));
         }
         closeNode(p);
+        p->remade = true;
         p->retryAt = 0;
         openNode(p);
     }
-}
-
-// A source changed (its volume, its state: a suspension and its end). A recording on it that
-// hears only exact zeros for ZeroMs within ChangedMs after is made again: a server may leave
-// a recording it suspended silent after the resume (PipeWire does, while the device's sound
-// goes on), and what is lost by making it again is silence.
-void TSndLoop::sourceChanged(uint32_t idx)
-{
-    for (auto& p : ports)
-        if (p->node->input && p->s && pa_stream_get_device_index(p->s) == idx)
-            p->changedAt = sndClockMs();
 }
 
 void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
@@ -1007,14 +1102,6 @@ void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
         // A hole (data null) is sound the server lost: it goes on as silence, counted.
         const char* src = static_cast<const char*>(data);
         size_t left = len & ~size_t(1);
-        if (src) {
-            const auto* v = reinterpret_cast<const qint16*>(src);
-            for (size_t i = 0, k = left / 2; i < k; ++i)
-                if (v[i] != 0) {
-                    p->soundAt = p->movedAt;
-                    break;
-                }
-        }
         qint64 moved = 0;
         while (left > 0) {
             const size_t k = std::min(left, size_t(FrameBytes - p->fill));
@@ -1090,6 +1177,7 @@ void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timev
     l->calm();
     l->ping(now);
     l->watch(now);
+    l->remakeChanged(now);
 }
 
 // ---- the server --------------------------------------------------------------------------

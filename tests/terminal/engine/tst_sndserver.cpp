@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <array>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -799,7 +800,8 @@ private slots:
     }
 
     // A sink that carries several of the program's streams suspended for a while and
-    // resumed gives their sound back, heard on its monitor, within two seconds.
+    // resumed gives every one of them back, heard on its monitor by the microphone that
+    // recorded through the suspension, within two seconds of the resume.
     void suspended_data()
     {
         QTest::addColumn<int>("streams");
@@ -811,74 +813,92 @@ private slots:
     {
         QFETCH(int, streams);
         Watchdog dog("a suspended sink", 60000);
-        // A tone of its own on each output: what the sink's monitor hears is ours.
+        // A tone of its own on each output (a sine of 8000 / (8 + 2i) Hz): what the sink's
+        // monitor hears of each is told apart.
         class Tone : public QIODevice
         {
         public:
-            Tone() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+            explicit Tone(int period) : period(period) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
             bool isSequential() const override { return true; }
+            const int period;
 
         protected:
             qint64 readData(char* data, qint64 maxlen) override
             {
                 auto* p = reinterpret_cast<qint16*>(data);
-                for (qint64 i = 0; i < maxlen / 2; ++i, ++phase)
-                    p[i] = qint16((phase / 4) % 2 ? 3000 : -3000);
+                for (qint64 i = 0; i < maxlen / 2; ++i, ++n)
+                    p[i] = qint16(1500 * std::sin(2 * M_PI * double(n % period) / period));
                 return maxlen & ~qint64(1);
             }
             qint64 writeData(const char*, qint64) override { return -1; }
-            qint64 phase = 0;
+            qint64 n = 0;
         };
         std::vector<std::unique_ptr<Tone>> tones;
         std::vector<std::unique_ptr<TSndStream>> outs;
         for (int i = 0; i < streams; ++i) {
-            tones.push_back(std::make_unique<Tone>());
+            tones.push_back(std::make_unique<Tone>(8 + 2 * i));
             outs.push_back(std::make_unique<TSndStream>(i, tones.back().get(), nullptr));
             outs.back()->open(Sink);
         }
         TAudFrames heard;
         TSndStream mic(-1, nullptr, &heard);
         mic.open(Monitor);
-        // The loudest sample the monitor delivered within ms.
-        const auto loudest = [&](int ms) {
-            int peak = 0;
+        // 200 ms of what the monitor delivered, and the tones heard in them: a tone's
+        // share of the window's energy at its frequency (Goertzel), against what it would
+        // be alone at full level.
+        const auto window = [&]() {
+            std::vector<qint16> got;
             qint16 f[TAudFrames::Samples];
-            QDeadlineTimer until(ms);
-            do {
+            QDeadlineTimer until(3000);
+            while (got.size() < 1600 && !until.hasExpired()) {
                 heard.woken();
                 while (heard.take(f))
-                    for (qint16 v : f)
-                        peak = std::max(peak, std::abs(int(v)));
-                QTest::qWait(20);
-            } while (!until.hasExpired());
-            return peak;
+                    got.insert(got.end(), f, f + TAudFrames::Samples);
+                QTest::qWait(10);
+            }
+            got.resize(1600);
+            quint32 mask = 0;
+            for (int i = 0; i < streams; ++i) {
+                const double w = 2 * M_PI / (8 + 2 * i), k = 2 * std::cos(w);
+                double s1 = 0, s2 = 0;
+                for (qint16 v : got) {
+                    const double s0 = v + k * s1 - s2;
+                    s2 = s1;
+                    s1 = s0;
+                }
+                const double mag = std::sqrt(s1 * s1 + s2 * s2 - k * s1 * s2);
+                if (mag > 0.25 * 1500 * 1600 / 2)
+                    mask |= 1u << i;
+            }
+            return mask;
         };
-        QVERIFY2(QTest::qWaitFor([&] { return loudest(100) > 1000; }, 10000), "never heard before the suspension");
+        const quint32 all = (1u << streams) - 1;
+        QVERIFY2(QTest::qWaitFor([&] { return window() == all; }, 10000), "never heard before the suspension");
+        QTest::qWait(500); // what the server tells of the streams' making is past
         QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("1")}).isNull());
         QTest::qWait(3000);
         QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("0")}).isNull());
         QElapsedTimer clock;
         clock.start();
-        const bool back = QTest::qWaitFor([&] { return loudest(100) > 1000; }, 2000 + SlackMs);
-        measured << QStringLiteral("suspended sink with %1 streams (%2): heard again %3 ms after the resume")
+        quint32 last = 0;
+        const bool back = QTest::qWaitFor([&] { return (last = window()) == all; }, 2000 + SlackMs);
+        measured << QStringLiteral("suspended sink with %1 streams (%2): all heard again %3 ms after the resume")
                         .arg(streams)
                         .arg(pipeWire() ? "PipeWire" : "PulseAudio")
                         .arg(back ? clock.elapsed() : -1);
         qInfo().noquote() << measured.last();
-        QVERIFY2(back, qPrintable(QStringLiteral("silent after the resume; the first output: %1 bytes, %2 made again")
-                                      .arg(outs[0]->info().bytes)
-                                      .arg(outs[0]->info().revived)));
-        // And from a second after the resume on it is heard in every tenth of a second.
-        QTest::qWait(int(qMax<qint64>(0, 1000 - clock.elapsed())));
-        const qint64 b0 = outs[0]->info().bytes, m0 = mic.info().bytes;
-        int silent = 0;
-        for (int w = 0; w < 10; ++w)
-            silent += loudest(100) <= 1000;
-        QVERIFY2(silent == 0, qPrintable(QStringLiteral("%1 of 10 windows silent past a second after the resume: the "
-                                                        "first output moved %2 bytes, the monitor %3")
-                                             .arg(silent)
-                                             .arg(outs[0]->info().bytes - b0)
-                                             .arg(mic.info().bytes - m0)));
+        QVERIFY2(back, qPrintable(QStringLiteral("after the resume, heard 0x%1 of 0x%2").arg(last, 0, 16).arg(all, 0, 16)));
+        // And from a second and a half after the resume on (past a making again of the
+        // streams that the server's late notices may still cause), in every window.
+        QTest::qWait(int(qMax<qint64>(0, 1500 - clock.elapsed())));
+        heard.clear();
+        for (int w = 0; w < 5; ++w) {
+            const quint32 m = window();
+            QVERIFY2(m == all, qPrintable(QStringLiteral("window %1 past 1.5 s after the resume: heard 0x%2 of 0x%3")
+                                               .arg(w)
+                                               .arg(m, 0, 16)
+                                               .arg(all, 0, 16)));
+        }
     }
 
     // An output's source that gives fewer frames than asked at a time (the jitter buffer
