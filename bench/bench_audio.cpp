@@ -4,7 +4,9 @@
 // the receive path per 20-ms frame from the ring put to the sound card's pull;
 // and eight full-duplex channels per 20 ms as a share of one core.
 // Then eight channels live, the program's path beside bare Qt doing the same socket
-// and sound I/O (see BM_EightChannelsOurs); their CPU ratio is printed at the end.
+// and sound I/O (see BM_EightChannelsOurs); their CPU ratio is printed at the end, for the
+// process alone and with the sound server's CPU added (its processes as the private servers'
+// start scripts leave their pids in XDG_RUNTIME_DIR, or KV_BENCH_SERVER_PIDS).
 // Those need the private PulseAudio with its null sink "vsink" (they are skipped
 // without it):
 //   scripts/pa-start.sh /tmp/kv-pa
@@ -40,6 +42,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -504,8 +507,57 @@ QMap<QString, ThreadCpu> threadsCpu()
     return out;
 }
 
+// The sound server's processes: KV_BENCH_SERVER_PIDS (pids apart by spaces), else those the
+// private servers' start scripts leave in XDG_RUNTIME_DIR (PipeWire's "pids", "name pid" a
+// line; PulseAudio's pulse/pid).
+std::vector<QString> serverPids()
+{
+    std::vector<QString> out;
+    const QString named = qEnvironmentVariable("KV_BENCH_SERVER_PIDS");
+    if (!named.isEmpty()) {
+        for (const QString& p : named.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            out.push_back(p);
+        return out;
+    }
+    const QString rt = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (rt.isEmpty())
+        return out;
+    QFile pw(rt + QStringLiteral("/pids"));
+    if (pw.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : pw.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() == 2 && f[0] != "dbus")
+                out.push_back(QString::fromLatin1(f[1]));
+        }
+        return out;
+    }
+    QFile pa(rt + QStringLiteral("/pulse/pid"));
+    if (pa.open(QIODevice::ReadOnly))
+        out.push_back(QString::fromLatin1(pa.readAll().trimmed()));
+    return out;
+}
+
+// CPU seconds the sound server's processes have used so far (-1: none found).
+double serverCpu()
+{
+    const long tick = sysconf(_SC_CLK_TCK);
+    double sum = -1;
+    for (const QString& pid : serverPids()) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray st = f.readAll();
+        const int close = st.lastIndexOf(')');
+        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : st.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        sum = std::max(sum, 0.0) + double(fields[11].toLongLong() + fields[12].toLongLong()) / double(tick);
+    }
+    return sum;
+}
+
 struct LiveResult {
-    double corePct = 0, playedPerS = 0, sentPerS = 0;
+    double corePct = 0, serverPct = -1, playedPerS = 0, sentPerS = 0;
 };
 LiveResult ours, bare;
 
@@ -519,6 +571,7 @@ void measure(benchmark::State& state, const char* name, PortsThread& pt, const s
         const long sent0 = pt.ports->received.load();
         const double portsCpu0 = pt.cpu();
         const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double server0 = serverCpu();
         const QMap<QString, ThreadCpu> threads0 = threadsCpu();
         QElapsedTimer wall;
         wall.start();
@@ -527,6 +580,7 @@ void measure(benchmark::State& state, const char* name, PortsThread& pt, const s
         loop.exec();
         const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - (pt.cpu() - portsCpu0);
         const double secs = double(wall.nsecsElapsed()) * 1e-9;
+        const double server1 = serverCpu();
         state.SetIterationTime(secs);
         // Where it went, by thread (the ports' thread is the one left out).
         const QMap<QString, ThreadCpu> threads1 = threadsCpu();
@@ -546,6 +600,9 @@ void measure(benchmark::State& state, const char* name, PortsThread& pt, const s
                              .toStdString();
         std::printf("%s by thread (CPU in 1/%ld s ticks):%s\n", name, sysconf(_SC_CLK_TCK), split.c_str());
         into->corePct = 100.0 * cpu / secs;
+        into->serverPct = server0 >= 0 && server1 >= 0 ? 100.0 * (server1 - server0) / secs : -1;
+        if (into->serverPct >= 0)
+            state.counters["server%"] = into->serverPct;
         into->playedPerS = double(played() - played0) / secs;
         into->sentPerS = double(pt.ports->received.load() - sent0) / secs;
         state.counters["core%"] = into->corePct;
@@ -799,6 +856,15 @@ int main(int argc, char** argv)
             std::printf("eight channels live, CPU: ours %.2f%% of a core, bare Qt %.2f%% (its sound I/O in the main "
                         "thread); ours / bare Qt: %.2f (this process only)\n",
                         ours.corePct, bare.corePct, ours.corePct / bare.corePct);
+        if (ours.corePct > 0 && bare.corePct > 0 && ours.serverPct >= 0 && bare.serverPct >= 0)
+            std::printf("with the sound server: ours %.2f%% + server %.2f%% = %.2f%%, bare Qt %.2f%% + server %.2f%% = "
+                        "%.2f%%; ours / bare Qt: %.2f (program and server)\n",
+                        ours.corePct, ours.serverPct, ours.corePct + ours.serverPct, bare.corePct, bare.serverPct,
+                        bare.corePct + bare.serverPct,
+                        (ours.corePct + ours.serverPct) / (bare.corePct + bare.serverPct));
+        else
+            std::printf("the sound server's processes were not found: set KV_BENCH_SERVER_PIDS for program and "
+                        "server together\n");
         std::fflush(stdout);
     }
     // The sound plugin's own teardown at process exit is skipped (see app/QuickExit.h).
