@@ -1,5 +1,8 @@
 // Replays a seed corpus through a fuzz entry point as an ordinary test:
-// every file under the given folders (or the given files) is fed once.
+// every file under the given folders (or the given files) is fed once. It ends as the
+// program does, without the libraries' static destructors (a target's sound lists may still
+// be asking the toolkit's plugins then).
+#include "app/QuickExit.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -34,5 +37,5 @@ int main(int argc, char** argv)
         }
     }
     std::printf("replayed %d inputs\n", fed);
-    return fed > 0 ? 0 : 1;
+    exitSkippingLibraryTeardown(fed > 0 ? 0 : 1);
 }

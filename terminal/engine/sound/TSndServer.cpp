@@ -28,15 +28,13 @@ constexpr int WriteCapBytes = 16000;
 constexpr int FirstDeadMs = 2 * TSndServer::DeadMs;
 // A stream whose device resumed from a suspension and that has moved nothing since.
 constexpr int ResumedDeadMs = 500;
-// A device of PipeWire's that changed and kept its volume, mute and port (a suspension, or
-// its end): its streams of ours are made again this long after its last such change.
+// On PipeWire, a stream of ours that the server says changed, though neither its volume
+// nor its mute did and we changed nothing of it (a suspension of its device, or its end):
+// every stream of ours on that device is made again this long after, at most once in
+// CooldownMs. What we do to a stream ourselves (make it, move it, ask for another buffer)
+// the server tells within tens of milliseconds: OwnQuietMs.
 constexpr int RemakeMs = 300;
-// Devices whose last look is kept (the server's sinks and sources).
-constexpr int MaxDevices = 64;
-// Changes told within this long after a stream of ours was made or ended are taken for theirs
-// (they come within tens of milliseconds), and a device's streams are made again at most
-// once in CooldownMs.
-constexpr int OwnQuietMs = 150;
+constexpr int OwnQuietMs = 200;
 constexpr int CooldownMs = 3000;
 } // namespace
 
@@ -76,6 +74,10 @@ struct TSndPort {
     bool absentSaid = false;
     bool deadSaid = false;
     bool remade = false; // made again by us (its device changed, or it moved nothing): no restart
+    qint64 ownAt = 0;      // we last made it, moved it or asked for another buffer then
+    QByteArray look;       // its volume and mute, as the server last told them
+    qint64 remakeAt = -1;  // to be made again then (-1: not due)
+    qint64 remadeAt = -1000000;
     qint64 retryAt = 0; // a stream the server refused or lost is tried again from then
     int tlength = 0;
     int startTl = 0;       // the buffer the stream started with
@@ -131,19 +133,6 @@ struct TSndLoop {
     bool pingOut = false;
     qint64 aliveSince = -1; // the server has answered every ping since then; -1: it does not
     bool pipeWire = false;  // the server is PipeWire's
-    // The server's devices' last look (volume, mute, port), and when their streams of ours
-    // are to be made again (-1: not due).
-    struct Device {
-        uint32_t idx;
-        bool source;
-        QByteArray look;
-        qint64 remakeAt;
-        qint64 remadeAt;
-        qint64 changedAt;
-    };
-    std::vector<Device> devices;
-    qint64 ownAt = -1000000;    // a stream of ours was last made, ended or moved then
-    qint64 serverAt = -1000000; // the server last told of a change of its own (its default)
 
     void start();
     void connectCtx();
@@ -185,7 +174,7 @@ struct TSndLoop {
     void ping(qint64 now);
     void watch(qint64 now);
     void realtime(qint64 now);
-    void deviceSeen(uint32_t idx, bool source, const QByteArray& look, bool changed);
+    void streamSeen(uint32_t idx, bool input, const QByteArray& look);
     void remakeChanged(qint64 now);
     bool lateRecently() const { return sndClockMs() - lateAt <= TSndStream::LateSpanMs; }
     QString who(const TSndPort* p) const
@@ -203,8 +192,8 @@ struct TSndLoop {
     void onDevice(pa_context* c, const char* name, int eol, bool source);
     static void onSink(pa_context* c, const pa_sink_info* i, int eol, void* self);
     static void onSource(pa_context* c, const pa_source_info* i, int eol, void* self);
-    static void onSinkChanged(pa_context* c, const pa_sink_info* i, int eol, void* self);
-    static void onSourceChanged(pa_context* c, const pa_source_info* i, int eol, void* self);
+    static void onSinkInput(pa_context* c, const pa_sink_input_info* i, int eol, void* self);
+    static void onSourceOutput(pa_context* c, const pa_source_output_info* i, int eol, void* self);
     static void onStream(pa_stream* s, void* bind);
     static void onEnding(pa_stream* s, void*); // a stream let go of before it was up
     static void onWrite(pa_stream* s, size_t n, void* bind);
@@ -232,27 +221,39 @@ pa_time_event* timer(pa_mainloop_api* api, int ms, pa_time_event_cb_t cb, void* 
 // A stream on a device by name stays there: when the device goes, the server would move it
 // to its default, and it fails instead, to be opened again by its name when the device is
 // back. One on the default follows the default.
-static pa_stream_flags_t flags(const char* dev)
+// - PulseAudio: an output asks for its buffer as a whole (tlength, the server's and ours
+//   together), refilled half a frame at a time, without latency adjustment: the server then
+//   runs the sink at what is left after two refills (20 ms of 40), where adjustment would
+//   halve that and wake the server twice as often.
+// - PipeWire: an output asks for three frames, refilled a frame at a time, with latency
+//   adjustment (with less, or without adjustment, PipeWire lets a recording of the same
+//   device go 100 ms and more without a delivery).
+// - The microphone asks for a frame at a time, with latency adjustment: the source delivers
+//   each frame as it is recorded.
+static pa_stream_flags_t flags(const char* dev, bool adjust)
 {
-    return pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (dev ? PA_STREAM_DONT_MOVE : 0));
+    return pa_stream_flags_t((adjust ? PA_STREAM_ADJUST_LATENCY : 0) | (dev ? PA_STREAM_DONT_MOVE : 0));
 }
 
-// What an output asks of the server: tlength bytes of buffer, asked for a frame at a time.
-static pa_buffer_attr playAttr(int tlength)
+static pa_buffer_attr playAttr(int tlength, bool pipeWire)
 {
     pa_buffer_attr a;
     a.maxlength = Unset;
     a.tlength = quint32(tlength);
     a.prebuf = Unset;
-    a.minreq = FrameBytes;
+    a.minreq = pipeWire ? FrameBytes : FrameBytes / 2;
     a.fragsize = Unset;
     return a;
 }
 
+// The least buffer an output asks for on PipeWire.
+constexpr int PipeWireStartBytes = 3 * FrameBytes;
+
 // An output's buffer asked for anew, without waiting for the server's answer.
 static void askBuffer(TSndLoop* l, TSndPort* p)
 {
-    const pa_buffer_attr a = playAttr(p->tlength);
+    const pa_buffer_attr a = playAttr(p->tlength, l->pipeWire);
+    p->ownAt = sndClockMs();
     if (pa_operation* o = pa_stream_set_buffer_attr(p->s, &a, nullptr, nullptr))
         pa_operation_unref(o);
     const int t = p->tlength;
@@ -308,7 +309,6 @@ void TSndLoop::dropCtx()
     ctx = nullptr;
     pingOut = false;
     aliveSince = -1;
-    devices.clear();
 }
 
 // The context failed or ended: every stream is let go of, and a fresh context is tried later.
@@ -354,7 +354,8 @@ void TSndLoop::onCtx(pa_context* c, void* self)
         if (l->srv->stallOpen.load())
             l->srv->say(l, QStringLiteral("Звук: соединение со звуковым сервером снова работает"));
         pa_operation* o = pa_context_subscribe(
-            c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+            c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER |
+                                  PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
             nullptr, nullptr);
         if (o)
             pa_operation_unref(o);
@@ -379,21 +380,20 @@ void TSndLoop::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t i
     const int facility = t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const int type = t & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     // A device's own changes (its volume, its suspension) change no list.
-    if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
-        l->serverAt = sndClockMs();
-    if (facility != PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
-        // PipeWire leaves every stream on a device but the first silent after a suspension
-        // and its end, and shows neither in the device's state: a change that keeps the
-        // device's volume, mute and port is taken for one.
-        if (l->pipeWire && facility == PA_SUBSCRIPTION_EVENT_SINK) {
-            if (pa_operation* o = pa_context_get_sink_info_by_index(c, idx, &TSndLoop::onSinkChanged, l))
-                pa_operation_unref(o);
-        } else if (l->pipeWire && facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
-            if (pa_operation* o = pa_context_get_source_info_by_index(c, idx, &TSndLoop::onSourceChanged, l))
+    // Streams' own changes: on PipeWire, one of ours may be a suspension of its device.
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT || facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
+        if (l->pipeWire && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
+            pa_operation* o = facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT
+                                  ? pa_context_get_sink_input_info(c, idx, &TSndLoop::onSinkInput, l)
+                                  : pa_context_get_source_output_info(c, idx, &TSndLoop::onSourceOutput, l);
+            if (o)
                 pa_operation_unref(o);
         }
         return;
     }
+    // A device's own changes (its volume, its suspension) change no list.
+    if (facility != PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE)
+        return;
     l->relist();
 }
 
@@ -465,89 +465,77 @@ void TSndLoop::onDevice(pa_context* c, const char* name, int eol, bool source)
         listsDone();
 }
 
-namespace {
-// What a device's change may change that is not a suspension.
-template <class Info> QByteArray look(const Info* i)
-{
-    QByteArray b;
-    b.append(reinterpret_cast<const char*>(&i->volume), int(sizeof i->volume));
-    b.append(char(i->mute));
-    if (i->active_port && i->active_port->name)
-        b.append(i->active_port->name);
-    return b;
-}
-} // namespace
-
 void TSndLoop::onSink(pa_context* c, const pa_sink_info* i, int eol, void* self)
 {
-    auto* l = static_cast<TSndLoop*>(self);
-    if (i && eol == 0 && c == l->ctx && !l->abandoned)
-        l->deviceSeen(i->index, false, look(i), false);
-    l->onDevice(c, i ? i->name : nullptr, eol, false);
+    static_cast<TSndLoop*>(self)->onDevice(c, i ? i->name : nullptr, eol, false);
 }
 
 void TSndLoop::onSource(pa_context* c, const pa_source_info* i, int eol, void* self)
 {
-    auto* l = static_cast<TSndLoop*>(self);
-    if (i && eol == 0 && c == l->ctx && !l->abandoned)
-        l->deviceSeen(i->index, true, look(i), false);
-    l->onDevice(c, i ? i->name : nullptr, eol, true);
+    static_cast<TSndLoop*>(self)->onDevice(c, i ? i->name : nullptr, eol, true);
 }
 
-void TSndLoop::onSinkChanged(pa_context* c, const pa_sink_info* i, int eol, void* self)
+namespace {
+// What the server's notice of a stream's change may be of, beside a suspension.
+QByteArray look(const pa_cvolume& v, int mute)
+{
+    QByteArray b(reinterpret_cast<const char*>(&v), int(sizeof v));
+    b.append(char(mute));
+    return b;
+}
+} // namespace
+
+void TSndLoop::onSinkInput(pa_context* c, const pa_sink_input_info* i, int eol, void* self)
 {
     auto* l = static_cast<TSndLoop*>(self);
     if (i && eol == 0 && c == l->ctx && !l->abandoned)
-        l->deviceSeen(i->index, false, look(i), true);
+        l->streamSeen(i->index, false, look(i->volume, i->mute));
 }
 
-void TSndLoop::onSourceChanged(pa_context* c, const pa_source_info* i, int eol, void* self)
+void TSndLoop::onSourceOutput(pa_context* c, const pa_source_output_info* i, int eol, void* self)
 {
     auto* l = static_cast<TSndLoop*>(self);
     if (i && eol == 0 && c == l->ctx && !l->abandoned)
-        l->deviceSeen(i->index, true, look(i), true);
+        l->streamSeen(i->index, true, look(i->volume, i->mute));
 }
 
-// A device's look, from a list or after a change: a change that kept it is a suspension or
-// its end, and the device's streams of ours are made again RemakeMs after the last one.
-void TSndLoop::deviceSeen(uint32_t idx, bool source, const QByteArray& look, bool changed)
+// One of our streams the server says changed: where neither its volume nor its mute did
+// and nothing of ours explains it, every stream of ours on its device is to be made again.
+void TSndLoop::streamSeen(uint32_t idx, bool input, const QByteArray& seen)
 {
-    for (Device& d : devices)
-        if (d.idx == idx && d.source == source) {
-            const qint64 now = sndClockMs();
-            if (changed && d.look == look && now - d.remadeAt >= CooldownMs) {
-                d.changedAt = now;
-                d.remakeAt = now + RemakeMs;
-            }
-            d.look = look;
-            return;
-        }
-    if (devices.size() >= size_t(MaxDevices))
-        devices.erase(devices.begin());
-    devices.push_back(Device{idx, source, look, -1, -1000000, -1000000});
+    const qint64 now = sndClockMs();
+    TSndPort* p = nullptr;
+    for (auto& q : ports)
+        if (q->node->input == input && q->s && pa_stream_get_state(q->s) == PA_STREAM_READY &&
+            pa_stream_get_index(q->s) == idx)
+            p = q.get();
+    if (!p)
+        return;
+    const bool same = p->look == seen;
+    p->look = seen;
+    if (!same || now - p->ownAt < OwnQuietMs || now - p->remadeAt < CooldownMs)
+        return;
+    const uint32_t dev = pa_stream_get_device_index(p->s);
+    for (auto& q : ports)
+        if (q->node->input == input && q->s && pa_stream_get_state(q->s) == PA_STREAM_READY &&
+            pa_stream_get_device_index(q->s) == dev && q->remakeAt < 0)
+            q->remakeAt = now + RemakeMs;
 }
 
 void TSndLoop::remakeChanged(qint64 now)
 {
-    for (Device& d : devices) {
-        if (d.remakeAt < 0 || now < d.remakeAt)
+    for (auto& up : ports) {
+        TSndPort* p = up.get();
+        if (p->remakeAt < 0 || now < p->remakeAt)
             continue;
-        d.remakeAt = -1;
-        // The server tells its devices changed when our own streams come, go or move, and
-        // when its default changes, too: such a change is theirs.
-        if (std::abs(ownAt - d.changedAt) < OwnQuietMs || std::abs(serverAt - d.changedAt) < OwnQuietMs)
+        p->remakeAt = -1;
+        if (!p->s || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
-        d.remadeAt = now;
-        for (auto& up : ports) {
-            TSndPort* p = up.get();
-            if (p->node->input != d.source || !p->s || pa_stream_get_state(p->s) != PA_STREAM_READY ||
-                pa_stream_get_device_index(p->s) != d.idx)
-                continue;
-            closeNode(p);
-            p->remade = true;
-            p->retryAt = 0;
-            openNode(p);
-        }
+        p->remadeAt = now;
+        closeNode(p);
+        p->remade = true;
+        p->retryAt = 0;
+        openNode(p);
     }
 }
 
@@ -573,7 +561,7 @@ void TSndLoop::follow(bool input, const QByteArray& def)
         if (!p->s || p->node->input != input || !p->name.isEmpty() || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
         const uint32_t idx = pa_stream_get_index(p->s);
-        ownAt = sndClockMs();
+        p->ownAt = sndClockMs();
         pa_operation* o = input ? pa_context_move_source_output_by_name(ctx, idx, def.constData(), nullptr, nullptr)
                                 : pa_context_move_sink_input_by_name(ctx, idx, def.constData(), nullptr, nullptr);
         if (o)
@@ -734,7 +722,6 @@ void TSndLoop::closeNode(TSndPort* p)
         return;
     pa_stream* s = p->s;
     p->s = nullptr;
-    ownAt = sndClockMs();
     pub(p, [](TSndNode& n) { n.bufferBytes = 0; });
     for (TSndBind* b : binds)
         if (b->s == s) {
@@ -823,7 +810,9 @@ void TSndLoop::openNode(TSndPort* p)
         return;
     }
     p->s = s;
-    ownAt = sndClockMs();
+    p->ownAt = sndClockMs();
+    p->look.clear();
+    p->remakeAt = -1;
     p->fill = 0;
     p->givenBytes = 0;
     p->moves = 0;
@@ -844,20 +833,22 @@ void TSndLoop::openNode(TSndPort* p)
         a.minreq = Unset;
         a.fragsize = FrameBytes;
         pa_stream_set_read_callback(s, &TSndLoop::onRead, b);
-        rc = pa_stream_connect_record(s, dev, &a, flags(dev));
+        rc = pa_stream_connect_record(s, dev, &a, flags(dev, true));
     } else {
         int start;
         {
             std::lock_guard<std::mutex> g(n->m);
             start = n->startBytes;
         }
+        if (pipeWire)
+            start = std::max(start, PipeWireStartBytes);
         if (p->tlength < start || !p->wasReady)
             p->tlength = start;
         p->startTl = p->tlength;
-        const pa_buffer_attr a = playAttr(p->tlength);
+        const pa_buffer_attr a = playAttr(p->tlength, pipeWire);
         pa_stream_set_write_callback(s, &TSndLoop::onWrite, b);
         pa_stream_set_underflow_callback(s, &TSndLoop::onUnderflow, b);
-        rc = pa_stream_connect_playback(s, dev, &a, flags(dev), nullptr, nullptr);
+        rc = pa_stream_connect_playback(s, dev, &a, flags(dev, pipeWire), nullptr, nullptr);
     }
     if (abandoned)
         return; // left behind while it asked: its streams end with it
@@ -1023,6 +1014,8 @@ void TSndLoop::calm()
             start = p->node->startBytes;
             calmMs = p->node->calmMs;
         }
+        if (pipeWire)
+            start = std::max(start, PipeWireStartBytes);
         if (p->tlength <= start || now - p->calmFrom < calmMs)
             continue;
         p->tlength = std::max(start, p->tlength - FrameBytes);

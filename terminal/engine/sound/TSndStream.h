@@ -4,7 +4,7 @@
 // the GUI thread and never waits: open() and close() leave the wish for the server's loop,
 // which opens the stream when the server has the device and opens it again by its name
 // after any loss. Its rules, in the loop's thread:
-// - An output asks for StartBytes of buffer. An underrun of ours (the loop's thread came
+// - An output asks for StartBytes of buffer (the server's and ours together). An underrun of ours (the loop's thread came
 //   late within LateSpanMs before it) grows the buffer by a frame, up to MaxBytes; an
 //   underrun while our thread kept its pace is the server's and grows nothing; none counts
 //   in the first StartUpMs of sound. A grown output that plays CalmMs without an underrun of
@@ -25,7 +25,7 @@ class TSndStream
 {
 public:
     static constexpr int FrameBytes = 320;
-    static constexpr int StartBytes = 960; // three frames
+    static constexpr int StartBytes = 640; // two frames
     static constexpr int MaxBytes = 3840;  // twelve frames
     static constexpr int StartUpMs = 150;
     static constexpr int CalmMs = 10000;

@@ -218,7 +218,8 @@ private slots:
         }
         QCOMPARE(aud.out(2).outBytes, TThreadAud::OutMaxBytes);
         QVERIFY(aud.sync());
-        QCOMPARE(log, QStringList{QStringLiteral("Канал 3: звуковой выход не успевает, его буфер увеличен до 80 мс")});
+        QCOMPARE(log, QStringList{QStringLiteral("Канал 3: звуковой выход не успевает, его буфер увеличен до %1 мс")
+                                      .arg((TThreadAud::OutStartBytes + 320) / 16)});
 
         // Another engine's channel starts from three periods.
         TTermFifoSet fifos2;
@@ -333,7 +334,8 @@ private slots:
         const TAudOutInfo o = aud->out(1);
         QCOMPARE(o.outBytes, qMin(TThreadAud::OutStartBytes + 320 * o.underruns, TThreadAud::OutMaxBytes));
         QCOMPARE(o.restarts, 0);
-        QCOMPARE(log, QStringList{QStringLiteral("Канал 2: звуковой выход не успевает, его буфер увеличен до 80 мс")});
+        QCOMPARE(log, QStringList{QStringLiteral("Канал 2: звуковой выход не успевает, его буфер увеличен до %1 мс")
+                                      .arg((TThreadAud::OutStartBytes + 320) / 16)});
     }
 
     // Hold-ups of the sound loop underrun the output and grow its buffer; after a calm
