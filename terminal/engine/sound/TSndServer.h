@@ -21,9 +21,10 @@
 //   the loop's: the loop is given as long again.
 // - A stream that is up and moves nothing for DeadMs while the server answers (and its
 //   device is not suspended) is made again, and said once.
-// - On PipeWire, a device that changed and kept its volume, mute and port has our streams on
-//   it made again: PipeWire shows a suspension in no state, and leaves every stream on the
-//   device but the first silent after it.
+// - On PipeWire, a notice that one of our streams changed which neither its volume, its mute
+//   nor anything of ours explains has our streams on its device made again: PipeWire shows a
+//   suspension in no state, and leaves every stream on the device but the first silent
+//   after it.
 // - The context uses libpulse's client configuration as every client of the user does
 //   (shared memory with the server as the server offers it).
 // - The loop's thread asks for real-time scheduling (TSndRealtime); taken back to normal
