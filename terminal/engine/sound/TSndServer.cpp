@@ -30,12 +30,13 @@ constexpr int FirstDeadMs = 2 * TSndServer::DeadMs;
 constexpr int ResumedDeadMs = 500;
 // On PipeWire, a stream of ours that the server says changed, though neither its volume
 // nor its mute did and we changed nothing of it (a suspension of its device, or its end):
-// every stream of ours on that device is made again this long after, at most once in
+// every stream of ours on that device is made again this long after the last such notice, at most once in
 // CooldownMs. What we do to a stream ourselves (make it, move it, ask for another buffer)
-// the server tells within tens of milliseconds: OwnQuietMs.
-constexpr int RemakeMs = 300;
-constexpr int OwnQuietMs = 200;
-constexpr int CooldownMs = 3000;
+// the server tells within tens of milliseconds, on a busy machine later: what it tells
+// within OwnQuietMs of them is theirs.
+constexpr int RemakeMs = 1000;
+constexpr int OwnQuietMs = 1000;
+constexpr int CooldownMs = 1500;
 } // namespace
 
 // A device's record, shared by its handle (GUI thread) and the loop that serves it.
@@ -518,8 +519,8 @@ void TSndLoop::streamSeen(uint32_t idx, bool input, const QByteArray& seen)
     const uint32_t dev = pa_stream_get_device_index(p->s);
     for (auto& q : ports)
         if (q->node->input == input && q->s && pa_stream_get_state(q->s) == PA_STREAM_READY &&
-            pa_stream_get_device_index(q->s) == dev && q->remakeAt < 0)
-            q->remakeAt = now + RemakeMs;
+            pa_stream_get_device_index(q->s) == dev)
+            q->remakeAt = now + RemakeMs; // after the last of them: a starved server may take a while
 }
 
 void TSndLoop::remakeChanged(qint64 now)

@@ -874,7 +874,7 @@ private slots:
         };
         const quint32 all = (1u << streams) - 1;
         QVERIFY2(QTest::qWaitFor([&] { return window() == all; }, 10000), "never heard before the suspension");
-        QTest::qWait(500); // what the server tells of the streams' making is past
+        QTest::qWait(1500); // what the server tells of the streams' making is past
         QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("1")}).isNull());
         QTest::qWait(3000);
         QVERIFY(!pactl({QStringLiteral("suspend-sink"), Sink, QStringLiteral("0")}).isNull());
@@ -888,13 +888,13 @@ private slots:
                         .arg(back ? clock.elapsed() : -1);
         qInfo().noquote() << measured.last();
         QVERIFY2(back, qPrintable(QStringLiteral("after the resume, heard 0x%1 of 0x%2").arg(last, 0, 16).arg(all, 0, 16)));
-        // And from a second and a half after the resume on (past a making again of the
-        // streams that the server's late notices may still cause), in every window.
-        QTest::qWait(int(qMax<qint64>(0, 1500 - clock.elapsed())));
+        // And from two and a half seconds after the resume on (past a making again of the
+        // streams that the server's notices of the resume may still cause), in every window.
+        QTest::qWait(int(qMax<qint64>(0, 2500 - clock.elapsed())));
         heard.clear();
         for (int w = 0; w < 5; ++w) {
             const quint32 m = window();
-            QVERIFY2(m == all, qPrintable(QStringLiteral("window %1 past 1.5 s after the resume: heard 0x%2 of 0x%3")
+            QVERIFY2(m == all, qPrintable(QStringLiteral("window %1 past 2.5 s after the resume: heard 0x%2 of 0x%3")
                                                .arg(w)
                                                .arg(m, 0, 16)
                                                .arg(all, 0, 16)));
