@@ -167,8 +167,10 @@ private slots:
         dev.open(NoCard);
         const QVector<qint64> at = tries(4);
         QCOMPARE(at.size(), 4);
+        // Seen by polling, each try may be seen late: a quarter of the pause is left for that,
+        // which still tells each pause from the one before.
         for (int i = 1; i < at.size(); ++i)
-            QVERIFY2(at[i] - at[i - 1] >= (qint64(TSndAlsa::RetryMs) << (i - 1)) - 100,
+            QVERIFY2(at[i] - at[i - 1] >= (qint64(TSndAlsa::RetryMs) << (i - 1)) * 3 / 4,
                      qPrintable(QStringLiteral("try %1 after %2 ms").arg(i).arg(at[i] - at[i - 1])));
         QVERIFY(!dev.shared().open);
         QTRY_COMPARE(linesOf(NoCard), 1);
