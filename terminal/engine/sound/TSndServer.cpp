@@ -147,6 +147,7 @@ struct TSndLoop {
     // The port a callback's stream serves, or null where the stream is no longer the port's
     // (or the loop was left behind).
     static TSndPort* served(pa_stream* s, void* bind);
+    static TSndPort* moving(pa_stream* s, void* bind); // served, for a request or a delivery: its movement noted
     // The record's published side, written only by the loop that serves it.
     template <class F> bool pub(TSndPort* p, F&& f)
     {
@@ -757,6 +758,16 @@ void TSndLoop::onEnding(pa_stream* s, void*)
     }
 }
 
+TSndPort* TSndLoop::moving(pa_stream* s, void* bind)
+{
+    TSndPort* p = served(s, bind);
+    if (p) {
+        p->movedAt = sndClockMs();
+        ++p->moves;
+    }
+    return p;
+}
+
 TSndPort* TSndLoop::served(pa_stream* s, void* bind)
 {
     auto* b = static_cast<TSndBind*>(bind);
@@ -930,13 +941,11 @@ void TSndLoop::onSuspended(pa_stream* s, void* bind)
 
 void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* bind)
 {
-    TSndPort* p = served(s, bind);
+    TSndPort* p = moving(s, bind);
     if (!p)
         return;
     TSndLoop* l = p->loop;
     TSndNode& n = *p->node;
-    p->movedAt = sndClockMs();
-    ++p->moves;
     // Whole frames: the jitter buffer gives nothing less; a request's rest is met by the next
     // frame. What the server asks past the largest buffer (after a pause of its own, or an
     // underrun) is met with silence: the jitter buffer is not drained to catch up.
@@ -1081,13 +1090,11 @@ void TSndLoop::watch(qint64 now)
 
 void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
 {
-    TSndPort* p = served(s, bind);
+    TSndPort* p = moving(s, bind);
     if (!p)
         return;
     TSndLoop* l = p->loop;
     TSndNode& n = *p->node;
-    p->movedAt = sndClockMs();
-    ++p->moves;
     for (;;) {
         const void* data = nullptr;
         size_t len = 0;
