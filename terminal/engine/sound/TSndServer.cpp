@@ -142,6 +142,9 @@ struct TSndLoop {
     void sync();
     void openNode(TSndPort* p);
     void closeNode(TSndPort* p);
+    void remake(TSndPort* p); // made again by us at once: no restart counted, nothing said
+    int leastBytes(TSndPort* p) const; // the least buffer an output asks for
+    void subscribe();
     void endStream(TSndBind* b);
     void endAll(); // a loop left behind, back: all of its own ends
     // The port a callback's stream serves, or null where the stream is no longer the port's
@@ -311,6 +314,7 @@ void TSndLoop::dropCtx()
     ctx = nullptr;
     pingOut = false;
     aliveSince = -1;
+    pipeWire = false; // the next server says what it is
 }
 
 // The context failed or ended: every stream is let go of, and a fresh context is tried later.
@@ -355,12 +359,7 @@ void TSndLoop::onCtx(pa_context* c, void* self)
         l->srv->setReady(l, true);
         if (l->srv->stallOpen.load())
             l->srv->say(l, QStringLiteral("Звук: соединение со звуковым сервером снова работает"));
-        pa_operation* o = pa_context_subscribe(
-            c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER |
-                                  PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
-            nullptr, nullptr);
-        if (o)
-            pa_operation_unref(o);
+        l->subscribe();
         l->aliveSince = sndClockMs();
         l->relist();
         break;
@@ -372,6 +371,17 @@ void TSndLoop::onCtx(pa_context* c, void* self)
     default:
         break;
     }
+}
+
+// The server's notices asked for: its devices and itself, and on PipeWire the streams' own
+// changes too (see streamSeen); PulseAudio is spared every client's stream notices.
+void TSndLoop::subscribe()
+{
+    int mask = PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER;
+    if (pipeWire)
+        mask |= PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT;
+    if (pa_operation* o = pa_context_subscribe(ctx, pa_subscription_mask_t(mask), nullptr, nullptr))
+        pa_operation_unref(o);
 }
 
 void TSndLoop::onEvent(pa_context* c, pa_subscription_event_type_t t, uint32_t idx, void* self)
@@ -429,7 +439,11 @@ void TSndLoop::onServerInfo(pa_context* c, const pa_server_info* i, void* self)
     if (l->abandoned || c != l->ctx)
         return;
     if (i) {
-        l->pipeWire = i->server_name && std::strstr(i->server_name, "PipeWire");
+        const bool pw = i->server_name && std::strstr(i->server_name, "PipeWire");
+        if (pw != l->pipeWire) {
+            l->pipeWire = pw;
+            l->subscribe();
+        }
         const QByteArray sink = i->default_sink_name ? QByteArray(i->default_sink_name) : QByteArray();
         const QByteArray source = i->default_source_name ? QByteArray(i->default_source_name) : QByteArray();
         if (!l->defSink.isEmpty() && sink != l->defSink)
@@ -534,10 +548,7 @@ void TSndLoop::remakeChanged(qint64 now)
         if (!p->s || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
         p->remadeAt = now;
-        closeNode(p);
-        p->remade = true;
-        p->retryAt = 0;
-        openNode(p);
+        remake(p);
     }
 }
 
@@ -732,6 +743,24 @@ void TSndLoop::closeNode(TSndPort* p)
         }
 }
 
+void TSndLoop::remake(TSndPort* p)
+{
+    closeNode(p);
+    p->remade = true;
+    p->retryAt = 0;
+    openNode(p);
+}
+
+int TSndLoop::leastBytes(TSndPort* p) const
+{
+    int start;
+    {
+        std::lock_guard<std::mutex> g(p->node->m);
+        start = p->node->startBytes;
+    }
+    return pipeWire ? std::max(start, PipeWireStartBytes) : start;
+}
+
 void TSndLoop::endAll()
 {
     while (!binds.empty())
@@ -847,13 +876,7 @@ void TSndLoop::openNode(TSndPort* p)
         pa_stream_set_read_callback(s, &TSndLoop::onRead, b);
         rc = pa_stream_connect_record(s, dev, &a, flags(dev, true));
     } else {
-        int start;
-        {
-            std::lock_guard<std::mutex> g(n->m);
-            start = n->startBytes;
-        }
-        if (pipeWire)
-            start = std::max(start, PipeWireStartBytes);
+        const int start = leastBytes(p);
         if (p->tlength < start || !p->wasReady)
             p->tlength = start;
         p->startTl = p->tlength;
@@ -1018,14 +1041,12 @@ void TSndLoop::calm()
     for (auto& p : ports) {
         if (!p->s || p->node->input || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
-        int start, calmMs;
+        const int start = leastBytes(p.get());
+        int calmMs;
         {
             std::lock_guard<std::mutex> g(p->node->m);
-            start = p->node->startBytes;
             calmMs = p->node->calmMs;
         }
-        if (pipeWire)
-            start = std::max(start, PipeWireStartBytes);
         if (p->tlength <= start || now - p->calmFrom < calmMs)
             continue;
         p->tlength = std::max(start, p->tlength - FrameBytes);
@@ -1081,10 +1102,7 @@ void TSndLoop::watch(qint64 now)
                                .arg(who(p), p->label.isEmpty() ? QStringLiteral("default") : p->label)
                                .arg(now - from));
         }
-        closeNode(p);
-        p->remade = true;
-        p->retryAt = 0;
-        openNode(p);
+        remake(p);
     }
 }
 
