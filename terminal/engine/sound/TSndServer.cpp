@@ -933,6 +933,7 @@ void TSndLoop::onStream(pa_stream* s, void* bind)
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED: {
         const int err = l->ctx ? pa_context_errno(l->ctx) : 0;
+        p->remade = false; // what opens it next is a restart: the stream we made again is gone
         l->closeNode(p);
         l->setState(p, p->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
         p->retryAt = sndClockMs() + TSndServer::ReconnectMs;
