@@ -30,8 +30,8 @@ constexpr int FirstDeadMs = 2 * TSndServer::DeadMs;
 constexpr int ResumedDeadMs = 500;
 // On PipeWire, a stream of ours that the server says changed, though neither its volume
 // nor its mute did and we changed nothing of it (a suspension of its device, or its end):
-// every stream of ours on that device is made again this long after the last such notice, at most once in
-// CooldownMs. What we do to a stream ourselves (make it, move it, ask for another buffer)
+// every stream of ours on that device is made again this long after the last such notice, and
+// at most once in CooldownMs. What we do to a stream ourselves (make it, move it, ask for another buffer)
 // the server tells within tens of milliseconds, on a busy machine later: what it tells
 // within OwnQuietMs of them is theirs.
 constexpr int RemakeMs = 1000;
@@ -529,13 +529,15 @@ void TSndLoop::streamSeen(uint32_t idx, bool input, const QByteArray& seen)
         return;
     const bool same = p->look == seen;
     p->look = seen;
-    if (!same || now - p->ownAt < OwnQuietMs || now - p->remadeAt < CooldownMs)
+    if (!same || now - p->ownAt < OwnQuietMs)
         return;
     const uint32_t dev = pa_stream_get_device_index(p->s);
+    // After the last of them (a starved server may take a while), and CooldownMs after the
+    // last making again at the soonest: a notice that comes sooner is put off, not dropped.
     for (auto& q : ports)
         if (q->node->input == input && q->s && pa_stream_get_state(q->s) == PA_STREAM_READY &&
             pa_stream_get_device_index(q->s) == dev)
-            q->remakeAt = now + RemakeMs; // after the last of them: a starved server may take a while
+            q->remakeAt = std::max(now + RemakeMs, q->remadeAt + CooldownMs);
 }
 
 void TSndLoop::remakeChanged(qint64 now)
