@@ -87,6 +87,7 @@ struct TSndPort {
     qint64 movedAt = 0;    // the stream's last request or delivery
     qint64 resumedAt = -1; // its device's last resume, while nothing moved since
     int moves = 0;         // requests or deliveries since the stream opened
+    int stillRemakes = 0;  // made again for moving nothing, since it last moved
     bool grownSaid = false;
     int underruns = 0, serverDry = 0, restarts = 0, revived = 0, shrinks = 0, opened = 0;
     qint16 frame[FrameSamples] = {};
@@ -124,12 +125,11 @@ struct TSndLoop {
     int listing = 0;
     bool relistDue = false;
     bool wasUp = false;
-    bool lostSaid = false;
     qint64 lastBeat = 0;
     qint64 lateAt = -1000000;
+    qint64 graceAt = -1000000; // the beat came LateBeatMs late then: what it measures starts again there
     bool rtAsked = false;
     qint64 rtAgainAt = -1; // taken back to normal scheduling: asked again from then
-    bool rtDropSaid = false;
     qint64 pingAt = 0;
     bool pingOut = false;
     qint64 aliveSince = -1; // the server has answered every ping since then; -1: it does not
@@ -150,7 +150,13 @@ struct TSndLoop {
     // The port a callback's stream serves, or null where the stream is no longer the port's
     // (or the loop was left behind).
     static TSndPort* served(pa_stream* s, void* bind);
-    static TSndPort* moving(pa_stream* s, void* bind); // served, for a request or a delivery: its movement noted
+    static TSndPort* moving(pa_stream* s, void* bind); // served, for a request: its movement noted
+    static void moved(TSndPort* p)
+    {
+        p->movedAt = sndClockMs();
+        if (++p->moves >= 2) // past the first fill of a fresh stream
+            p->stillRemakes = 0;
+    }
     // The record's published side, written only by the loop that serves it.
     template <class F> bool pub(TSndPort* p, F&& f)
     {
@@ -178,13 +184,25 @@ struct TSndLoop {
     void calm();
     void ping(qint64 now);
     void watch(qint64 now);
+    void late(); // our own thread was held up: what comes now is ours to count
+    bool anyWanted() const;
     void realtime(qint64 now);
     void streamSeen(uint32_t idx, bool input, const QByteArray& look);
     void remakeChanged(qint64 now);
     bool lateRecently() const { return sndClockMs() - lateAt <= TSndStream::LateSpanMs; }
-    QString who(const TSndPort* p) const
+    // The device as every line names it: «Микрофон: устройство ввода X», «Канал N: устройство вывода X».
+    static QString who(const TSndPort* p, const QString& dev)
+    {
+        return whose(p) + (p->node->input ? QStringLiteral(": устройство ввода ") : QStringLiteral(": устройство вывода ")) +
+               dev;
+    }
+    static QString whose(const TSndPort* p)
     {
         return p->node->input ? QStringLiteral("Микрофон") : QStringLiteral("Канал %1").arg(p->node->channel + 1);
+    }
+    static QString who(const TSndPort* p)
+    {
+        return who(p, p->label.isEmpty() ? QStringLiteral("default") : p->label);
     }
 
     static void onWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self);
@@ -222,6 +240,36 @@ pa_time_event* timer(pa_mainloop_api* api, int ms, pa_time_event_cb_t cb, void* 
     return api->time_new(api, &tv, cb, self);
 }
 } // namespace
+
+// What the server's library reports of a stream, in our words.
+static QString errorText(int err)
+{
+    switch (err) {
+    case PA_OK:
+        return QStringLiteral("без ошибки");
+    case PA_ERR_ACCESS:
+        return QStringLiteral("доступ запрещён");
+    case PA_ERR_NOENTITY:
+        return QStringLiteral("устройства нет");
+    case PA_ERR_KILLED:
+        return QStringLiteral("поток закрыт сервером");
+    case PA_ERR_CONNECTIONREFUSED:
+        return QStringLiteral("сервер отказал в соединении");
+    case PA_ERR_CONNECTIONTERMINATED:
+        return QStringLiteral("соединение с сервером прервано");
+    case PA_ERR_TIMEOUT:
+        return QStringLiteral("сервер не ответил вовремя");
+    case PA_ERR_NOTSUPPORTED:
+    case PA_ERR_INVALID:
+        return QStringLiteral("устройство не принимает такой поток");
+    case PA_ERR_BUSY:
+        return QStringLiteral("устройство занято");
+    case PA_ERR_BADSTATE:
+        return QStringLiteral("устройство в неподходящем состоянии");
+    default:
+        return QStringLiteral("ошибка сервера %1").arg(err);
+    }
+}
 
 // A stream on a device by name stays there: when the device goes, the server would move it
 // to its default, and it fails instead, to be opened again by its name when the device is
@@ -320,29 +368,41 @@ void TSndLoop::dropCtx()
 // The context failed or ended: every stream is let go of, and a fresh context is tried later.
 void TSndLoop::lostCtx()
 {
+    if (wasUp)
+        srv->sayState(this, srv->lostSaid, true,
+                      QStringLiteral("Звуковой сервер недоступен: звук вернётся сам, когда сервер ответит"));
     for (auto& p : ports)
         if (p->s) {
             closeNode(p.get());
             setState(p.get(), p->wantOpen ? TSndStream::State::Waiting : TSndStream::State::Closed);
+            // The tests' teardown that sticks, amid the streams: what this loop writes of the
+            // rest once it returns must not reach a fresh loop's records.
+            if (const int ms = srv->teardownHoldMs.exchange(0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         }
-    if (const int ms = srv->teardownHoldMs.exchange(0))
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // the tests' teardown that sticks
     dropCtx();
     listing = 0;
     relistDue = false;
     srv->setReady(this, false);
-    if (wasUp && !lostSaid) {
-        lostSaid = true;
-        srv->say(this, QStringLiteral("Звуковой сервер недоступен: звук вернётся сам, когда сервер ответит"));
-    }
     wasUp = false;
     sinks.clear();
     sources.clear();
     srv->publish(this, {}, {});
     for (auto& p : ports)
         settle(p.get()); // each waits for the server
+    if (!srv->everReady && anyWanted())
+        srv->sayState(this, srv->lateSaid, true,
+                      QStringLiteral("Звуковой сервер пока не отвечает: устройства откроются, когда он ответит"));
     if (!quitting && !abandoned)
         arm(api, retryEv, TSndServer::ReconnectMs);
+}
+
+bool TSndLoop::anyWanted() const
+{
+    for (const auto& p : ports)
+        if (p->wantOpen)
+            return true;
+    return false;
 }
 
 void TSndLoop::onCtx(pa_context* c, void* self)
@@ -353,9 +413,9 @@ void TSndLoop::onCtx(pa_context* c, void* self)
     switch (pa_context_get_state(c)) {
     case PA_CONTEXT_READY: {
         l->wasUp = true;
-        if (l->lostSaid)
-            l->srv->say(l, QStringLiteral("Звуковой сервер снова доступен"));
-        l->lostSaid = false;
+        l->srv->sayState(l, l->srv->lostSaid, false, QStringLiteral("Звуковой сервер снова доступен"));
+        l->srv->sayState(l, l->srv->silentSaid, false, QString()); // a fresh connection: nothing to say
+        l->srv->sayState(l, l->srv->lateSaid, false, QStringLiteral("Звуковой сервер ответил: устройства открываются"));
         l->srv->setReady(l, true);
         if (l->srv->stallOpen.load())
             l->srv->say(l, QStringLiteral("Звук: соединение со звуковым сервером снова работает"));
@@ -466,6 +526,7 @@ void TSndLoop::onPing(pa_context* c, const pa_server_info*, void* self)
     l->pingOut = false;
     if (l->aliveSince < 0)
         l->aliveSince = sndClockMs();
+    l->srv->sayState(l, l->srv->silentSaid, false, QStringLiteral("Звуковой сервер снова отвечает"));
 }
 
 // One device of a list (a sink or a source), or its end (eol).
@@ -601,6 +662,11 @@ void TSndLoop::retryWaiting()
         arm(api, retryEv, int(next - now) + 1);
 }
 
+void TSndLoop::late()
+{
+    lateAt = sndClockMs();
+}
+
 void TSndLoop::onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
 {
     auto* l = static_cast<TSndLoop*>(self);
@@ -680,6 +746,7 @@ void TSndLoop::sync()
         p->deadSaid = false;
         p->remade = false;
         p->retryAt = 0;
+        p->stillRemakes = 0;
         p->grownSaid = false;
         p->underruns = p->serverDry = p->restarts = p->revived = p->shrinks = 0;
         counts(p);
@@ -792,10 +859,8 @@ void TSndLoop::onEnding(pa_stream* s, void*)
 TSndPort* TSndLoop::moving(pa_stream* s, void* bind)
 {
     TSndPort* p = served(s, bind);
-    if (p) {
-        p->movedAt = sndClockMs();
-        ++p->moves;
-    }
+    if (p)
+        moved(p);
     return p;
 }
 
@@ -832,10 +897,8 @@ void TSndLoop::openNode(TSndPort* p)
             settle(p);
             if (!p->absentSaid) {
                 p->absentSaid = true;
-                srv->say(this, n->input ? QStringLiteral("Устройство ввода %1 отсутствует, микрофон не открыт").arg(want)
-                                        : QStringLiteral("Канал %1: устройство вывода %2 отсутствует, звуковой выход не открыт")
-                                              .arg(n->channel + 1)
-                                              .arg(want));
+                srv->say(this, who(p, want) + QStringLiteral(" отсутствует на звуковом сервере; оно откроется, когда "
+                                                             "появится"));
             }
             return;
         }
@@ -909,6 +972,9 @@ void TSndLoop::onStream(pa_stream* s, void* bind)
     case PA_STREAM_READY: {
         const bool remade = p->remade;
         p->remade = false;
+        // Said at the wish's first opening and after its trouble was said; a stream opened
+        // again after a loss of the server is told by the server's return alone.
+        const bool tell = !remade && (!p->wasReady || p->failSaid || p->absentSaid);
         if (p->wasReady && !remade)
             ++p->restarts;
         else if (!p->wasReady)
@@ -924,10 +990,8 @@ void TSndLoop::onStream(pa_stream* s, void* bind)
                 given = int(a->fragsize);
         l->pub(p, [given](TSndNode& x) { x.bufferBytes = given; });
         l->counts(p);
-        const QString dev = p->label.isEmpty() ? QStringLiteral("default") : p->label;
-        if (!remade)
-            l->srv->say(l, n->input ? QStringLiteral("Устройство ввода %1 открыто").arg(dev)
-                                : QStringLiteral("Канал %1: устройство вывода %2 открыто").arg(n->channel + 1).arg(dev));
+        if (tell)
+            l->srv->say(l, who(p) + QStringLiteral(" открыто"));
         l->setState(p, TSndStream::State::Running);
         l->settle(p);
         break;
@@ -944,8 +1008,9 @@ void TSndLoop::onStream(pa_stream* s, void* bind)
             p->failSaid = true;
             l->srv->say(l, QStringLiteral("%1: поток звукового сервера на %2 закрыт (%3), он откроется снова, когда "
                                           "устройство будет доступно")
-                               .arg(l->who(p), p->name.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(p->name),
-                                    QString::fromUtf8(pa_strerror(err))));
+                               .arg(whose(p),
+                                    p->name.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(p->name),
+                                    errorText(err)));
         }
         l->relist(); // the device went away, or the lists are behind
         break;
@@ -967,6 +1032,7 @@ void TSndLoop::onSuspended(pa_stream* s, void* bind)
 
 void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* bind)
 {
+    const qint64 began = sndClockMs();
     TSndPort* p = moving(s, bind);
     if (!p)
         return;
@@ -999,7 +1065,12 @@ void TSndLoop::onWrite(pa_stream* s, size_t nbytes, void* bind)
         fromSource = std::max<qint64>(0, fromSource - want);
         if (got < want)
             std::memset(p->buf + got, 0, size_t(want - got));
-        if (pa_stream_write(s, p->buf, size_t(want), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        const int rc = pa_stream_write(s, p->buf, size_t(want), nullptr, 0, PA_SEEK_RELATIVE);
+        if (const int ms = l->srv->writeHoldMs.exchange(0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms)); // the tests' write held up, its data sent next
+        if (sndClockMs() - began > TSndStream::LateMs)
+            l->late(); // held in this request (in the write, say): the underruns it causes are ours
+        if (rc < 0)
             return;
         p->givenBytes += want;
         frames -= want / FrameBytes;
@@ -1017,6 +1088,10 @@ void TSndLoop::onUnderflow(pa_stream* s, void* bind)
     const qint64 at = pa_stream_get_underflow_index(s);
     if ((at >= 0 ? at : p->givenBytes) < qint64(TSndStream::StartUpMs) * 16 + p->startTl) // 16 bytes a millisecond
         return;
+    // Our thread held up where nothing of ours measured it (in a call of the library's, or
+    // not scheduled): the beat, due before this notice, has not come yet.
+    if (sndClockMs() - l->lastBeat > TSndServer::BeatMs + TSndStream::LateMs)
+        l->late();
     if (!l->lateRecently()) {
         ++p->serverDry; // the server held the sound up, not we
         l->counts(p);
@@ -1064,7 +1139,15 @@ void TSndLoop::calm()
 // that is not answering (stopped, or held), and no stream is taken for dead meanwhile.
 void TSndLoop::ping(qint64 now)
 {
-    if (!ctx || pa_context_get_state(ctx) != PA_CONTEXT_READY || now - pingAt < TSndServer::PingMs)
+    if (!ctx || pa_context_get_state(ctx) != PA_CONTEXT_READY)
+        return;
+    // Unanswered for SilentMs of the time this loop itself ran: the server is stopped or held
+    // (the connection is kept, so this is no loss).
+    if (pingOut && now - std::max(pingAt, graceAt) >= TSndServer::SilentMs)
+        srv->sayState(this, srv->silentSaid, true,
+                      QStringLiteral("Звуковой сервер не отвечает (соединение с ним есть): звук вернётся сам, когда "
+                                     "сервер ответит"));
+    if (now - pingAt < TSndServer::PingMs)
         return;
     if (pingOut) {
         aliveSince = -1;
@@ -1077,7 +1160,11 @@ void TSndLoop::ping(qint64 now)
     }
 }
 
-// A stream that is up and moves nothing while the server answers is made again.
+// A stream that is up and moves nothing while the program and the server both run is made
+// again: its still time counts from its last movement, the server's last silence and this
+// loop's own last late beat, whichever came last. One on a device the server calls suspended
+// is made again too (a server may call a device suspended that is not, and leave the stream
+// so), though at growing intervals while it stays still, and unsaid.
 void TSndLoop::watch(qint64 now)
 {
     if (aliveSince < 0)
@@ -1086,32 +1173,35 @@ void TSndLoop::watch(qint64 now)
         TSndPort* p = up.get();
         if (!p->s || pa_stream_get_state(p->s) != PA_STREAM_READY)
             continue;
-        if (pa_stream_is_suspended(p->s) == 1) {
-            p->movedAt = now;
-            continue;
-        }
+        const bool suspended = pa_stream_is_suspended(p->s) == 1;
         if (p->resumedAt >= 0 && p->movedAt > p->resumedAt)
             p->resumedAt = -1; // it moves again
-        const int limit = p->resumedAt >= 0 ? ResumedDeadMs : p->moves < 2 ? FirstDeadMs : TSndServer::DeadMs;
-        const qint64 from = std::max(p->resumedAt >= 0 ? p->resumedAt : p->movedAt, aliveSince);
+        int limit = p->resumedAt >= 0 ? ResumedDeadMs : p->moves < 2 ? FirstDeadMs : TSndServer::DeadMs;
+        if (suspended)
+            limit = TSndServer::DeadMs << std::min(p->stillRemakes, 4);
+        const qint64 from = std::max({p->resumedAt >= 0 ? p->resumedAt : p->movedAt, aliveSince, graceAt});
         if (now - from <= limit)
             continue;
         ++p->revived;
         counts(p);
+        const int still = p->stillRemakes;
+        remake(p);
+        p->stillRemakes = still + 1; // until it moves
+        if (suspended)
+            continue;
         if (!p->deadSaid) {
             p->deadSaid = true;
             srv->say(this, QStringLiteral("%1: поток звукового сервера на %2 не двигался %3 мс при отвечающем сервере, "
                                           "он открыт заново")
-                               .arg(who(p), p->label.isEmpty() ? QStringLiteral("default") : p->label)
+                               .arg(whose(p), p->label.isEmpty() ? QStringLiteral("default") : p->label)
                                .arg(now - from));
         }
-        remake(p);
     }
 }
 
 void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
 {
-    TSndPort* p = moving(s, bind);
+    TSndPort* p = served(s, bind);
     if (!p)
         return;
     TSndLoop* l = p->loop;
@@ -1120,7 +1210,8 @@ void TSndLoop::onRead(pa_stream* s, size_t, void* bind)
         const void* data = nullptr;
         size_t len = 0;
         if (pa_stream_peek(s, &data, &len) < 0 || len == 0)
-            return;
+            return; // a notice that brought nothing is no movement
+        moved(p);
         // A hole (data null) is sound the server lost: it goes on as silence, counted.
         const char* src = static_cast<const char*>(data);
         size_t left = len & ~size_t(1);
@@ -1157,10 +1248,7 @@ void TSndLoop::realtime(qint64 now)
     if (TSndRealtime::takeDrops() > 0) {
         rtAgainAt = now + TSndServer::RtAgainMs;
         srv->rtState = -1;
-        if (!rtDropSaid) {
-            rtDropSaid = true;
-            srv->say(this, TSndRealtime::droppedLine());
-        }
+        srv->sayRealtime(this, -2, TSndRealtime::droppedLine());
     }
     if (rtAsked && (rtAgainAt < 0 || now < rtAgainAt))
         return;
@@ -1175,7 +1263,7 @@ void TSndLoop::realtime(qint64 now)
         const QString line = TSndRealtime::request(tid, &granted);
         s->rtState = granted ? 1 : -1;
         if (!again)
-            s->say(self, line);
+            s->sayRealtime(self, granted ? 1 : -1, line);
     }).detach();
 }
 
@@ -1185,6 +1273,8 @@ void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timev
     const qint64 now = sndClockMs();
     if (now - l->lastBeat > TSndServer::BeatMs + TSndStream::LateMs)
         l->lateAt = now;
+    if (now - l->lastBeat > TSndServer::LateBeatMs)
+        l->graceAt = now; // the program stopped or starved, or this loop held: nothing ran meanwhile
     l->lastBeat = now;
     l->beat = now;
     if (l->abandoned) {
@@ -1217,6 +1307,36 @@ TSndServer::TSndServer()
     loop = std::make_shared<TSndLoop>();
     loop->srv = this;
     loop->start();
+}
+
+bool TSndServer::sayState(const TSndLoop* from, bool& state, bool on, const QString& text)
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (loop.get() != from || state == on)
+        return false;
+    state = on;
+    if (!text.isEmpty())
+        post(text);
+    return true;
+}
+
+// Once in the process, and again only when what a loop got differs from what was said; the
+// drop at the real-time limit (-2) once in the process.
+void TSndServer::sayRealtime(const TSndLoop* from, int got, const QString& text)
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (loop.get() != from)
+        return;
+    if (got == -2) {
+        if (rtDropSaid)
+            return;
+        rtDropSaid = true;
+    } else {
+        if (got == rtSaid)
+            return;
+        rtSaid = got;
+    }
+    post(text);
 }
 
 bool TSndServer::configured()
@@ -1337,6 +1457,11 @@ void TSndServer::holdLoop(int ms)
 void TSndServer::holdTeardown(int ms)
 {
     teardownHoldMs = ms;
+}
+
+void TSndServer::holdWrite(int ms)
+{
+    writeHoldMs = ms;
 }
 
 // Loops left behind that came back (their streams and context ended in their own thread)

@@ -59,6 +59,11 @@ public:
     static constexpr int PingMs = 500;
     // A thread taken back to normal scheduling asks for real time again after this long.
     static constexpr int RtAgainMs = 30000;
+    // A server that has not answered a ping for this long (the connection kept) is said not to.
+    static constexpr int SilentMs = 1500;
+    // A loop whose beat came this late (the process stopped or starved, or the loop held)
+    // gives every stream and the server as long again before taking them for dead or silent.
+    static constexpr int LateBeatMs = 500;
 
     // The process's one; made in the GUI thread at its first use, its loop started then.
     static TSndServer* instance();
@@ -84,6 +89,9 @@ public:
     // teardown (holdTeardown).
     void holdLoop(int ms);
     void holdTeardown(int ms);
+    // For the tests: the loop's thread is held for ms inside its next write to a stream (as a
+    // starved machine holds it there).
+    void holdWrite(int ms);
     // The GUI thread's check of the loop, run by the engine's guard: a stuck loop is left
     // behind and a fresh one takes over; loops left behind that came back are freed.
     void guard();
@@ -107,6 +115,10 @@ private:
     // From a loop's thread: each does nothing unless `from` is the current loop.
     void publish(const TSndLoop* from, QStringList sinks, QStringList sources);
     void say(const TSndLoop* from, const QString& text);
+    // A state of the server's said once when it comes (on) and, if said, when it goes; from
+    // the current loop alone. True when it changed.
+    bool sayState(const TSndLoop* from, bool& state, bool on, const QString& text);
+    void sayRealtime(const TSndLoop* from, int got, const QString& text);
     void setReady(const TSndLoop* from, bool up);
     void notifyOpened(const TSndLoop* from, int channel, const void* key);
     void post(const QString& text); // under the lock, or from the GUI thread
@@ -127,6 +139,13 @@ private:
     std::atomic<int> nFreed{0};
     std::atomic<int> rtState{0};
     std::atomic<int> teardownHoldMs{0};
+    std::atomic<int> writeHoldMs{0};
+    // What the log last said of the server, whichever loop said it (under the lock).
+    bool lostSaid = false;   // the connection was lost
+    bool silentSaid = false; // the server stopped answering, the connection kept
+    bool lateSaid = false;   // no server has answered since the start, and devices wait for one
+    int rtSaid = 0;          // the real-time scheduling said: 1 granted, -1 not, 0 nothing yet
+    bool rtDropSaid = false; // the drop at the real-time limit said
     // The guard's own (GUI thread).
     qint64 lastGuard = 0;
     qint64 graceFrom = 0;

@@ -38,7 +38,7 @@ target_include_directories(tst_sndrealtime PRIVATE ${CMAKE_SOURCE_DIR})
 # --- The sound server's devices on a private PipeWire: tst_sndserver (audio.cmake) with the
 # --- cases that server supports, its own rows chosen by the test from the server's name.
 kv_add_pipewire_test(NAME tst_sndserver_pw COMMAND tst_sndserver
-  ARGS apart loss heldLoop guardLate suspended lists followsDefault TIMEOUT 300)
+  ARGS apart loss heldLoop guardLate programStopped suspended lists followsDefault TIMEOUT 400)
 # --- end of tst_sndserver_pw
 
 # --- ALSA's own devices without a sound server: a file device of ALSA's in the test's own

@@ -195,24 +195,36 @@ private slots:
             ++clean;
         }
 
-        // The same 150 ms taken from the loop that feeds the devices: each of them runs dry,
-        // and this test sees it (unless the server held its streams up meanwhile).
-        bool seen = false;
-        for (int attempt = 0; !seen && attempt < 3; ++attempt) {
-            QVERIFY(aud.sync());
-            const Snap before = Snap::of(aud);
-            TSndServer::instance()->holdLoop(150);
-            seen = QTest::qWaitFor(
-                [&] {
-                    const Snap now = Snap::of(aud);
-                    for (int ch = 0; ch < TThreadAud::Channels; ++ch)
-                        if (now.outs[size_t(ch)].underruns == before.outs[size_t(ch)].underruns)
-                            return false;
-                    return true;
-                },
-                3000);
+        // The same 150 ms taken from the loop that feeds the devices, between its calls and
+        // inside its write to a device: each of them runs dry, counted as ours (not the
+        // server's), and this test sees it (unless the server held its streams up meanwhile).
+        for (const bool inWrite : {true, false}) {
+            bool seen = false;
+            Snap before;
+            for (int attempt = 0; !seen && attempt < 3; ++attempt) {
+                QVERIFY(aud.sync());
+                before = Snap::of(aud);
+                if (inWrite)
+                    TSndServer::instance()->holdWrite(150);
+                else
+                    TSndServer::instance()->holdLoop(150);
+                seen = QTest::qWaitFor(
+                    [&] {
+                        const Snap now = Snap::of(aud);
+                        for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                            if (now.outs[size_t(ch)].underruns == before.outs[size_t(ch)].underruns)
+                                return false;
+                        return true;
+                    },
+                    3000);
+            }
+            QVERIFY2(seen, inWrite ? "a hold-up inside a write did not underrun every output as ours"
+                                   : "a hold-up of the sound loop did not underrun every output");
+            const Snap after = Snap::of(aud);
+            for (int ch = 0; ch < TThreadAud::Channels; ++ch)
+                QVERIFY2(after.outs[size_t(ch)].serverDry == before.outs[size_t(ch)].serverDry,
+                         qPrintable(after.changes(before).join('\n')));
         }
-        QVERIFY2(seen, "a hold-up of the sound loop did not underrun every output");
         QTRY_VERIFY_WITH_TIMEOUT(lines(log, behind) == TThreadAud::Channels, 5000);
         for (int ch = 0; ch < TThreadAud::Channels; ++ch) {
             const TAudOutInfo o = aud.out(ch);

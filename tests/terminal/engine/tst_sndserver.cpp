@@ -55,6 +55,9 @@ const QString StuckSaid = QStringLiteral("поток звукового серв
 const QString FoldedSaid = QStringLiteral("поток звукового сервера не отвечал ещё");
 const QString StallBackSaid = QStringLiteral("соединение со звуковым сервером снова работает");
 const QString ClosedSaid = QStringLiteral("поток звукового сервера на %1 закрыт");
+const QString SilentSaid = QStringLiteral("Звуковой сервер не отвечает");
+const QString SilentBackSaid = QStringLiteral("Звуковой сервер снова отвечает");
+const QString DeadSaid = QStringLiteral("не двигался");
 
 QString runtimeDir()
 {
@@ -362,6 +365,24 @@ QMap<int, QString> sinkInputs()
     }
     return on;
 }
+// The indexes of this process's sink-inputs and source-outputs on the server: a stream made
+// again has a new one.
+QStringList ourStreamIds()
+{
+    const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(::getpid());
+    QStringList ids;
+    for (const char* what : {"sink-inputs", "source-outputs"}) {
+        const QString out = pactl({QStringLiteral("list"), QString::fromLatin1(what)});
+        const QString head = QString::fromLatin1(what) == QLatin1String("sink-inputs") ? QStringLiteral("Sink Input #")
+                                                                                        : QStringLiteral("Source Output #");
+        for (const QString& block : out.split(head, Qt::SkipEmptyParts))
+            if (block.contains(mine))
+                ids << head + block.section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+    ids.sort();
+    return ids;
+}
+
 // How many sink-inputs and source-outputs of this process's the server has.
 int ourStreams(const char* what)
 {
@@ -493,6 +514,7 @@ private slots:
                 row("exit, back after 2 s", Loss::Exit, 2000, Default);
                 row("stopped 0.5 s", Loss::Stop, 500, Monitor);
                 row("stopped 2 s", Loss::Stop, 2000, Default);
+                row("stopped 8 s", Loss::Stop, 8000, Monitor);
             }
             return;
         }
@@ -504,6 +526,7 @@ private slots:
             row("kill -9, back after 2 s", Loss::Kill9, 2000, Monitor);
             row("stopped 0.5 s", Loss::Stop, 500, Monitor);
             row("stopped 2 s", Loss::Stop, 2000, Default);
+            row("stopped 8 s", Loss::Stop, 8000, Monitor);
         } else if (away == "10") {
             row("exit, back after 10 s", Loss::Exit, 10000, Monitor);
             row("kill -9, back after 10 s", Loss::Kill9, 10000, Default);
@@ -518,8 +541,9 @@ private slots:
     // The server lost while every device moves sound: ended (pactl exit, pulseaudio -k),
     // killed or stopped, and back after a while. Once it answers again every device moves
     // sound within a second (and what a loaded machine adds); a server that ended made each
-    // stream again once and said so, one that was only stopped made none again and said
-    // nothing, and the outputs moved nothing while it was stopped.
+    // stream again once and said so, one that was only stopped made none again and said no
+    // loss: a stop of a few seconds is said during it and its end once it answers, one of
+    // half a second not at all; the outputs moved nothing while it was stopped.
     void loss()
     {
         QFETCH(int, how);
@@ -547,6 +571,8 @@ private slots:
             } else {
                 QTest::qWait(awayMs);
             }
+            if (awayMs >= 2 * TSndServer::SilentMs + 1000)
+                QVERIFY2(r.lines(SilentSaid) == 1 && r.lines(SilentBackSaid) == 0, qPrintable(r.report()));
             pause.resume();
             clock.start();
         } else {
@@ -574,6 +600,13 @@ private slots:
         QTest::qWait(300); // what comes late finds nothing to say
         if (kind == Loss::Stop) {
             QVERIFY2(r.lines(LostSaid) == 0 && r.lines(BackSaid) == 0, qPrintable(r.report()));
+            // Its end said where its start was; a stop shorter than the bound (with a ping's
+            // pace on top) never said.
+            QTRY_VERIFY2_WITH_TIMEOUT(r.lines(SilentSaid) == r.lines(SilentBackSaid), qPrintable(r.report()), 3000);
+            if (awayMs >= 2 * TSndServer::SilentMs + 1000)
+                QCOMPARE(r.lines(SilentBackSaid), 1);
+            if (awayMs + TSndServer::PingMs < TSndServer::SilentMs)
+                QCOMPARE(r.lines(SilentSaid), 0);
             for (int s = 0; s < Mic; ++s)
                 QVERIFY2(r.restarts(s) == restarts[size_t(s)], qPrintable(r.report()));
         } else {
@@ -696,6 +729,51 @@ private slots:
         QVERIFY2(r.allMoving(5000), qPrintable(r.report()));
     }
 
+    // The program itself stopped for five seconds and continued (Ctrl+Z, a debugger, a
+    // laptop's suspend), three times, its server running on: no stream is taken for dead
+    // (the server keeps the same streams, nothing is said of them or of the server), and
+    // every device moves again within three seconds.
+    void programStopped()
+    {
+        Watchdog dog("the program stopped", 120000);
+        Rig r;
+        r.load(Monitor);
+        QVERIFY2(r.allMoving(10000), qPrintable(r.report()));
+        QTest::qWait(500); // past a fresh sink's catching up
+        QTRY_COMPARE_WITH_TIMEOUT(ourStreamIds().size(), Slots, 5000);
+        const QStringList ids = ourStreamIds();
+        for (int round = 0; round < 3; ++round) {
+            const int said = r.said.size();
+            // A process of its own stops this one and lets it go on five seconds later.
+            QVERIFY(QProcess::startDetached(QStringLiteral("sh"),
+                                            {QStringLiteral("-c"),
+                                             QStringLiteral("sleep 0.2; kill -STOP $0; sleep 5; kill -CONT $0"),
+                                             QString::number(::getpid())}));
+            QElapsedTimer clock;
+            clock.start();
+            qint64 last = 0, gap = 0;
+            while (gap < 4500 && clock.elapsed() < 20000) {
+                QTest::qWait(5);
+                gap = qMax(gap, clock.elapsed() - last);
+                last = clock.elapsed();
+            }
+            QVERIFY2(gap >= 4500, "the process was not stopped");
+            QElapsedTimer back;
+            back.start();
+            const qint64 moving = r.backAfter(back, 10000);
+            measured << QStringLiteral("program stopped 5 s (%1): every device moving %2 ms after it went on")
+                            .arg(pipeWire() ? "PipeWire" : "PulseAudio")
+                            .arg(moving);
+            QVERIFY2(moving >= 0 && moving <= 3000, qPrintable(QString::number(moving) + '\n' + r.report()));
+            QTest::qWait(TSndServer::DeadMs + 500); // a watch that took them for dead has spoken by now
+            QCOMPARE(ourStreamIds(), ids);
+            const QStringList since = r.said.mid(said);
+            QVERIFY2(since.filter(DeadSaid).isEmpty() && since.filter(SilentSaid).isEmpty() &&
+                         since.filter(LostSaid).isEmpty() && since.filter(StuckSaid).isEmpty(),
+                     qPrintable(r.report()));
+        }
+    }
+
     // The program started before its sound server (KV_SND_MODE=late, a process of its own):
     // its devices by name, "default", and a sink and a monitor whose names the record cut
     // to 64 characters, all handed over before the server answers; once it answers, every
@@ -716,6 +794,10 @@ private slots:
         r.set(Mic, (longSink + QStringLiteral(".monitor")).left(64));
         QTest::qWait(3000);
         QVERIFY(r.aud->waiting() == 0x1FF);
+        // A server not up yet is one line, not a device missing or to be replaced.
+        QVERIFY2(r.lines(QStringLiteral("Звуковой сервер пока не отвечает")) == 1, qPrintable(r.report()));
+        QVERIFY2(r.lines(QStringLiteral("отсутствует")) == 0 && r.lines(QStringLiteral("выберите другое")) == 0,
+                 qPrintable(r.report()));
         QVERIFY(startServer());
         QElapsedTimer clock;
         clock.start();
@@ -728,6 +810,7 @@ private slots:
                         .arg(pipeWire() ? "PipeWire" : "PulseAudio")
                         .arg(back);
         QVERIFY2(back >= 0 && back <= 4000, qPrintable(QString::number(back) + '\n' + r.report()));
+        QVERIFY2(r.lines(QStringLiteral("выберите другое")) == 0, qPrintable(r.report()));
         const QMap<int, QString> on = sinkInputs();
         QCOMPARE(on.value(4), longSink);
         QCOMPARE(on.value(1), Sink);
@@ -1006,14 +1089,17 @@ private slots:
         Rig r;
         r.set(0, Default);
         r.set(1, Sink);
-        QVERIFY2(QTest::qWaitFor([&] { return r.open(0) && r.open(1); }, 10000), qPrintable(r.report()));
+        // Both move first: a fresh null sink holds a new stream's first fill for up to two
+        // seconds, and a stream moved meanwhile carries that with it.
+        QVERIFY2(QTest::qWaitFor([&] { return r.open(0) && r.open(1) && (r.moving(200) & 3) == 3; }, 10000),
+                 qPrintable(r.report()));
         QTRY_COMPARE_WITH_TIMEOUT(sinkInputs().value(1), Sink, 5000);
         QCOMPARE(sinkInputs().value(2), Sink);
         for (const QString& to : {Sink2, Sink}) {
             QVERIFY(!pactl({QStringLiteral("set-default-sink"), to}).isNull());
             QTRY_COMPARE_WITH_TIMEOUT(sinkInputs().value(1), to, 5000);
             QCOMPARE(sinkInputs().value(2), Sink);
-            QVERIFY2(r.moving(300) & 1, qPrintable(r.report()));
+            QVERIFY2(QTest::qWaitFor([&] { return r.moving(200) & 1; }, 5000), qPrintable(r.report()));
             QCOMPARE(r.restarts(0), 0);
         }
     }
