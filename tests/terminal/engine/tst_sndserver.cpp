@@ -561,6 +561,7 @@ private slots:
             restarts[size_t(s)] = r.restarts(s);
         QElapsedTimer clock;
         Paused pause;
+        const int saidBefore = r.said.size();
         if (kind == Loss::Stop) {
             QVERIFY(pause.stop());
             if (awayMs >= 1000) {
@@ -612,9 +613,12 @@ private slots:
         } else {
             QVERIFY2(r.lines(LostSaid) == 1 && r.lines(BackSaid) == 1, qPrintable(r.report()));
             // A record loaded again opens its devices afresh: nothing made again to count.
-            if (reload == 0)
+            if (reload == 0) {
                 for (int s = 0; s < Mic; ++s)
                     QVERIFY2(r.restarts(s) == restarts[size_t(s)] + 1, qPrintable(r.report()));
+                // The loss and the return, not a line for each device.
+                QVERIFY2(r.said.size() - saidBefore <= 3, qPrintable(r.said.mid(saidBefore).join('\n')));
+            }
         }
         if (reload == 2) {
             r.load(inp);
