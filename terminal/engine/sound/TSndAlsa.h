@@ -40,6 +40,8 @@ public:
     static constexpr int BeatMs = 200;
     static constexpr int RetryMs = 1000;
     static constexpr int RetryMaxMs = 30000;
+    // How long the handle's destruction waits for a thread whose worker is done to end.
+    static constexpr int EndMs = 200;
 
     struct Shared {
         std::mutex m;
@@ -58,12 +60,19 @@ public:
     TSndAlsa(int channel, QIODevice* out, TAudFrames* in, const QAudioFormat& fmt);
     ~TSndAlsa() override; // hands the end to the thread; see end()
 
-    void open(const QString& device);
+    void open(const QString& device); // nothing once the end is asked
     bool held() const;
     const Shared& shared() const { return *sh; }
     // The thread closes its device and ends; true when it did within ms. One held in a call
     // is left: it ends when the call returns, without the engine's buffers.
     bool end(int ms);
+
+    // For the tests: called in the handle's destruction with the device's thread, before its
+    // end is asked (false) and once the answer has been read (true).
+    static inline void (*closeHook)(QThread* thread, bool endAsked) = nullptr;
+    // For the tests: called in the device's thread before the toolkit's device of the channel
+    // (-1: the microphone) is deleted.
+    static inline void (*dropHook)(int channel) = nullptr;
 
 signals:
     void mes(const QString text);
