@@ -76,10 +76,11 @@ public:
 private:
     bool input() const { return channel < 0; }
     bool isOpen() const { return out || inp; }
+    // Who a line is about, in the shape of every sound line's.
     QString tag() const
     {
-        return input() ? QStringLiteral("Микрофон %1: ").arg(name)
-                       : QStringLiteral("Канал %1: устройство %2: ").arg(channel + 1).arg(name);
+        return input() ? QStringLiteral("Микрофон: устройство ввода %1 ").arg(name)
+                       : QStringLiteral("Канал %1: устройство вывода %2 ").arg(channel + 1).arg(name);
     }
 
     void openWanted()
@@ -135,7 +136,7 @@ private:
         openedAt = sndClockMs();
         if (saidFailed) {
             saidFailed = false;
-            emit said(tag() + (input() ? QStringLiteral("открыт") : QStringLiteral("открыто")));
+            emit said(tag() + QStringLiteral("открыто"));
         }
         emit found(channel);
     }
@@ -217,7 +218,7 @@ private:
         }
         if (!saidFailed) {
             saidFailed = true;
-            const QString what = wasOpen ? QStringLiteral("остановлен с ошибкой") : QStringLiteral("не открывается");
+            const QString what = wasOpen ? QStringLiteral("остановлено с ошибкой") : QStringLiteral("не открывается");
             emit said(tag() + what +
                       QStringLiteral("; если это не пройдёт, выберите другое устройство (попытки открыть его "
                                      "продолжаются всё реже, до раза в %1 с)")

@@ -191,6 +191,8 @@ private slots:
         aud->setOutCfg(5, out);
         aud->setRun(5, true);
         QTRY_VERIFY_WITH_TIMEOUT(log.join('\n').contains(QStringLiteral("kv-no-such-device")), WaitMs);
+        QVERIFY2(log.contains(QStringLiteral("Канал 6: устройство вывода kv-no-such-device отсутствует")),
+                 qPrintable(log.join('\n')));
         QVERIFY(!aud->out(5).open);
         aud->setRun(5, false);
     }
@@ -229,7 +231,7 @@ private slots:
         QVERIFY(!dev.shared().open);
         QTRY_COMPARE(linesOf(NoCard), 1);
         const QString line = log.filter(NoCard).value(0);
-        QVERIFY2(line.contains(QStringLiteral("Канал 7: устройство %1: не открывается").arg(NoCard)) &&
+        QVERIFY2(line.contains(QStringLiteral("Канал 7: устройство вывода %1 не открывается").arg(NoCard)) &&
                      line.contains(QStringLiteral("выберите другое устройство")),
                  qPrintable(line));
 
@@ -262,7 +264,7 @@ private slots:
         in.close();
         QTRY_VERIFY2_WITH_TIMEOUT(aud->inp().open, qPrintable(log.join('\n')), WaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(linesOf(Later), 2, WaitMs);
-        QVERIFY2(log.filter(Later).value(1).endsWith(QStringLiteral("Микрофон %1: открыт").arg(Later)),
+        QVERIFY2(log.filter(Later).value(1).endsWith(QStringLiteral("Микрофон: устройство ввода %1 открыто").arg(Later)),
                  qPrintable(log.join('\n')));
     }
 
