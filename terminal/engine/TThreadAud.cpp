@@ -224,8 +224,9 @@ void TThreadAud::guardDevices()
             continue;
         sl.heldSaid = h;
         const QString name = slotName(slot);
-        const QString who = slot == InputSlot ? QStringLiteral("Микрофон: устройство ввода %1").arg(name)
-                                              : QStringLiteral("Канал %1: устройство вывода %2").arg(slot + 1).arg(name);
+        const QString who = slot == InputSlot
+                                ? QStringLiteral("Микрофон: устройство ввода %1").arg(name)
+                                : QStringLiteral("Канал %1: устройство вывода %2").arg(slot + 1).arg(name);
         emit mes(h ? who + QStringLiteral(" не отвечает: вызов звуковой системы не возвращается")
                    : who + QStringLiteral(" снова отвечает"));
     }

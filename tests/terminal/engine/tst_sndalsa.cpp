@@ -264,8 +264,9 @@ private slots:
         in.close();
         QTRY_VERIFY2_WITH_TIMEOUT(aud->inp().open, qPrintable(log.join('\n')), WaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(linesOf(Later), 2, WaitMs);
-        QVERIFY2(log.filter(Later).value(1).endsWith(QStringLiteral("Микрофон: устройство ввода %1 открыто").arg(Later)),
-                 qPrintable(log.join('\n')));
+        QVERIFY2(
+            log.filter(Later).value(1).endsWith(QStringLiteral("Микрофон: устройство ввода %1 открыто").arg(Later)),
+            qPrintable(log.join('\n')));
     }
 
     // A device let go of while its thread ends at any moment against the close: its thread
