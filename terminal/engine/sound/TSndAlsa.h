@@ -13,9 +13,11 @@
 //   device that ran RetryMaxMs before it stopped.
 // - The microphone is read in 20-ms frames into the engine's frame ring.
 // - A name not on ALSA's kept list waits for the next list.
-// The names that reach a sound server through ALSA's plugins ("default", "pulse",
-// "pipewire") go to the server's own layer, not here (ALSA's other plugins, lavrate, speex,
-// upmix…, play on "plug:hw" unless configured otherwise): the toolkit's ALSA backend, when
+// Only ALSA's own devices come here, ALSA's "default" among them on a machine with no sound
+// server (TAudDevices::serverExpected). Where a server is expected, the names that reach it
+// through ALSA's plugins ("default", "pulse", "pipewire") go to the server's own layer, not
+// here, also while it does not answer yet (ALSA's other plugins, lavrate, speex, upmix…, play
+// on "plug:hw" unless configured otherwise): the toolkit's ALSA backend, when
 // a device fails with an I/O error and cannot be opened again at once, as a plugin device
 // whose server went away does, prepares the handle it no longer has, and libasound aborts
 // on it. A hardware device that goes away answers "no device" instead, which the backend

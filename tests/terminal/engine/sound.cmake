@@ -51,6 +51,15 @@ if(KV_ALSA_LIB)
 endif()
 # --- end of tst_sndalsa
 
+# --- The program before its sound server, on a machine set up for one (ALSA lists the server's
+# --- plugin device), no server answering: the test's own conditions, as tst_sndalsa's.
+kv_add_test(tst_sndlateserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sndlateserver.cpp ${CMAKE_CURRENT_LIST_DIR}/AlsaRig.h
+  LIBS kv612_terminal_engine TIMEOUT 60)
+if(KV_ALSA_LIB)
+  target_link_options(tst_sndlateserver PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
+# --- end of tst_sndlateserver
+
 # --- The toolkit's audio plugins as the sound layer loads them: on a PulseAudio server the
 # --- test starts, ends and starts again in its own folder; with plugin folders of the
 # --- test's own in place of the toolkit's (the ALSA plugin alone, or none), no server.

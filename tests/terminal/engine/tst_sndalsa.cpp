@@ -149,6 +149,7 @@ private slots:
         QVERIFY(TAudDevices::names(QAudio::AudioInput).contains(Mic));
         QVERIFY(TAudDevices::names(QAudio::AudioOutput).contains(NoCard));
         QVERIFY(TAudDevices::names(QAudio::AudioInput).contains(Later));
+        QVERIFY(!TAudDevices::serverExpected()); // no server's plugin on ALSA's list, no socket
         // With no server, "default" is ALSA's own, listed by ALSA, not put first for a server.
         QVERIFY(TAudDevices::names(QAudio::AudioOutput).count(QStringLiteral("default")) <= 1);
     }
