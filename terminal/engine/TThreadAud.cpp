@@ -128,10 +128,12 @@ QString TThreadAud::slotName(int slot) const
 }
 
 // The layer a name goes to: the server's own devices and its default names to the server
-// (where there is one), ALSA's own devices to ALSA's backend; a name neither knows yet waits
-// for the next list (the server's, which may still bring it, once ALSA's is known). Placed
-// again on every list, a name moves to the layer where it can open; `fresh` opens the device
-// anew also where its layer and name stay.
+// (where one is expected, also while it does not answer yet: TAudDevices::serverExpected),
+// ALSA's own devices to ALSA's backend; a name neither knows yet waits for the next list (the
+// server's, which may still bring it, once ALSA's is known). ALSA's layer takes only ALSA's
+// own devices, but for a machine with no server, where ALSA's layer is the only one and says
+// what is missing. Placed again on every list, a name moves to the layer where it can open;
+// `fresh` opens the device anew also where its layer and name stay.
 void TThreadAud::place(int slot, bool fresh)
 {
     Slot& sl = *devs[size_t(slot)];
@@ -143,7 +145,7 @@ void TThreadAud::place(int slot, bool fresh)
     if (name.isEmpty()) {
         route = 0;
     } else if (TSndServer::defaultName(name)) {
-        route = TSndServer::configured() || !TAudDevices::alsaKnown() ? 1 : 2;
+        route = TAudDevices::serverExpected() || !TAudDevices::alsaKnown() ? 1 : 2;
         if (route == 2 && !TAudDevices::alsaFind(mode, name, nullptr))
             route = 1;
         serverName = name;
@@ -156,8 +158,8 @@ void TThreadAud::place(int slot, bool fresh)
             }
         if (route == 0 && TAudDevices::alsaKnown())
             // A name nobody lists waits where it can appear: on the server, or with none
-            // there, among ALSA's devices (which say that it is missing).
-            route = TAudDevices::alsaFind(mode, name, nullptr) || !TSndServer::configured() ? 2 : 1;
+            // expected, among ALSA's devices (which say that it is missing).
+            route = TAudDevices::alsaFind(mode, name, nullptr) || !TAudDevices::serverExpected() ? 2 : 1;
         if (route == 1 && serverName.isEmpty())
             serverName = name;
     }
@@ -224,8 +226,9 @@ void TThreadAud::guardDevices()
             continue;
         sl.heldSaid = h;
         const QString name = slotName(slot);
-        const QString who = slot == InputSlot ? QStringLiteral("Устройство ввода %1").arg(name)
-                                              : QStringLiteral("Канал %1: устройство вывода %2").arg(slot + 1).arg(name);
+        const QString who = slot == InputSlot
+                                ? QStringLiteral("Микрофон: устройство ввода %1").arg(name)
+                                : QStringLiteral("Канал %1: устройство вывода %2").arg(slot + 1).arg(name);
         emit mes(h ? who + QStringLiteral(" не отвечает: вызов звуковой системы не возвращается")
                    : who + QStringLiteral(" снова отвечает"));
     }

@@ -24,6 +24,7 @@ struct Kept {
     quint64 tickets = 0;
     quint64 answered = 0; // the last ticket the kept ALSA lists answer
     bool alsaKnown = false;
+    bool alsaServer = false; // ALSA lists a server's plugin device
     bool published = false;
     bool held = false;
     bool heldAsked = false;
@@ -224,6 +225,10 @@ void make(quint64 ticket)
             k.alsa[s] = lists[s];
         k.answered = answers;
         k.alsaKnown = true;
+        k.alsaServer = false;
+        for (const QAudioDeviceInfo& d : lists[0])
+            if (d.deviceName() == QLatin1String("pulse") || d.deviceName() == QLatin1String("pipewire"))
+                k.alsaServer = true;
     }
     QMetaObject::invokeMethod(TAudDevices::instance(), [] { publish(); }, Qt::QueuedConnection);
 }
@@ -291,6 +296,15 @@ bool TAudDevices::alsaKnown()
     Kept& k = kept();
     QMutexLocker hold(&k.lock);
     return k.alsaKnown;
+}
+
+bool TAudDevices::serverExpected()
+{
+    if (TSndServer::configured())
+        return true;
+    Kept& k = kept();
+    QMutexLocker hold(&k.lock);
+    return k.alsaServer;
 }
 
 bool TAudDevices::alsaFind(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found)

@@ -42,6 +42,14 @@ public:
     // Any thread's: ALSA's own device of the name (cut to 64 characters) in the kept list.
     static bool alsaKnown();
     static bool alsaFind(QAudio::Mode mode, const QString& wanted, QAudioDeviceInfo* found);
+    // Any thread's: a sound server is to be expected, though none may answer yet. One is
+    // configured (TSndServer::configured(): one answered since the start, its socket is there,
+    // or a host is named), or ALSA's kept list has a server's own plugin device ("pulse",
+    // "pipewire"): the machine is set up for that server, which ALSA's "default" leads to
+    // while it runs, and the program's devices wait for it rather than take ALSA's devices in
+    // its place. Neither (no plugin of a server, no socket): the machine has no server, and
+    // ALSA's devices are the only ones. A socket named that is not there counts as no server.
+    static bool serverExpected();
 
 signals:
     void listed();

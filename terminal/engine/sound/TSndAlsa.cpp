@@ -62,8 +62,9 @@ public:
 
     void finish()
     {
+        name.clear(); // nothing opens again, also from what the close serves meanwhile
+        retry->stop();
         closeDevice();
-        name.clear();
         {
             std::lock_guard<std::mutex> g(sh->m);
             sh->src = nullptr;
@@ -75,10 +76,11 @@ public:
 private:
     bool input() const { return channel < 0; }
     bool isOpen() const { return out || inp; }
+    // Who a line is about, in the shape of every sound line's.
     QString tag() const
     {
-        return input() ? QStringLiteral("Микрофон %1: ").arg(name)
-                       : QStringLiteral("Канал %1: устройство %2: ").arg(channel + 1).arg(name);
+        return input() ? QStringLiteral("Микрофон: устройство ввода %1 ").arg(name)
+                       : QStringLiteral("Канал %1: устройство вывода %2 ").arg(channel + 1).arg(name);
     }
 
     void openWanted()
@@ -134,7 +136,7 @@ private:
         openedAt = sndClockMs();
         if (saidFailed) {
             saidFailed = false;
-            emit said(tag() + (input() ? QStringLiteral("открыт") : QStringLiteral("открыто")));
+            emit said(tag() + QStringLiteral("открыто"));
         }
         emit found(channel);
     }
@@ -216,7 +218,7 @@ private:
         }
         if (!saidFailed) {
             saidFailed = true;
-            const QString what = wasOpen ? QStringLiteral("остановлен с ошибкой") : QStringLiteral("не открывается");
+            const QString what = wasOpen ? QStringLiteral("остановлено с ошибкой") : QStringLiteral("не открывается");
             emit said(tag() + what +
                       QStringLiteral("; если это не пройдёт, выберите другое устройство (попытки открыть его "
                                      "продолжаются всё реже, до раза в %1 с)")
@@ -227,6 +229,8 @@ private:
         pauseMs = std::min(2 * pauseMs, TSndAlsa::RetryMaxMs);
     }
 
+    // The toolkit's ALSA device serves the thread's events in its destruction: a wish, a retry
+    // or the end that comes meanwhile finds it already let go of.
     void closeDevice()
     {
         sh->open = false;
@@ -235,17 +239,23 @@ private:
         fill = 0;
         if (out) {
             countPlayed();
-            out->disconnect(this);
-            out->stop();
-            delete out;
+            QAudioOutput* o = out;
             out = nullptr;
+            o->disconnect(this);
+            o->stop();
+            if (TSndAlsa::dropHook)
+                TSndAlsa::dropHook(channel);
+            delete o;
         }
         if (inp) {
-            inp->disconnect(this);
-            inp->stop();
-            delete inp;
+            QAudioInput* i = inp;
             inp = nullptr;
             stream = nullptr;
+            i->disconnect(this);
+            i->stop();
+            if (TSndAlsa::dropHook)
+                TSndAlsa::dropHook(channel);
+            delete i;
         }
     }
 
@@ -291,24 +301,32 @@ TSndAlsa::TSndAlsa(int ch, QIODevice* out, TAudFrames* in, const QAudioFormat& f
     thread->start();
 }
 
+// Once its end is asked, the device's thread may end at any moment, and its worker goes with
+// it, deleted in that thread as it ends: nothing here touches the worker after the asking,
+// whenever the thread ends. The thread object is the handle's: deleted here where the worker
+// is done with its device (its thread then ends within moments), else once the thread has
+// ended, also one that ended between the asking and the connection.
 TSndAlsa::~TSndAlsa()
 {
-    if (!end(0)) {
-        // Still ending, or held in a call: it ends by itself, and its thread object goes once
-        // it has (a thread that ended before the connection is let go of as well).
-        worker->disconnect(this);
-        QThread* th = thread;
-        connect(th, &QThread::finished, th, &QObject::deleteLater);
-        if (th->isFinished())
-            th->deleteLater();
+    if (closeHook)
+        closeHook(thread, false);
+    end(0);
+    if (closeHook)
+        closeHook(thread, true);
+    QThread* th = thread;
+    if (sh->ended && th->wait(EndMs)) {
+        delete th;
         return;
     }
-    thread->wait(1000);
-    delete thread;
+    connect(th, &QThread::finished, th, &QObject::deleteLater);
+    if (th->isFinished())
+        th->deleteLater();
 }
 
 void TSndAlsa::open(const QString& device)
 {
+    if (ended)
+        return; // its worker may be gone
     bool post;
     {
         std::lock_guard<std::mutex> g(sh->m);

@@ -13,9 +13,11 @@
 //   device that ran RetryMaxMs before it stopped.
 // - The microphone is read in 20-ms frames into the engine's frame ring.
 // - A name not on ALSA's kept list waits for the next list.
-// The names that reach a sound server through ALSA's plugins ("default", "pulse",
-// "pipewire") go to the server's own layer, not here (ALSA's other plugins, lavrate, speex,
-// upmix…, play on "plug:hw" unless configured otherwise): the toolkit's ALSA backend, when
+// Only ALSA's own devices come here, ALSA's "default" among them on a machine with no sound
+// server (TAudDevices::serverExpected). Where a server is expected, the names that reach it
+// through ALSA's plugins ("default", "pulse", "pipewire") go to the server's own layer, not
+// here, also while it does not answer yet (ALSA's other plugins, lavrate, speex, upmix…, play
+// on "plug:hw" unless configured otherwise): the toolkit's ALSA backend, when
 // a device fails with an I/O error and cannot be opened again at once, as a plugin device
 // whose server went away does, prepares the handle it no longer has, and libasound aborts
 // on it. A hardware device that goes away answers "no device" instead, which the backend
@@ -40,6 +42,8 @@ public:
     static constexpr int BeatMs = 200;
     static constexpr int RetryMs = 1000;
     static constexpr int RetryMaxMs = 30000;
+    // How long the handle's destruction waits for a thread whose worker is done to end.
+    static constexpr int EndMs = 200;
 
     struct Shared {
         std::mutex m;
@@ -58,12 +62,19 @@ public:
     TSndAlsa(int channel, QIODevice* out, TAudFrames* in, const QAudioFormat& fmt);
     ~TSndAlsa() override; // hands the end to the thread; see end()
 
-    void open(const QString& device);
+    void open(const QString& device); // nothing once the end is asked
     bool held() const;
     const Shared& shared() const { return *sh; }
     // The thread closes its device and ends; true when it did within ms. One held in a call
     // is left: it ends when the call returns, without the engine's buffers.
     bool end(int ms);
+
+    // For the tests: called in the handle's destruction with the device's thread, before its
+    // end is asked (false) and once the answer has been read (true).
+    static inline void (*closeHook)(QThread* thread, bool endAsked) = nullptr;
+    // For the tests: called in the device's thread before the toolkit's device of the channel
+    // (-1: the microphone) is deleted.
+    static inline void (*dropHook)(int channel) = nullptr;
 
 signals:
     void mes(const QString text);

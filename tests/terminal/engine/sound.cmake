@@ -41,14 +41,24 @@ kv_add_pipewire_test(NAME tst_sndserver_pw COMMAND tst_sndserver
   ARGS apart loss heldLoop guardLate programStopped suspended lists followsDefault TIMEOUT 400)
 # --- end of tst_sndserver_pw
 
-# --- ALSA's own devices without a sound server: a file device of ALSA's in the test's own
-# --- configuration (its HOME), the server's socket named where none is.
-kv_add_test(tst_sndalsa SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sndalsa.cpp LIBS kv612_terminal_engine TIMEOUT 120
-  ENV "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/no-sound-server/native" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/no-sound-server")
+# --- ALSA's own devices without a sound server: file devices of ALSA's in the test's own
+# --- configuration, the server's socket named where none is; the test makes these conditions
+# --- itself (AlsaRig.h), whatever the environment it is started in.
+kv_add_test(tst_sndalsa SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sndalsa.cpp ${CMAKE_CURRENT_LIST_DIR}/AlsaRig.h
+  LIBS kv612_terminal_engine TIMEOUT 120)
 if(KV_ALSA_LIB)
   target_link_options(tst_sndalsa PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
 endif()
 # --- end of tst_sndalsa
+
+# --- The program before its sound server, on a machine set up for one (ALSA lists the server's
+# --- plugin device), no server answering: the test's own conditions, as tst_sndalsa's.
+kv_add_test(tst_sndlateserver SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sndlateserver.cpp ${CMAKE_CURRENT_LIST_DIR}/AlsaRig.h
+  LIBS kv612_terminal_engine TIMEOUT 60)
+if(KV_ALSA_LIB)
+  target_link_options(tst_sndlateserver PRIVATE -Wl,--no-as-needed ${KV_ALSA_LIB} -Wl,--as-needed)
+endif()
+# --- end of tst_sndlateserver
 
 # --- The toolkit's audio plugins as the sound layer loads them: on a PulseAudio server the
 # --- test starts, ends and starts again in its own folder; with plugin folders of the
