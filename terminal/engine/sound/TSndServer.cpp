@@ -35,6 +35,8 @@ constexpr int ResumedDeadMs = 500;
 // the server tells within tens of milliseconds, on a busy machine later: what it tells
 // within OwnQuietMs of them is theirs.
 constexpr int RemakeMs = 1000;
+// A device of the wished name that the server has not listed for this long is said to be missing.
+constexpr int AbsentMs = 2000;
 constexpr int OwnQuietMs = 1000;
 constexpr int CooldownMs = 1500;
 } // namespace
@@ -73,6 +75,7 @@ struct TSndPort {
     bool wasReady = false; // a stream of this wish was ready: one made after it is made again
     bool failSaid = false;
     bool absentSaid = false;
+    qint64 absentAt = -1; // the server's lists had no device of its name since then
     bool deadSaid = false;
     bool remade = false; // made again by us (its device changed, or it moved nothing): no restart
     qint64 ownAt = 0;      // we last made it, moved it or asked for another buffer then
@@ -185,6 +188,8 @@ struct TSndLoop {
     void ping(qint64 now);
     void watch(qint64 now);
     void late(); // our own thread was held up: what comes now is ours to count
+    void absent(qint64 now);
+    qint64 readyAt = 0; // the context last became ready then
     bool anyWanted() const;
     void realtime(qint64 now);
     void streamSeen(uint32_t idx, bool input, const QByteArray& look);
@@ -421,6 +426,7 @@ void TSndLoop::onCtx(pa_context* c, void* self)
             l->srv->say(l, QStringLiteral("Звук: соединение со звуковым сервером снова работает"));
         l->subscribe();
         l->aliveSince = sndClockMs();
+        l->readyAt = l->aliveSince;
         l->relist();
         break;
     }
@@ -662,6 +668,22 @@ void TSndLoop::retryWaiting()
         arm(api, retryEv, int(next - now) + 1);
 }
 
+// A device the server has not listed for AbsentMs of its answering (a server that came back
+// lists its devices a moment after it answers) is said to be missing, once for the wish.
+void TSndLoop::absent(qint64 now)
+{
+    if (!ctx || pa_context_get_state(ctx) != PA_CONTEXT_READY)
+        return;
+    for (auto& up : ports) {
+        TSndPort* p = up.get();
+        if (p->s || !p->wantOpen || p->absentAt < 0 || p->absentSaid ||
+            now - std::max({p->absentAt, readyAt, graceAt}) < AbsentMs)
+            continue;
+        p->absentSaid = true;
+        srv->say(this, who(p) + QStringLiteral(" отсутствует на звуковом сервере; оно откроется, когда появится"));
+    }
+}
+
 void TSndLoop::late()
 {
     lateAt = sndClockMs();
@@ -743,6 +765,7 @@ void TSndLoop::sync()
         p->wasReady = false;
         p->failSaid = false;
         p->absentSaid = false;
+        p->absentAt = -1;
         p->deadSaid = false;
         p->remade = false;
         p->retryAt = 0;
@@ -895,13 +918,11 @@ void TSndLoop::openNode(TSndPort* p)
         if (found.isEmpty()) {
             setState(p, TSndStream::State::Waiting); // it opens when the server lists it
             settle(p);
-            if (!p->absentSaid) {
-                p->absentSaid = true;
-                srv->say(this, who(p, want) + QStringLiteral(" отсутствует на звуковом сервере; оно откроется, когда "
-                                                             "появится"));
-            }
+            if (p->absentAt < 0)
+                p->absentAt = sndClockMs(); // said if still so a while later (absent())
             return;
         }
+        p->absentAt = -1;
         p->name = found.toUtf8();
     }
     pa_sample_spec ss;
@@ -1289,6 +1310,7 @@ void TSndLoop::onBeat(pa_mainloop_api* api, pa_time_event* e, const struct timev
     l->calm();
     l->ping(now);
     l->watch(now);
+    l->absent(now);
     l->remakeChanged(now);
 }
 
