@@ -4,10 +4,11 @@
 // double click, the task rows made again as the link's answer makes them: no dock moves,
 // and every row of either tree stays where it was but those below the row touched (the
 // row under the pointer among them). Every window the trees open, at service levels 10
-// and 1 (at 10 beside the three trace windows, open first), and the fronts of the four
-// kinds of radio: each lies wholly within the window area when it fits there, and its
-// title bar and close button are in sight when it does not; the whole of a front (its key
-// columns) is in sight when the front fits.
+// and 1 (at 10 beside the three trace windows, open first), the fronts of the four kinds
+// of radio and the group window, in a main window of the size it starts at, of a
+// desktop's and of a small one: each lies wholly within the window area when it fits
+// there, its title bar and close button in sight when it does not, and the whole of a
+// front (its key columns) in sight when the front fits.
 #include "AppRig.h"
 #include "app/QuickExit.h"
 #include "app/WinId.h"
@@ -303,6 +304,7 @@ void TstAppInView::windowsInSight_data()
     QTest::newRow("level 1, start size") << 1 << QSize();
     QTest::newRow("level 10, a desktop") << 10 << QSize(1600, 1000);
     QTest::newRow("level 1, a desktop") << 1 << QSize(1600, 1000);
+    QTest::newRow("level 10, a small window") << 10 << QSize(640, 480);
 }
 
 void TstAppInView::windowsInSight()
@@ -389,6 +391,11 @@ void TstAppInView::windowsInSight()
         QTRY_VERIFY_WITH_TIMEOUT(dock->panel(c) && dock->panel(c)->hasFront(), 20000);
         look(dock->panel(c));
     }
+    // The group window, once a radio is ready.
+    QTRY_VERIFY(dock->groupButton()->isEnabled());
+    dock->groupButton()->click();
+    QVERIFY(dock->groupWindow());
+    look(dock->groupWindow());
     for (QMdiSubWindow* t : traces)
         out << outOfSight(t);
     bool allFit = true;
