@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QKeySequence>
-#include <QLayout>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,10 +24,12 @@ namespace {
 
 // Two tree docks one above the other (the controller dock and the radio dock in the left
 // area) share their height in proportion to the rows their trees have open: both trees
-// whole when they fit. Shared again when either dock is shown, docked or moved, and when a
-// tree's rows change (a record loaded, a level set); between those the split is the user's.
-// A branch expanded or collapsed shares them at once, before the next event: the docks
-// move as the user opens a branch, not under the pointer at some later event.
+// whole when they fit, neither squeezed to nothing. Shared when either dock is shown,
+// docked or moved, and when a tree is loaded anew (its top-level rows change: a record
+// loaded, a level set); between those the split is the user's. A branch expanded or
+// collapsed, or a branch's rows made again (the task rows follow the link), moves no dock:
+// each tree scrolls within its own, and no row the user did not touch moves under the
+// pointer.
 class TreeDockShare : public QObject
 {
 public:
@@ -44,11 +45,9 @@ public:
             connect(docks[i], &QDockWidget::topLevelChanged, this, &TreeDockShare::due);
             connect(docks[i], &QDockWidget::dockLocationChanged, this, &TreeDockShare::due);
             const QAbstractItemModel* m = trees[i]->model();
-            connect(m, &QAbstractItemModel::rowsInserted, this, &TreeDockShare::due);
-            connect(m, &QAbstractItemModel::rowsRemoved, this, &TreeDockShare::due);
+            connect(m, &QAbstractItemModel::rowsInserted, this, &TreeDockShare::topRows);
+            connect(m, &QAbstractItemModel::rowsRemoved, this, &TreeDockShare::topRows);
             connect(m, &QAbstractItemModel::modelReset, this, &TreeDockShare::due);
-            connect(trees[i], &QTreeView::expanded, this, &TreeDockShare::now);
-            connect(trees[i], &QTreeView::collapsed, this, &TreeDockShare::now);
         }
     }
 
@@ -65,11 +64,10 @@ private:
         });
     }
 
-    // The docks take their new heights before this returns.
-    void now()
+    void topRows(const QModelIndex& parent)
     {
-        if (share())
-            window->layout()->activate();
+        if (!parent.isValid())
+            due();
     }
 
     static int rowsOpen(const QTreeView* t)
@@ -80,15 +78,14 @@ private:
         return n;
     }
 
-    // Whether the docks were given new heights.
-    bool share()
+    void share()
     {
         for (QDockWidget* d : docks)
             if (!d->isVisible() || d->isFloating())
-                return false;
+                return;
         if (window->dockWidgetArea(docks[0]) != window->dockWidgetArea(docks[1]) || docks[0]->x() != docks[1]->x() ||
             docks[0]->geometry().intersects(docks[1]->geometry()))
-            return false; // side by side, or tabbed
+            return; // side by side, or tabbed
         int need[2], frame[2], total = 0;
         for (int i = 0; i < 2; ++i) {
             const int row = trees[i]->sizeHintForRow(0);
@@ -98,10 +95,9 @@ private:
         }
         const int room = total - frame[0] - frame[1];
         if (room <= 0)
-            return false;
+            return;
         const int upper = frame[0] + int(qint64(room) * need[0] / (need[0] + need[1]));
         window->resizeDocks({docks[0], docks[1]}, {upper, total - upper}, Qt::Vertical);
-        return true;
     }
 
     QMainWindow* window;

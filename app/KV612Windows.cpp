@@ -13,6 +13,7 @@
 #include "settings/network/WDevBoard.h"
 #include "settings/network/WMac.h"
 #include "settings/network/WPhy.h"
+#include "terminal/panels/TMdiPlace.h"
 #include "widgets/Prompter.h"
 #include "widgets/WSettingsWin.h"
 #include "widgets/WStatsWin.h"
@@ -104,6 +105,7 @@ void KV612::winOpen(int id)
     sub->setContentsMargins(0, 0, 0, 0);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->adjustSize();
+    placeInSight(sub); // at the size it took
     devThread->reqConn();
 }
 

@@ -1,5 +1,6 @@
 #include "terminal/panels/TTermRad.h"
 #include "config/TFifo.h"
+#include "terminal/panels/TMdiPlace.h"
 #include "widgets/Images.h"
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
@@ -393,6 +394,8 @@ void TTermRad::fitFront()
     view.viewport()->resize(s);
     setMinimumSize(s);
     resize(s);
+    // It opened small, before its radio told its kind: the front, grown, goes where it shows.
+    placeInSight(this);
 }
 
 // ---- test row --------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "terminal/engine/TThreadNet.h"
 #include "terminal/panels/TTermDm.h"
 #include "terminal/panels/TTermGm.h"
+#include "terminal/panels/TMdiPlace.h"
 #include "terminal/panels/TTermGrp.h"
 #include "widgets/TTermLed.h"
 #include "terminal/panels/TTermSm.h"
@@ -400,6 +401,7 @@ void WTerm::openGroup()
     if (mdi)
         mdi->addSubWindow(g);
     g->show();
+    placeInSight(g);
     connect(g, &TTermGrp::RadChange, this, &WTerm::runGroup);
     connect(g, &TTermGrp::PttChange, this, &WTerm::pttGroup);
     connect(g, &TTermGrp::Delete, this, &WTerm::destroyedGroup);

@@ -428,6 +428,47 @@ private slots:
         QDir::setCurrent(oldDir);
         QVERIFY(demo.stop());
     }
+
+    // The demo's radio ports touch no sound system, with a sound server and with none:
+    // they load no audio library (so no client of the server comes from them and no
+    // plugin of the toolkit speaks), say nothing on the console but their one line, and
+    // name the device the audio windows offer first.
+    void demoTouchesNoSound_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("a sound server") << true;
+        QTest::newRow("no sound server") << false;
+    }
+    void demoTouchesNoSound()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!server)
+            env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + dir.filePath(QStringLiteral("none")));
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("KV_RADIO_DEMO"), {dir.path()});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(p.waitForReadyRead(20000));
+        QVERIFY(p.readAllStandardOutput().startsWith("radio ports on 127.0.0.1:"));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char* lib : {"libpulse", "libasound", "libQt5Multimedia", "/audio/libq", "/mediaservice/"})
+            QVERIFY2(!mapped.contains(lib), lib);
+        QFile file(dir.filePath(QStringLiteral("Terminal.tcd")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TermFile written;
+        QCOMPARE(file.read(reinterpret_cast<char*>(&written), TermFileSize), qint64(TermFileSize));
+        for (const TAudOutCfg& a : written.audOut)
+            QCOMPARE(a.deviceName(), QStringLiteral("default"));
+        QCOMPARE(written.audInp.deviceName(), QStringLiteral("default"));
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+        const QByteArray said = p.readAllStandardError();
+        QVERIFY2(said.isEmpty(), said.constData());
+    }
 };
 
 // The demo's channels open sound devices, which starts the sound plugins' threads: the

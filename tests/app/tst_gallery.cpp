@@ -360,7 +360,6 @@ private slots:
     void mainWindow();
     void treeDocks_data();
     void treeDocks();
-    void treeDocksFollowBranches();
     void serviceDialog();
     void taskWindowGrows();
 };
@@ -558,91 +557,6 @@ void TstGallery::treeDocks()
                            plain(QString::fromLatin1(QTest::currentDataTag())) + QStringLiteral(".png")));
     const QStringList cut = fit::window(s.w); // every branch open
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-}
-
-// A branch of either tree expanded or collapsed by a click on its arrow: the docks share the
-// height again before the next event (read at once after the click), and later events move
-// nothing: a row stays under the pointer, and a click there lands on it.
-void TstGallery::treeDocksFollowBranches()
-{
-    Shell s(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s->connected(), 20000);
-    QVERIFY(QTest::qWaitForWindowExposed(s.w));
-    s->devRecord()->kind = CfgKindDev;
-    s->treeDev(true);
-    s->termRecord()->kind = CfgKindTerm;
-    s->treeTerm(true);
-    QDockWidget* dev = s->dock(KV612::PanelDev);
-    QDockWidget* rad = s->dock(KV612::PanelRad);
-    rad->show();
-    QTRY_VERIFY(dev->isVisible() && rad->isVisible());
-    QCOMPARE(dev->x(), rad->x());
-    auto* devTree = qobject_cast<QTreeView*>(dev->widget());
-    auto* radTree = qobject_cast<QTreeView*>(rad->widget());
-    QTreeView* trees[] = {devTree, radTree};
-    QString seen;
-    auto shared = [&] {
-        const int room = rowsShown(devTree) + rowsShown(radTree);
-        const int devRows = rowsOpen(devTree), radRows = rowsOpen(radTree), open = devRows + radRows;
-        seen = QStringLiteral("rows shown of those open: controller %1 of %2, radio %3 of %4")
-                   .arg(rowsShown(devTree))
-                   .arg(devRows)
-                   .arg(rowsShown(radTree))
-                   .arg(radRows);
-        return rowsShown(devTree) >= room * devRows / open - 1 && rowsShown(radTree) >= room * radRows / open - 1;
-    };
-    QTRY_VERIFY2(shared(), qPrintable(seen));
-    // The top-level branches of a tree, by their row.
-    auto branch = [&](int tree, int row) {
-        const QModelIndex i = trees[tree]->model()->index(row, 0);
-        return trees[tree]->model()->hasChildren(i) ? i : QModelIndex();
-    };
-    QVERIFY(branch(0, 0).isValid() && branch(1, 0).isValid());
-    // The steps: tree (0 controller, 1 radio), top-level row; each toggles that branch.
-    const struct {
-        int tree;
-        int row;
-    } steps[] = {{0, 0}, {1, 0}, {0, 0}, {1, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}};
-    for (const auto& step : steps) {
-        QTreeView* t = trees[step.tree];
-        const QModelIndex b = branch(step.tree, step.row);
-        QVERIFY(b.isValid());
-        const bool was = t->isExpanded(b);
-        const int rowsBefore = rowsOpen(t);
-        const QRect r = t->visualRect(b);
-        // The arrow, in the indentation left of the item.
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, QPoint(r.left() - t->indentation() / 2, r.center().y()));
-        const QString what = QStringLiteral("%1 tree, row %2 %3: ")
-                                 .arg(step.tree ? QStringLiteral("radio") : QStringLiteral("controller"))
-                                 .arg(step.row)
-                                 .arg(was ? QStringLiteral("collapsed") : QStringLiteral("expanded"));
-        QVERIFY2(t->isExpanded(b) != was && rowsOpen(t) != rowsBefore,
-                 qPrintable(what + QStringLiteral("not toggled")));
-        QVERIFY2(shared(), qPrintable(what + seen));
-        // The last row each tree shows whole, where the pointer is now.
-        QModelIndex under[2];
-        QPoint at[2];
-        for (int i = 0; i < 2; ++i) {
-            QModelIndex last = trees[i]->model()->index(0, 0);
-            for (QModelIndex n = last; n.isValid(); n = trees[i]->indexBelow(n))
-                if (trees[i]->viewport()->rect().contains(trees[i]->visualRect(n)))
-                    last = n;
-            under[i] = last;
-            at[i] = trees[i]->viewport()->mapToGlobal(trees[i]->visualRect(last).center());
-        }
-        const QRect devAt = dev->geometry(), radAt = rad->geometry();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-        QCOMPARE(dev->geometry(), devAt);
-        QCOMPARE(rad->geometry(), radAt);
-        for (int i = 0; i < 2; ++i) {
-            const QPoint p = trees[i]->viewport()->mapFromGlobal(at[i]);
-            QCOMPARE(trees[i]->indexAt(p), under[i]);
-            QTest::mouseClick(trees[i]->viewport(), Qt::LeftButton, {}, p);
-            QCOMPARE(trees[i]->currentIndex(), under[i]);
-        }
-    }
 }
 
 void TstGallery::serviceDialog()

@@ -10,11 +10,12 @@
 //
 // Every value of the configuration is one its settings windows keep: the channels
 // name the local address the channel window offers first and local ports that are
-// free now; the sound devices are the system's first, as the audio windows choose.
+// free now; the sound devices are "default", the first the audio windows offer (the
+// sound server's own choice). The ports touch no sound system: no client of the sound
+// server, none of the toolkit's audio plugins, no device needed.
 #include "config/TCrc16.h"
 #include "config/TermFile.h"
 #include "sim/radioport/SimRadio.h"
-#include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostInfo>
@@ -108,11 +109,8 @@ bool freePorts(quint32 addr, quint16 (&tcp)[RadioCount], quint16 (&udp)[RadioCou
     return true;
 }
 
-QString firstDevice(QAudio::Mode mode)
-{
-    const QList<QAudioDeviceInfo> list = QAudioDeviceInfo::availableDevices(mode);
-    return list.isEmpty() ? QString() : list.first().deviceName();
-}
+// The device the audio windows offer first: the sound server's default one.
+const QString FirstDevice = QStringLiteral("default");
 
 void setName(TTermNetCfg& c, const QString& name)
 {
@@ -154,14 +152,13 @@ bool writeConfig(const QString& path, const std::vector<std::unique_ptr<SimRadio
             c.ctrlPort = quint16(30010 + n);
         }
     }
-    const QString out = firstDevice(QAudio::AudioOutput);
     for (TAudOutCfg& a : f.audOut) {
-        a.setDeviceName(out);
+        a.setDeviceName(FirstDevice);
         a.flags = AudOutDefFlags;
         a.buffer = AudOutDefBuffer;
     }
     TAudInpCfg& in = f.audInp;
-    in.setDeviceName(firstDevice(QAudio::AudioInput));
+    in.setDeviceName(FirstDevice);
     in.mode = AudInpDefMode;
     in.vox = AudInpDefVox;
     in.coding = AudInpDefCoding;
