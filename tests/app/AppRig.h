@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -144,8 +145,22 @@ inline QStringList tasks(KV612* w)
     return childTexts(topItem(w->deviceTree(), QStringLiteral("Задачи")));
 }
 
-// The log's lines, newest first, without their time stamps.
-inline QStringList logLines(KV612* w)
+// A line of the sound layer's own: what its threads say of the devices and the server as
+// they go (a device opened, gone or not answering, the server lost and back, a stall, what
+// the sound thread got of real-time scheduling). They come from other threads at any moment,
+// also in the middle of a test's own lines. They are told by how they begin, not by their
+// whole texts, which change: the sound, the sound server, the microphone or a channel named
+// first (the shell's own «Звуковые устройства …» is not one of them).
+inline bool soundLine(const QString& text)
+{
+    static const QRegularExpression sound(
+        QStringLiteral("^(Звук: |Звуковой сервер|Микрофон[ :]|Устройство ввода |Канал \\d+: )"));
+    return sound.match(text).hasMatch();
+}
+
+// The log's lines, newest first, without their time stamps; the sound layer's lines left
+// out (no test's order of lines counts them) unless asked for.
+inline QStringList logLines(KV612* w, bool withSound = false)
 {
     QStringList lines;
     const QStringList raw = w->logView()->toPlainText().split(QLatin1Char('\n'));
@@ -153,12 +168,8 @@ inline QStringList logLines(KV612* w)
         if (l.isEmpty())
             continue;
         const QString text = l.mid(l.indexOf(QStringLiteral("-> ")) + 3);
-        // What the sound thread got of real-time scheduling comes once, at any moment of the
-        // start: no test's order of lines counts it.
-        if (text.startsWith(QStringLiteral("Звук: поток звука работает")) ||
-            text.startsWith(QStringLiteral("Звук: реальное время")))
-            continue;
-        lines << text;
+        if (withSound || !soundLine(text))
+            lines << text;
     }
     return lines;
 }

@@ -137,7 +137,7 @@ struct DevShell {
     KV612* operator->() const { return w; }
     TThreadAud* aud() const { return w->audEngine(); }
     bool opened(bool output) const { return output ? aud()->out(2).open : aud()->inp().open; }
-    QString logged() const { return rig::logLines(w).join('\n'); }
+    QString logged() const { return rig::logLines(w, true).join('\n'); }
 };
 
 template <class W>

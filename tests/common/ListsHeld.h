@@ -7,9 +7,11 @@
 // own process, hands itself to a fresh one with beforeLists::runRow().
 #include "terminal/engine/sound/TAudDevices.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
+#include <cstring>
 
 struct ListsHeld {
     explicit ListsHeld(bool on = true) : held(on)
@@ -47,8 +49,31 @@ inline void holdFromStart()
         TAudDevices::holdLists(true);
 }
 
+// How a row's process ended, for the report: whether it started and ended in time, its exit
+// code or the signal that ended it, and whether its row passed there.
+inline QString howEnded(const QProcess& p, bool started, bool ended, int timeoutMs, bool passed, qint64 ms)
+{
+    QString how;
+    if (!started)
+        how = QStringLiteral("did not start (%1)").arg(p.errorString());
+    else if (!ended)
+        how = QStringLiteral("did not end within %1 ms and was killed").arg(timeoutMs);
+    else if (p.exitStatus() == QProcess::CrashExit)
+        // The toolkit keeps the signal's number as the exit code of a process a signal ended.
+        how = QStringLiteral("was ended by signal %1 (%2)")
+                  .arg(p.exitCode())
+                  .arg(QString::fromLocal8Bit(strsignal(p.exitCode())));
+    else
+        how = QStringLiteral("exited with code %1").arg(p.exitCode());
+    return QStringLiteral("The row's own process %1 after %2 ms; its row %3 there. The end of what it printed:\n")
+        .arg(how)
+        .arg(ms)
+        .arg(passed ? QStringLiteral("passed") : QStringLiteral("did not pass"));
+}
+
 // Runs the current row of the current test function in a process of its own; false,
-// with what it printed, when it failed there.
+// with how that process ended and the end of what it printed, when it failed there or did
+// not end cleanly after it (a process that dies on its way out can lose what it writes).
 inline bool runRow(QString* said, int timeoutMs = 120000)
 {
     QProcess p;
@@ -58,20 +83,23 @@ inline bool runRow(QString* said, int timeoutMs = 120000)
     p.setProcessChannelMode(QProcess::MergedChannels);
     const QString row = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':') +
                         QString::fromLatin1(QTest::currentDataTag());
+    QElapsedTimer t;
+    t.start();
     p.start(QCoreApplication::applicationFilePath(), {row});
-    const bool ended = p.waitForStarted(10000) && p.waitForFinished(timeoutMs);
-    if (!ended) {
+    const bool started = p.waitForStarted(10000);
+    const bool ended = started && p.waitForFinished(timeoutMs);
+    if (started && !ended) {
         p.kill();
         p.waitForFinished(5000);
     }
     const QString out = QString::fromLocal8Bit(p.readAll());
-    *said = out.right(6000);
     const QString passed =
         QStringLiteral("::%1(%2)")
             .arg(QString::fromLatin1(QTest::currentTestFunction()), QString::fromLatin1(QTest::currentDataTag()));
     bool ran = false;
     for (const QString& line : out.split(QLatin1Char('\n')))
         ran = ran || (line.startsWith(QStringLiteral("PASS   : ")) && line.trimmed().endsWith(passed));
+    *said = howEnded(p, started, ended, timeoutMs, ran, t.elapsed()) + out.right(6000);
     return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && ran;
 }
 

@@ -45,10 +45,15 @@ int slot(QAudio::Mode mode)
 std::atomic<QThread*> listsStarted{nullptr};
 std::atomic<bool> listsClosing{false};
 
-// The lists thread ends with the application, and at the latest before the toolkit's
-// sound statics are destroyed at the process's end, which a list under way would meet:
-// it finishes the list it is making and makes no other. The program itself ends without
-// the libraries' static destructors (app/QuickExit.h), and waits here 1 s at most.
+// The lists thread ends when the application object is torn down, at the start of the
+// toolkit's own teardown of it (a post routine), and at the latest before the toolkit's
+// sound statics are destroyed at the process's end: a list under way uses what the toolkit
+// takes down there (the library paths, the main thread's event dispatcher that its answer is
+// posted to), and once the application object is gone it would run on beside that teardown.
+// A list under way stops at its next step (what the toolkit is listing is waited for) and
+// answers nothing, and none is begun afterwards, also when asked during the teardown. The
+// program itself ends without the libraries' static destructors (app/QuickExit.h), and waits
+// here 1 s at most for a list that a device holds.
 void endLists(int ms)
 {
     listsClosing = true;
@@ -59,7 +64,7 @@ void endLists(int ms)
     }
 }
 
-// The lists thread: started at its first use, ended as above.
+// The lists thread: started at its first use (in the GUI thread), ended as above.
 QThread* listsThread()
 {
     static QThread* t = [] {
@@ -67,8 +72,7 @@ QThread* listsThread()
         th->setObjectName(QStringLiteral("sound-lists"));
         th->start();
         listsStarted = th;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QObject::destroyed, th, [] { endLists(1000); }, Qt::DirectConnection);
+        qAddPostRoutine([] { endLists(1000); });
         return th;
     }();
     return t;
@@ -185,9 +189,15 @@ void publish()
     emit TAudDevices::instance()->listed();
 }
 
+// The application is being torn down: no list is begun or answered.
+bool closing()
+{
+    return listsClosing || QCoreApplication::closingDown();
+}
+
 void make(quint64 ticket)
 {
-    if (QCoreApplication::closingDown())
+    if (closing())
         return;
     Kept& k = kept();
     quint64 answers;
@@ -201,6 +211,9 @@ void make(quint64 ticket)
             return; // a list begun after it answered it
         answers = k.tickets;
     }
+    // The plugins' thread is not started during the teardown either.
+    if (closing())
+        return;
     loadPlugins();
     // Registered after the toolkit's own (its plugin loader is made by the first list), so
     // that it runs before their destruction at exit().
@@ -209,10 +222,10 @@ void make(quint64 ticket)
         return true;
     }();
     (void)endsAtExit;
-    if (listsClosing)
-        return;
     QList<QAudioDeviceInfo> lists[2];
     for (int s = 0; s < 2; ++s) {
+        if (closing())
+            return;
         k.asked.fetch_add(1);
         for (const QAudioDeviceInfo& d :
              QAudioDeviceInfo::availableDevices(s == 1 ? QAudio::AudioInput : QAudio::AudioOutput))
@@ -230,6 +243,8 @@ void make(quint64 ticket)
             if (d.deviceName() == QLatin1String("pulse") || d.deviceName() == QLatin1String("pipewire"))
                 k.alsaServer = true;
     }
+    if (closing())
+        return;
     QMetaObject::invokeMethod(TAudDevices::instance(), [] { publish(); }, Qt::QueuedConnection);
 }
 } // namespace

@@ -79,3 +79,10 @@ foreach(f alsa none)
     "${KV_TEST_ENV};KV_PLUGIN_FOLDERS=${f};PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/no-sound-server/native;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/no-sound-server")
 endforeach()
 # --- end of tst_audplugins
+
+# --- The device lists at the end of the process (a list held inside ALSA's configuration,
+# --- read from a named pipe, when the application goes); no sound server.
+kv_add_test(tst_audlists_exit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_audlists_exit.cpp LIBS kv612_terminal_engine
+  TIMEOUT 120 ENV "PULSE_SERVER=unix:${CMAKE_BINARY_DIR}/no-sound-server/native"
+  "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/no-sound-server")
+# --- end of tst_audlists_exit
