@@ -298,6 +298,20 @@ void TstCfgFiles::rejectedFiles_data()
     QTest::newRow("kind 2, beyond the read limit") << "limit.mcd" << sealed(zeros) << qint64(0) << damaged;
 }
 
+namespace {
+// The bytes the calling thread has read so far (its rchar); -1 where the system does not say.
+qint64 threadBytesRead()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+} // namespace
+
 void TstCfgFiles::rejectedFiles()
 {
     QFETCH(QString, name);
@@ -328,10 +342,17 @@ void TstCfgFiles::rejectedFiles()
             QVERIFY(QFile::resize(path, extendTo));
     }
 
-    QElapsedTimer timer;
-    timer.start();
+    // What this thread read of files while loading: never beyond what the check needs (the
+    // kind's record and a byte, or the read limit), and a buffer of the file's reader.
+    const qint64 readBefore = threadBytesRead();
     QVERIFY(!s->loadCfgFile(path));
-    QVERIFY2(timer.elapsed() < 5000, "the file was read far beyond what the check needs");
+    const qint64 read = threadBytesRead() - readBefore;
+    const qint64 fileSize = QFileInfo(path).isFile() ? QFileInfo(path).size() : 0;
+    const int kindSize =
+        bytes.size() >= CfgFileCheck::HeadSize ? CfgFileCheck::recordSize(qFromLittleEndian<qint32>(bytes.constData() + 4)) : 0;
+    const qint64 needed = kindSize ? kindSize + 1 : CfgFileCheck::ReadLimit + 1;
+    QVERIFY2(readBefore >= 0 && read <= qMin(fileSize, needed) + 64 * 1024,
+             qPrintable(QStringLiteral("%1 bytes read of a file of %2").arg(read).arg(fileSize)));
 
     QCOMPARE(p.boxes.size(), 1);
     verifyWarning(p.boxes[0], s.w, message(path, ending));
