@@ -9,6 +9,7 @@
 // desktop's and of a small one: each lies wholly within the window area when it fits
 // there, its title bar and close button in sight when it does not, and the whole of a
 // front (its key columns) in sight when the front fits.
+#include "common/TreeRows.h"
 #include "AppRig.h"
 #include "app/QuickExit.h"
 #include "app/WinId.h"
@@ -38,19 +39,6 @@ QString ru(const char* s)
     return QString::fromUtf8(s);
 }
 
-// The rows a tree shows whole, and the rows it has open.
-int rowsShown(const QTreeView* t)
-{
-    const int h = t->sizeHintForRow(0);
-    return h > 0 ? t->viewport()->height() / h : 0;
-}
-int rowsOpen(const QTreeView* t)
-{
-    int n = 0;
-    for (QModelIndex i = t->model()->index(0, 0); i.isValid(); i = t->indexBelow(i))
-        ++n;
-    return n;
-}
 
 QString pathOf(QModelIndex i)
 {

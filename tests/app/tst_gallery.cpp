@@ -9,6 +9,7 @@
 // A statistics window is looked at once more with records in its rings, for each set of
 // pages its records choose, so every value row is filled. The main window's trees, menus
 // and tool tips, and the service dialog, too.
+#include "common/TreeRows.h"
 #include "AppRig.h"
 #include "app/QuickExit.h"
 #include "widgets/UiFont.h"
@@ -128,19 +129,6 @@ QByteArray record(int length)
     return QByteArray(length, char(0x55));
 }
 
-// The rows a tree shows whole, and the rows it has open.
-int rowsShown(const QTreeView* t)
-{
-    const int h = t->sizeHintForRow(0);
-    return h > 0 ? t->viewport()->height() / h : 0;
-}
-int rowsOpen(const QTreeView* t)
-{
-    int n = 0;
-    for (QModelIndex i = t->model()->index(0, 0); i.isValid(); i = t->indexBelow(i))
-        ++n;
-    return n;
-}
 
 void putWord(QByteArray& rec, int at, quint16 v)
 {
