@@ -160,6 +160,8 @@ void TThreadAud::place(int slot, bool fresh)
             // A name nobody lists waits where it can appear: on the server, or with none
             // expected, among ALSA's devices (which say that it is missing).
             route = TAudDevices::alsaFind(mode, name, nullptr) || !TAudDevices::serverExpected() ? 2 : 1;
+        else if (route == 0 && sl.route == 1 && TAudDevices::serverExpected())
+            route = 1; // the server's lists gone (it went away) before ALSA's came: it waits there
         if (route == 1 && serverName.isEmpty())
             serverName = name;
     }

@@ -44,6 +44,12 @@ int atTeardown = -1;      // lists made by then
 // too, and the pipe is let go meanwhile.
 void teardown()
 {
+    // A thread that has said it ended still runs its own last steps out (the system's end of a
+    // thread): it is given a moment to be gone, where one that goes on listing stays.
+    QElapsedTimer gone;
+    gone.start();
+    while (threadNamed("sound-lists") && gone.elapsed() < 500)
+        QThread::msleep(1);
     listsBeside = threadNamed("sound-lists");
     atTeardown = TAudDevices::enumerations();
     TAudDevices::request();

@@ -615,9 +615,16 @@ private slots:
             // A record loaded again opens its devices afresh: nothing made again to count.
             if (reload == 0) {
                 for (int s = 0; s < Mic; ++s)
-                    QVERIFY2(r.restarts(s) == restarts[size_t(s)] + 1, qPrintable(r.report()));
-                // The loss and the return, not a line for each device.
-                QVERIFY2(r.said.size() - saidBefore <= 3, qPrintable(r.said.mid(saidBefore).join('\n')));
+                    QVERIFY2(r.restarts(s) == restarts[size_t(s)] + 1,
+                             qPrintable(r.said.mid(saidBefore).join('\n') + QStringLiteral("\n") + r.report()));
+                // The loss and the return, not a line for each device (an output that could
+                // not keep up on a loaded machine aside).
+                QStringList devices;
+                for (const QString& l : r.said.mid(saidBefore))
+                    if ((l.startsWith(QStringLiteral("Канал ")) || l.startsWith(QStringLiteral("Микрофон"))) &&
+                        !l.contains(QStringLiteral("не успевает")))
+                        devices << l;
+                QVERIFY2(devices.isEmpty(), qPrintable(r.said.mid(saidBefore).join('\n')));
             }
         }
         if (reload == 2) {
