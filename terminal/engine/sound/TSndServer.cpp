@@ -596,7 +596,9 @@ void TSndLoop::streamSeen(uint32_t idx, bool input, const QByteArray& seen)
         return;
     const bool same = p->look == seen;
     p->look = seen;
-    if (!same || now - p->ownAt < OwnQuietMs)
+    // Ours too: what the server tells of our streams after this loop's own pause (the
+    // program stopped or starved: they ran dry or over meanwhile), on a busy machine later.
+    if (!same || now - p->ownAt < OwnQuietMs || now - graceAt < 2 * OwnQuietMs)
         return;
     const uint32_t dev = pa_stream_get_device_index(p->s);
     // After the last of them (a starved server may take a while), and CooldownMs after the
