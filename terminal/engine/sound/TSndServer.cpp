@@ -1187,7 +1187,7 @@ void TSndLoop::ping(qint64 now)
 // again: its still time counts from its last movement, the server's last silence and this
 // loop's own last late beat, whichever came last. One on a device the server calls suspended
 // is made again too (a server may call a device suspended that is not, and leave the stream
-// so), though at growing intervals while it stays still, and unsaid.
+// so), unsaid. One made again that stays still waits twice as long each time, up to 16 times.
 void TSndLoop::watch(qint64 now)
 {
     if (aliveSince < 0)
@@ -1201,7 +1201,10 @@ void TSndLoop::watch(qint64 now)
             p->resumedAt = -1; // it moves again
         int limit = p->resumedAt >= 0 ? ResumedDeadMs : p->moves < 2 ? FirstDeadMs : TSndServer::DeadMs;
         if (suspended)
-            limit = TSndServer::DeadMs << std::min(p->stillRemakes, 4);
+            limit = TSndServer::DeadMs;
+        // One made again that still does not move is given longer each time (a starved
+        // server may take seconds to start a fresh stream): never a loop of makings.
+        limit <<= std::min(p->stillRemakes, 4);
         const qint64 from = std::max({p->resumedAt >= 0 ? p->resumedAt : p->movedAt, aliveSince, graceAt});
         if (now - from <= limit)
             continue;
