@@ -494,17 +494,22 @@ private slots:
         const TAudOutInfo c = rx.aud.out(4);
         // The jitter buffer holds about `lead` frames beyond the device: a
         // hold-up of this thread shorter than that never lets it run dry.
+        // The same for the sound server: one held up that long (a loaded machine) asks for what
+        // it missed at once, beyond what the jitter buffer holds; its monitor's deliveries show it.
         const qint64 stallMs = s.maxStallNs / 1000000;
-        const bool steady = stallMs < (s.lead - 2) * 20;
+        const qint64 serverGapMs = rec.maxGapNs(s.startNs) / 1000000;
+        const bool steady = stallMs < (s.lead - 2) * 20 && serverGapMs < (s.lead - 2) * 20;
         const int playedOn = contiguous(played.samples, sig, 0, playedMark);
         const QVector<qint16> heard = rec.samplesVector(mark);
         if (playedOn != frames)
-            qWarning("played back to back: %d frames; held up %d ms; %d underruns, %d restarts, %u lost", playedOn,
-                     int(stallMs), c.underruns, c.restarts, rx.aud.report(4).lost);
+            qWarning(
+                "played back to back: %d frames; held up %d ms, the server %d ms; %d underruns, %d restarts, %u lost",
+                playedOn, int(stallMs), int(serverGapMs), c.underruns, c.restarts, rx.aud.report(4).lost);
         if (steady) {
             QCOMPARE(playedOn, frames);
         } else {
-            qWarning("the process was held up for %d ms: %d frames played back to back", int(stallMs), playedOn);
+            qWarning("the process was held up for %d ms, the server %d ms: %d frames played back to back", int(stallMs),
+                     int(serverGapMs), playedOn);
             QVERIFY(heardInOrder(played.samples.mid(playedMark), sig) >= frames * 9 / 10);
         }
         // Run dry by us (grown) or by the sound server held up on a loaded machine (not grown):
