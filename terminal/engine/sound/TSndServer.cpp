@@ -195,19 +195,16 @@ struct TSndLoop {
     void streamSeen(uint32_t idx, bool input, const QByteArray& look);
     void remakeChanged(qint64 now);
     bool lateRecently() const { return sndClockMs() - lateAt <= TSndStream::LateSpanMs; }
-    // The device as every line names it: «Микрофон: устройство ввода X», «Канал N: устройство вывода X».
-    static QString who(const TSndPort* p, const QString& dev)
-    {
-        return whose(p) + (p->node->input ? QStringLiteral(": устройство ввода ") : QStringLiteral(": устройство вывода ")) +
-               dev;
-    }
     static QString whose(const TSndPort* p)
     {
         return p->node->input ? QStringLiteral("Микрофон") : QStringLiteral("Канал %1").arg(p->node->channel + 1);
     }
+    // The device as every line names it: «Микрофон: устройство ввода X», «Канал N: устройство вывода X».
     static QString who(const TSndPort* p)
     {
-        return who(p, p->label.isEmpty() ? QStringLiteral("default") : p->label);
+        return whose(p) +
+               (p->node->input ? QStringLiteral(": устройство ввода ") : QStringLiteral(": устройство вывода ")) +
+               (p->label.isEmpty() ? QStringLiteral("default") : p->label);
     }
 
     static void onWake(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* self);
@@ -1336,15 +1333,14 @@ TSndServer::TSndServer()
     loop->start();
 }
 
-bool TSndServer::sayState(const TSndLoop* from, bool& state, bool on, const QString& text)
+void TSndServer::sayState(const TSndLoop* from, bool& state, bool on, const QString& text)
 {
     std::lock_guard<std::mutex> g(lock);
     if (loop.get() != from || state == on)
-        return false;
+        return;
     state = on;
     if (!text.isEmpty())
         post(text);
-    return true;
 }
 
 // Once in the process, and again only when what a loop got differs from what was said; the

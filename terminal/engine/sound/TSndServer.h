@@ -116,8 +116,8 @@ private:
     void publish(const TSndLoop* from, QStringList sinks, QStringList sources);
     void say(const TSndLoop* from, const QString& text);
     // A state of the server's said once when it comes (on) and, if said, when it goes; from
-    // the current loop alone. True when it changed.
-    bool sayState(const TSndLoop* from, bool& state, bool on, const QString& text);
+    // the current loop alone.
+    void sayState(const TSndLoop* from, bool& state, bool on, const QString& text);
     void sayRealtime(const TSndLoop* from, int got, const QString& text);
     void setReady(const TSndLoop* from, bool up);
     void notifyOpened(const TSndLoop* from, int channel, const void* key);
