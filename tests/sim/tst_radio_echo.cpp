@@ -146,9 +146,17 @@ private slots:
         // At 20 ms a frame; a busy machine may hold a frame up and bunch it with the next.
         const double mean = double(got.last().ms - got.first().ms) / (frames - 1);
         QVERIFY2(mean >= 15 && mean <= 45, qPrintable(QString::number(mean)));
+        // A frame that comes with the one before it counts unless it makes up for a frame held
+        // up before (the sender keeps its clock and catches up after a hold-up of its own).
         int bunched = 0;
-        for (int f = 1; f < frames; ++f)
-            bunched += got[f].ms - got[f - 1].ms < 5;
+        qint64 owed = 0; // how far behind its clock the sender was left by the gaps so far, ms
+        for (int f = 1; f < frames; ++f) {
+            const qint64 gap = got[f].ms - got[f - 1].ms;
+            const qint64 behind = owed + gap - 20; // below zero: ahead of the clock
+            if (gap < 5 && behind < -10)
+                ++bunched;
+            owed = qMax<qint64>(0, behind);
+        }
         QVERIFY2(bunched <= 3, qPrintable(QString::number(bunched)));
     }
 };
